@@ -1,0 +1,57 @@
+// One channel's capture as the host holds it: sample rate, level at sample 0,
+// length in samples, and an append-only sequence of edge sample numbers.
+//
+// One writer (a capture reader or the simulation) appends while one worker
+// cursor reads: edges published by AppendEdges are visible to the cursor
+// without a lock, and stored edges never move. An edge at sample s means the
+// level at s differs from the level at s - 1, so every edge is at least 1.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "analyzer/AnalyzerExport.h"
+#include "analyzer/AnalyzerTypes.h"
+
+class CaptureCursor;
+
+namespace hostside {
+
+class CaptureStorage;
+
+class ANALYZER_API Capture {
+public:
+    Capture(U32 sampleRateHz, BitState initialLevel);
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+    ~Capture();
+
+    U32 SampleRate() const;
+    BitState InitialLevel() const;
+
+    // Writer side. Edges must be strictly increasing and at least 1; a
+    // violation throws HostError and stores nothing of the call.
+    void AppendEdges(const U64* edges, U64 count);
+    void AppendEdge(U64 sample);
+    // The capture now holds at least totalSamples samples (never shrinks).
+    void ExtendTo(U64 totalSamples);
+    // No more edges will come: a cursor that has consumed every edge goes idle.
+    void Complete();
+    // The capture is damaged from here on: completes it and keeps the reason.
+    void Fail(const std::string& reason);
+
+    // Reader side, safe from any thread.
+    U64 EdgeCount() const;
+    U64 Edge(U64 index) const;  // index < EdgeCount()
+    U64 TotalSamples() const;
+    bool IsComplete() const;
+    bool IsDamaged() const;
+    std::string DamageReason() const;
+    BitState LevelAtEnd() const;
+
+private:
+    friend class ::CaptureCursor;
+    std::unique_ptr<CaptureStorage> storage;
+};
+
+}  // namespace hostside
