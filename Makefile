@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build demo test bench clean
+.PHONY: all setup configure build demo test bench sanitize fuzz clean
 
 all: build
 
@@ -25,6 +25,16 @@ test: build
 
 bench: build
 	@bash bench/run $(BUILD)
+
+# The whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, then the
+# threading tests under ThreadSanitizer.
+sanitize:
+	@bash scripts/sanitize
+
+# Every fuzz target for FUZZ_SECONDS each (default 60).
+FUZZ_SECONDS ?= 60
+fuzz:
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz
 
 clean:
 	rm -rf $(BUILD)
