@@ -1,0 +1,204 @@
+#include "decoder/PacketDecoder.h"
+
+#include "decoder/MarkerTypes.h"
+
+namespace {
+// Fewer preamble bits than this are not a preamble at all: nothing is emitted.
+constexpr U32 ShortestPreambleBits = 6;
+constexpr U32 FirstBitMask = 0x80;
+}  // namespace
+
+PacketDecoder::PacketDecoder(Analyzer& analyzer, RailsnoopResults& results,
+                             const Channel& dataChannel, const DecoderLimits& limits,
+                             const BitTimingFilterType& activeProfile, const U64& edgeSample,
+                             U32& decoderState)
+    : analyzer(analyzer),
+      results(results),
+      dataChannel(dataChannel),
+      fixed(limits.fixed),
+      profile(activeProfile),
+      edgeSample(edgeSample),
+      decoderState(decoderState) {}
+
+void PacketDecoder::OnHalfBit(U64 closingEdge) {
+    const U64 width = closingEdge - edgeSample;
+    const DCCBitState halfClass = ClassifyWithMarker(width);
+    if (halfClass == Railsnoop::HalfBitInvalid) {
+        OnInvalidHalfBit();
+        return;
+    }
+    switch (decoderState) {
+        case SeekPreamble:
+            pendingHalf = Railsnoop::HalfBitInvalid;
+            SeekPreambleOn(halfClass);
+            return;
+        case CountPreamble:
+            pendingHalf = Railsnoop::HalfBitInvalid;
+            CountPreambleOn(halfClass, width);
+            return;
+        case PacketStartBit:
+        case DataBits:
+        case ByteEndBit:
+            PairHalves(halfClass, width, closingEdge);
+            return;
+        default:
+            decoderState = SeekPreamble;
+            return;
+    }
+}
+
+DCCBitState PacketDecoder::ClassifyWithMarker(U64 width) {
+    const HalfBitClass result = ClassifyHalfBit(width, profile, fixed);
+    if (result.outOfProfile) Mark(edgeSample + width / 2, OutOfProfileMarker);
+    return result.state;
+}
+
+// Before a packet has started there is nothing to report; inside one, the
+// packet breaks off at this half-bit.
+void PacketDecoder::OnInvalidHalfBit() {
+    if (decoderState >= PacketStartBit) Mark(edgeSample, ErrorMarker);
+    decoderState = SeekPreamble;
+}
+
+void PacketDecoder::PairHalves(DCCBitState halfClass, U64 width, U64 closingEdge) {
+    if (pendingHalf == Railsnoop::HalfBitInvalid) {
+        pendingHalf = halfClass;
+        firstHalfWidth = width;
+        return;
+    }
+    if (halfClass != pendingHalf) {
+        pendingHalf = Railsnoop::HalfBitInvalid;
+        decoderState = SeekPreamble;
+        Mark(edgeSample, ErrorMarker);
+        return;
+    }
+    pendingHalf = Railsnoop::HalfBitInvalid;
+    const BitCheck check = CheckBit(halfClass, width);
+    if (check != BitCheck::Accepted) Mark(edgeSample, BitTimingMarker);
+    if (check == BitCheck::Rejected) {
+        decoderState = SeekPreamble;
+        return;
+    }
+    const bool one = halfClass == Railsnoop::HalfBitOne;
+    switch (decoderState) {
+        case PacketStartBit:
+            PacketStartBitOn(one, closingEdge);
+            return;
+        case DataBits:
+            DataBitsOn(one, closingEdge);
+            return;
+        default:
+            ByteEndBitOn(one, closingEdge);
+            return;
+    }
+}
+
+BitCheck PacketDecoder::CheckBit(DCCBitState bitClass, U64 secondHalfWidth) const {
+    if (bitClass == Railsnoop::HalfBitZero) {
+        return CheckZeroBit(firstHalfWidth, secondHalfWidth, profile, fixed);
+    }
+    return CheckOneBit(firstHalfWidth, secondHalfWidth, profile, fixed);
+}
+
+void PacketDecoder::SeekPreambleOn(DCCBitState halfClass) {
+    if (halfClass != Railsnoop::HalfBitOne) return;
+    frameStart = edgeSample + 1;
+    halfBitCount = 1;
+    decoderState = CountPreamble;
+}
+
+void PacketDecoder::CountPreambleOn(DCCBitState halfClass, U64 width) {
+    if (halfClass == Railsnoop::HalfBitOne) {
+        ++halfBitCount;
+        return;
+    }
+    if (halfBitCount / 2 < ShortestPreambleBits) {
+        decoderState = SeekPreamble;
+        return;
+    }
+    EmitPreamble();
+    // This zero half-bit is the first half of the packet start bit.
+    pendingHalf = Railsnoop::HalfBitZero;
+    firstHalfWidth = width;
+    decoderState = PacketStartBit;
+}
+
+// Pairing guarantees both halves match the zero held on entry, so a
+// completed bit here is a zero; anything else cannot start a packet.
+void PacketDecoder::PacketStartBitOn(bool one, U64 closingEdge) {
+    if (one) {
+        decoderState = SeekPreamble;
+        return;
+    }
+    Mark(edgeSample, StartBitMarker);
+    checksum = 0;
+    StartByte(closingEdge);
+}
+
+void PacketDecoder::DataBitsOn(bool one, U64 closingEdge) {
+    if (one) byteValue = static_cast<U8>(byteValue | bitMask);
+    bitMask >>= 1;
+    if (bitMask != 0) return;
+    byteEnd = closingEdge;
+    checksum = static_cast<U8>(checksum ^ byteValue);
+    decoderState = ByteEndBit;
+}
+
+void PacketDecoder::ByteEndBitOn(bool one, U64 closingEdge) {
+    if (!one) {
+        EmitByte(FrameKind::Data);
+        Mark(edgeSample, StartBitMarker);
+        StartByte(closingEdge);
+        return;
+    }
+    EmitByte(FrameKind::Checksum);
+    Mark(edgeSample, PacketEndMarker);
+    decoderState = SeekPreamble;
+}
+
+void PacketDecoder::EmitPreamble() {
+    const U32 bits = halfBitCount / 2;
+    Frame frame;
+    frame.startSample = frameStart;
+    frame.endSample = edgeSample;
+    frame.dataValue = static_cast<U16>(bits);
+    frame.frameKind = FrameKind::Preamble;
+    frame.frameFlags = 0;
+    if (bits < profile.minPreambleBits) {
+        frame.frameFlags = FrameErrorFlag;
+        Mark((frame.startSample + frame.endSample) / 2, ErrorMarker);
+    }
+    Emit(frame);
+}
+
+// checksum already holds this byte too: it is 0 exactly when the packet's
+// bytes XOR to 0, and checksum ^ byteValue is what the byte should have been.
+void PacketDecoder::EmitByte(FrameKind::Kind kind) {
+    Frame frame;
+    frame.startSample = frameStart;
+    frame.endSample = byteEnd;
+    frame.dataValue = byteValue;
+    frame.frameKind = kind;
+    frame.frameFlags = 0;
+    if (kind == FrameKind::Checksum && checksum != 0) {
+        frame.frameFlags = FrameErrorFlag;
+        frame.dataValue = U64{static_cast<U8>(checksum ^ byteValue)} * 256 + byteValue;
+        Mark((frame.startSample + frame.endSample) / 2, ErrorMarker);
+    }
+    Emit(frame);
+}
+
+void PacketDecoder::StartByte(U64 closingEdge) {
+    frameStart = closingEdge + 1;
+    byteValue = 0;
+    bitMask = FirstBitMask;
+    decoderState = DataBits;
+}
+
+void PacketDecoder::Emit(Frame& frame) {
+    results.AddFrame(frame);
+    results.CommitResults();
+    analyzer.ReportProgress(frame.endSample);
+}
+
+void PacketDecoder::Mark(U64 sample, MarkerType type) { results.AddMarker(sample, type, dataChannel); }
