@@ -28,8 +28,10 @@ enum DecoderState : U32 {
 
 class PacketDecoder {
 public:
-    // Everything is borrowed from the analyzer for the length of one run.
-    // dataChannel is read again for every marker.
+    // Everything is borrowed from the analyzer for the length of one run,
+    // except the data channel, copied once: the host may apply new settings
+    // on another thread while the run goes on, and a marker must never see a
+    // channel half written.
     PacketDecoder(Analyzer& analyzer, RailsnoopResults& results, const Channel& dataChannel,
                   const DecoderLimits& limits, const BitTimingFilterType& activeProfile,
                   const U64& edgeSample, U32& decoderState);
@@ -57,7 +59,7 @@ private:
 
     Analyzer& analyzer;
     RailsnoopResults& results;
-    const Channel& dataChannel;
+    const Channel dataChannel;
     const FixedTimingLimits fixed;
     const BitTimingFilterType profile;
     const U64& edgeSample;
