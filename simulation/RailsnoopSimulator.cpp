@@ -50,12 +50,10 @@ constexpr U8 PacketE[] = {0x37, 0x74, 0x43};
 constexpr U32 SegmentE = 5;
 
 constexpr Segment CycleSegments[] = {
-    {SegmentKind::Packet, 14, PacketA},
-    {SegmentKind::Packet, 14, PacketB},
+    {SegmentKind::Packet, 14, PacketA}, {SegmentKind::Packet, 14, PacketB},
     {SegmentKind::Packet, 12, PacketC},  // preamble too short for strict timing
     {SegmentKind::OneRun, 2, {}},        // two one bits closed by a lone zero half
-    {SegmentKind::Packet, 14, PacketD},
-    {SegmentKind::Packet, 14, PacketE},
+    {SegmentKind::Packet, 14, PacketD}, {SegmentKind::Packet, 14, PacketE},
 };
 
 constexpr ReplacedBit ReplacedBits[] = {
@@ -154,7 +152,9 @@ static_assert(CountOf(Width::Long) == 5);
 static_assert(CountOf(Width::Micros) == 8);
 
 // Samples in N microseconds at rate, truncated.
-constexpr U64 MicrosToSamples(U64 rate, U64 micros) { return rate * micros / MicrosPerSecond; }
+constexpr U64 MicrosToSamples(U64 rate, U64 micros) {
+    return rate * micros / MicrosPerSecond;
+}
 
 // The simulator's widths in samples, fixed by Setup.
 struct SampleWidths {
