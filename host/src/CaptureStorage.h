@@ -1,0 +1,41 @@
+// Inside of a Capture: the edges, the published counts and the wait point of
+// a cursor that has caught up with the writer.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "SegmentedArray.h"
+#include "analyzer/AnalyzerTypes.h"
+
+namespace hostside {
+
+class CaptureStorage {
+public:
+    // 64Ki edges a block, 64Ki blocks: 2^32 edges a channel.
+    using Edges = SegmentedArray<U64, 16, 65536>;
+
+    CaptureStorage(U32 rate, BitState level) : sampleRate(rate), initialLevel(level) {}
+
+    // Wakes cursors waiting for edges, completion or a stop.
+    void WakeWaiters() {
+        std::lock_guard<std::mutex> lock(waitMutex);
+        grown.notify_all();
+    }
+
+    const U32 sampleRate;
+    const BitState initialLevel;
+    Edges edges;
+    std::atomic<U64> edgeCount{0};  // published: release by the writer, acquire by readers
+    U64 lastEdge = 0;               // writer only
+    std::atomic<U64> totalSamples{0};
+    std::atomic<bool> complete{false};
+    std::atomic<bool> damaged{false};
+    mutable std::mutex waitMutex;  // guards damageReason and the wait on grown
+    std::condition_variable grown;
+    std::string damageReason;
+};
+
+}  // namespace hostside
