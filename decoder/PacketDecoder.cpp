@@ -201,4 +201,6 @@ void PacketDecoder::Emit(Frame& frame) {
     analyzer.ReportProgress(frame.endSample);
 }
 
-void PacketDecoder::Mark(U64 sample, MarkerType type) { results.AddMarker(sample, type, dataChannel); }
+void PacketDecoder::Mark(U64 sample, MarkerType type) {
+    results.AddMarker(sample, type, dataChannel);
+}

@@ -5,7 +5,9 @@
 namespace {
 // Until the user picks one, the channel is "none": every bit of device and
 // index set, a digital channel.
-Channel UnsetChannel() { return Channel(~U64{0}, ~U32{0}, static_cast<ChannelDataType>(1)); }
+Channel UnsetChannel() {
+    return Channel(~U64{0}, ~U32{0}, static_cast<ChannelDataType>(1));
+}
 
 constexpr const char* ChannelLabel = "DCC";
 }  // namespace

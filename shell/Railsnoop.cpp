@@ -18,7 +18,9 @@ Railsnoop::Railsnoop() : ownedSettings(std::make_unique<RailsnoopSettings>()) {
 
 // The worker thread reads the settings and writes the results: stop it before
 // any member goes.
-Railsnoop::~Railsnoop() { KillThread(); }
+Railsnoop::~Railsnoop() {
+    KillThread();
+}
 
 void Railsnoop::WorkerThread() {
     // Each run starts from nothing: the previous run's results go with it.
@@ -28,19 +30,29 @@ void Railsnoop::WorkerThread() {
     RunDecoder();
 }
 
-U32 Railsnoop::GetMinimumSampleRateHz() { return MinimumSampleRateHz; }
+U32 Railsnoop::GetMinimumSampleRateHz() {
+    return MinimumSampleRateHz;
+}
 
-const char* Railsnoop::GetAnalyzerName() const { return AnalyzerName; }
+const char* Railsnoop::GetAnalyzerName() const {
+    return AnalyzerName;
+}
 
-bool Railsnoop::NeedsRerun() { return false; }
+bool Railsnoop::NeedsRerun() {
+    return false;
+}
 
 extern "C" {
 
-PLUGIN_API Analyzer* CreateAnalyzer() { return new Railsnoop(); }
+PLUGIN_API Analyzer* CreateAnalyzer() {
+    return new Railsnoop();
+}
 
 PLUGIN_API void DestroyAnalyzer(Analyzer* analyzer) {
     if (analyzer != nullptr) delete analyzer;
 }
 
-PLUGIN_API const char* GetAnalyzerName() { return AnalyzerName; }
+PLUGIN_API const char* GetAnalyzerName() {
+    return AnalyzerName;
+}
 }

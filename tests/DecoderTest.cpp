@@ -22,9 +22,13 @@ constexpr bool Standard = false;
 Event F(U64 start, U64 end, U64 value, U64 kind, U8 flags = 0) {
     return Event::OfFrame(FrameView{start, end, value, kind, flags});
 }
-Event M(U64 sample, MarkerType type) { return Event::OfMarker(sample, type); }
+Event M(U64 sample, MarkerType type) {
+    return Event::OfMarker(sample, type);
+}
 
-const char* ProfileName(bool strict) { return strict ? "strict" : "standard"; }
+const char* ProfileName(bool strict) {
+    return strict ? "strict" : "standard";
+}
 
 // ---------------------------------------------------------------------------
 // DetermineHalfBitType: the active profile's windows alone.
@@ -45,15 +49,22 @@ TEST(DetermineHalfBitType, WindowsIncludeBothEndsAndZeroIsTriedFirst) {
         Railsnoop::DCCBitState expected;
     };
     const Case cases[] = {
-        {&standard, 0, Railsnoop::HalfBitInvalid},     {&standard, 51, Railsnoop::HalfBitInvalid},
-        {&standard, 52, Railsnoop::HalfBitOne},        {&standard, 64, Railsnoop::HalfBitOne},
-        {&standard, 65, Railsnoop::HalfBitInvalid},    {&standard, 89, Railsnoop::HalfBitInvalid},
-        {&standard, 90, Railsnoop::HalfBitZero},       {&standard, 10000, Railsnoop::HalfBitZero},
-        {&standard, 10001, Railsnoop::HalfBitInvalid}, {&standard, ~U64{0}, Railsnoop::HalfBitInvalid},
-        {&overlapping, 65, Railsnoop::HalfBitZero},    {&overlapping, 101, Railsnoop::HalfBitInvalid},
+        {&standard, 0, Railsnoop::HalfBitInvalid},
+        {&standard, 51, Railsnoop::HalfBitInvalid},
+        {&standard, 52, Railsnoop::HalfBitOne},
+        {&standard, 64, Railsnoop::HalfBitOne},
+        {&standard, 65, Railsnoop::HalfBitInvalid},
+        {&standard, 89, Railsnoop::HalfBitInvalid},
+        {&standard, 90, Railsnoop::HalfBitZero},
+        {&standard, 10000, Railsnoop::HalfBitZero},
+        {&standard, 10001, Railsnoop::HalfBitInvalid},
+        {&standard, ~U64{0}, Railsnoop::HalfBitInvalid},
+        {&overlapping, 65, Railsnoop::HalfBitZero},
+        {&overlapping, 101, Railsnoop::HalfBitInvalid},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(probe.DetermineHalfBitType(c.width, c.profile), c.expected) << "width " << c.width;
+        EXPECT_EQ(probe.DetermineHalfBitType(c.width, c.profile), c.expected)
+            << "width " << c.width;
     }
     EXPECT_EQ(probe.DetermineHalfBitType(58, nullptr), Railsnoop::HalfBitInvalid);
 }
@@ -110,7 +121,9 @@ struct ClassRow {
 };
 
 void PrintTo(const Probe& p, std::ostream* os) {
-    *os << (p.seen == Seen::One ? "one" : p.seen == Seen::Zero ? "zero" : "invalid")
+    *os << (p.seen == Seen::One    ? "one"
+            : p.seen == Seen::Zero ? "zero"
+                                   : "invalid")
         << (p.outOfProfile ? " + marker 3" : "");
 }
 bool operator==(const Probe& a, const Probe& b) {
@@ -125,13 +138,13 @@ constexpr Probe Invalid{Seen::Invalid, false};
 
 TEST(HalfBitClassification, AtOneMegahertzBothProfiles) {
     const ClassRow rows[] = {
-        {45, Invalid, Invalid},   {46, OneOut, OneOut},       {51, OneOut, OneOut},
-        {52, OneOut, OneIn},      {54, OneOut, OneIn},        {55, OneIn, OneIn},
-        {61, OneIn, OneIn},       {62, OneOut, OneIn},        {64, OneOut, OneIn},
-        {65, OneOut, OneOut},     {70, OneOut, OneOut},       {71, Invalid, Invalid},
-        {79, Invalid, Invalid},   {80, ZeroOut, ZeroOut},     {89, ZeroOut, ZeroOut},
-        {90, ZeroOut, ZeroIn},    {94, ZeroOut, ZeroIn},      {95, ZeroIn, ZeroIn},
-        {9900, ZeroIn, ZeroIn},   {9901, ZeroOut, ZeroIn},    {10000, ZeroOut, ZeroIn},
+        {45, Invalid, Invalid},    {46, OneOut, OneOut},      {51, OneOut, OneOut},
+        {52, OneOut, OneIn},       {54, OneOut, OneIn},       {55, OneIn, OneIn},
+        {61, OneIn, OneIn},        {62, OneOut, OneIn},       {64, OneOut, OneIn},
+        {65, OneOut, OneOut},      {70, OneOut, OneOut},      {71, Invalid, Invalid},
+        {79, Invalid, Invalid},    {80, ZeroOut, ZeroOut},    {89, ZeroOut, ZeroOut},
+        {90, ZeroOut, ZeroIn},     {94, ZeroOut, ZeroIn},     {95, ZeroIn, ZeroIn},
+        {9900, ZeroIn, ZeroIn},    {9901, ZeroOut, ZeroIn},   {10000, ZeroOut, ZeroIn},
         {10001, ZeroOut, ZeroOut}, {15000, ZeroOut, ZeroOut}, {15001, Invalid, Invalid},
     };
     for (const ClassRow& row : rows) {
@@ -147,9 +160,10 @@ TEST(HalfBitClassification, AtOneMegahertzBothProfiles) {
 // the widths just outside.
 TEST(HalfBitClassification, LimitsTruncateAtOneAndAHalfMegahertz) {
     const ClassRow rows[] = {
-        {68, Invalid, Invalid}, {69, OneOut, OneOut}, {77, OneOut, OneOut}, {78, OneOut, OneIn},
-        {81, OneOut, OneIn},    {82, OneIn, OneIn},   {91, OneIn, OneIn},   {92, OneOut, OneIn},
-        {96, OneOut, OneIn},    {97, OneOut, OneOut}, {105, OneOut, OneOut}, {106, Invalid, Invalid},
+        {68, Invalid, Invalid}, {69, OneOut, OneOut},  {77, OneOut, OneOut},
+        {78, OneOut, OneIn},    {81, OneOut, OneIn},   {82, OneIn, OneIn},
+        {91, OneIn, OneIn},     {92, OneOut, OneIn},   {96, OneOut, OneIn},
+        {97, OneOut, OneOut},   {105, OneOut, OneOut}, {106, Invalid, Invalid},
     };
     for (const ClassRow& row : rows) {
         EXPECT_EQ(ClassifyThroughDecoder(1'500'000, row.width, Strict), row.strict)
@@ -218,8 +232,7 @@ TEST(BitCheck, SkewAndStretchAtOneMegahertz) {
         {"one, skew 11", Strict, 52, 63, true, true, true, false},
         {"one, skew 11", Standard, 52, 63, false, false, true, false},
         {"one, skew 10 is still read", Standard, 54, 64, false, false, true, true},
-        {"one, skew 6 is within the standard profile", Standard, 58, 64, false, false, false,
-         true},
+        {"one, skew 6 is within the standard profile", Standard, 58, 64, false, false, false, true},
         {"zero stretched to 14000", Strict, 7000, 7000, false, false, true, true},
         {"zero stretched to 14000", Standard, 7000, 7000, false, false, true, true},
         {"zero of exactly 12000", Strict, 6000, 6000, false, false, false, true},
@@ -334,7 +347,8 @@ TEST(Packets, ChecksumsAndByteCounts) {
         const std::vector<U64> starts = result.MarkerSamples(StartBitMarker);
         ASSERT_EQ(starts.size(), c.bytes.size());
         EXPECT_EQ(starts[0], 1724u);
-        for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_EQ(starts[i], separatorMiddles[i - 1]);
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            EXPECT_EQ(starts[i], separatorMiddles[i - 1]);
         EXPECT_EQ(result.MarkerSamples(PacketEndMarker), std::vector<U64>{separatorMiddles.back()});
         const FrameView checksum = FrameView::Of(result.frames.back());
         const std::vector<Event> events = result.Events();
@@ -360,8 +374,8 @@ TEST(Packets, PreambleLengths) {
         bool flagged;
     };
     const Case cases[] = {
-        {20, Standard, 10, false}, {20, Strict, 10, true},  {28, Strict, 14, false},
-        {27, Strict, 13, true},    {12, Standard, 6, true}, {13, Standard, 6, true},
+        {20, Standard, 10, false}, {20, Strict, 10, true},    {28, Strict, 14, false},
+        {27, Strict, 13, true},    {12, Standard, 6, true},   {13, Standard, 6, true},
         {12, Strict, 6, true},     {25, Standard, 12, false}, {25, Strict, 12, true},
     };
     for (const Case& c : cases) {
@@ -372,8 +386,8 @@ TEST(Packets, PreambleLengths) {
         signal.Zero().Byte(0x0F).Zero().Byte(0x0F).One();
         DecodeResult result = Decode(signal, c.strict);
         ASSERT_EQ(result.frames.size(), 3u);  // the packet is decoded either way
-        const FrameView preamble =
-            FrameView{1, preambleEnd, c.bits, FrameKind::Preamble, c.flagged ? FrameErrorFlag : U8{0}};
+        const FrameView preamble = FrameView{1, preambleEnd, c.bits, FrameKind::Preamble,
+                                             c.flagged ? FrameErrorFlag : U8{0}};
         const std::vector<Event> events = result.Events();
         if (c.flagged) {
             ASSERT_GE(events.size(), 2u);
@@ -400,12 +414,12 @@ TEST(Packets, FiveBitPreambleShiftsThePacket) {
         DecodeResult result = Decode(signal);
         const std::vector<FrameView> frames = result.FrameViews();
         ASSERT_EQ(frames.size(), 3u);
-        EXPECT_EQ(frames[0], (FrameView{byteStart + 1, byteEnd, 8, FrameKind::Preamble,
-                                        FrameErrorFlag}));
+        EXPECT_EQ(frames[0],
+                  (FrameView{byteStart + 1, byteEnd, 8, FrameKind::Preamble, FrameErrorFlag}));
         EXPECT_EQ(frames[1].value, 0x12u);
         EXPECT_EQ(frames[1].kind, FrameKind::Data);
-        EXPECT_EQ(frames[2], (FrameView{frames[2].start, frames[2].end, 0x12ED,
-                                        FrameKind::Checksum, FrameErrorFlag}));
+        EXPECT_EQ(frames[2], (FrameView{frames[2].start, frames[2].end, 0x12ED, FrameKind::Checksum,
+                                        FrameErrorFlag}));
     }
 }
 

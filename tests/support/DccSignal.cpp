@@ -15,7 +15,9 @@ DccSignal& DccSignal::ZeroHalfUs(U64 us) {
     return *this;
 }
 
-U64 DccSignal::SamplesFor(U64 us) const { return U64{sampleRateHz} * us / 1'000'000; }
+U64 DccSignal::SamplesFor(U64 us) const {
+    return U64{sampleRateHz} * us / 1'000'000;
+}
 
 DccSignal& DccSignal::Half(U64 us) {
     const U64 samples = SamplesFor(us);
@@ -45,21 +47,27 @@ DccSignal& DccSignal::HalvesInSamples(std::initializer_list<U64> samples) {
     return *this;
 }
 
-DccSignal& DccSignal::One() { return Half(oneHalfUs).Half(oneHalfUs); }
+DccSignal& DccSignal::One() {
+    return Half(oneHalfUs).Half(oneHalfUs);
+}
 
 DccSignal& DccSignal::Ones(unsigned count) {
     for (unsigned i = 0; i < count; ++i) One();
     return *this;
 }
 
-DccSignal& DccSignal::Zero() { return Half(zeroHalfUs).Half(zeroHalfUs); }
+DccSignal& DccSignal::Zero() {
+    return Half(zeroHalfUs).Half(zeroHalfUs);
+}
 
 DccSignal& DccSignal::Zeros(unsigned count) {
     for (unsigned i = 0; i < count; ++i) Zero();
     return *this;
 }
 
-DccSignal& DccSignal::Bit(bool one) { return one ? One() : Zero(); }
+DccSignal& DccSignal::Bit(bool one) {
+    return one ? One() : Zero();
+}
 
 DccSignal& DccSignal::Byte(U8 value) {
     for (int bit = 7; bit >= 0; --bit) Bit(((value >> bit) & 1) != 0);
@@ -77,7 +85,9 @@ DccSignal& DccSignal::Mark(U64& sample) {
     return *this;
 }
 
-U64 DccSignal::Here() const { return edges.empty() ? 0 : edges.back(); }
+U64 DccSignal::Here() const {
+    return edges.empty() ? 0 : edges.back();
+}
 
 std::shared_ptr<hostside::Capture> DccSignal::ToCapture() const {
     auto capture = std::make_shared<hostside::Capture>(sampleRateHz, BitHigh);

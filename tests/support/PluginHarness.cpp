@@ -31,7 +31,9 @@ const hostside::PluginLibrary& Plugin() {
     return library;
 }
 
-Channel DataChannel() { return Channel(0, 0, DigitalChannel); }
+Channel DataChannel() {
+    return Channel(0, 0, DigitalChannel);
+}
 
 FrameView FrameView::Of(const Frame& frame) {
     return FrameView{frame.startSample, frame.endSample, frame.dataValue, frame.frameKind,

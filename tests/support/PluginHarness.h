@@ -2,8 +2,8 @@
 // (RAILSNOOP_PLUGIN_PATH) through the host face exactly as the program does.
 //
 //   DecodeResult r = Decode(DccSignal(1'000'000).Packet(14, {0x37, 0x74, 0x43}));
-//   EXPECT_EQ(r.FrameViews(), (std::vector<FrameView>{{1, 1624, 14, FrameKind::Preamble, 0}, ...}));
-//   EXPECT_EQ(r.Events(), ...);  // frames and markers in the order the decoder added them
+//   EXPECT_EQ(r.FrameViews(), (std::vector<FrameView>{{1, 1624, 14, FrameKind::Preamble, 0},
+//   ...})); EXPECT_EQ(r.Events(), ...);  // frames and markers in the order the decoder added them
 //
 // Decode makes a new analyzer session, sets the channel control to
 // DataChannel() and the check box to `strict`, applies the settings, sets the
