@@ -18,7 +18,7 @@ build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
 demo: build
-	@$(BUILD)/bin/railsnoop info
+	@$(BUILD)/bin/railsnoop decode
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)

@@ -1,0 +1,168 @@
+#include "app/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <optional>
+
+#include "app/DecodeCommand.h"
+#include "app/InfoCommand.h"
+#include "app/Options.h"
+#include "app/PluginHost.h"
+#include "app/Quantities.h"
+#include "app/SimulateCommand.h"
+#include "app/UserError.h"
+#include "hostside/HostError.h"
+
+#ifndef RAILSNOOP_VERSION
+#define RAILSNOOP_VERSION "unknown"
+#endif
+
+namespace app {
+
+namespace {
+
+constexpr const char* MainExamples = R"(
+Examples:
+  railsnoop decode                        decode 1 s of the plug-in's simulated signal
+  railsnoop decode capture.sr --packets   one line per DCC packet of a sigrok session
+  railsnoop simulate -o dcc.sr            write the simulated signal for other tools
+  railsnoop info                          what the plug-in shows the host
+Run 'railsnoop COMMAND --help' for the options of each command.)";
+
+constexpr const char* DecodeExamples = R"(
+Examples:
+  railsnoop decode                                  the simulated signal, 1 s at 1 MHz
+  railsnoop decode --duration 10s --strict --quiet  10 s, strict timing, summary only
+  railsnoop decode capture.sr --channel data        a sigrok session, channel by name
+  railsnoop decode trace.vcd --json > frames.jsonl  JSON Lines of frames and markers
+  railsnoop decode edges.csv --export frames.csv    the plug-in's own CSV export
+  cat samples.bin | railsnoop decode - --samplerate 1M --unitsize 1 --packets)";
+
+constexpr const char* SimulateExamples = R"(
+Examples:
+  railsnoop simulate -o dcc.sr                      1 s at 1 MHz as a sigrok session
+  railsnoop simulate -o dcc.vcd --duration 100ms    100 ms as a Value Change Dump
+  railsnoop simulate -o long.sr --duration 10min --samplerate 2MHz)";
+
+constexpr const char* InfoExamples = R"(
+Examples:
+  railsnoop info
+  railsnoop info --plugin build/bin/libRailsnoop.so)";
+
+struct RawOptions {
+    std::string sampleRate;
+    std::string duration = "1s";
+    std::string base = "hex";
+    std::string settingsText;
+    bool noProgress = false;
+};
+
+void AddPluginOption(CLI::App& command, CommonOptions& common) {
+    command.add_option("--plugin", common.pluginPath,
+                       "The plug-in library (default: libRailsnoop.so next to the program)");
+}
+
+CLI::App* AddDecode(CLI::App& app, DecodeOptions& decode, RawOptions& raw, CommonOptions& common) {
+    CLI::App* command = app.add_subcommand("decode", "Decode a DCC capture with the plug-in");
+    command->footer(DecodeExamples);
+    command->add_option("file", decode.input,
+                        "Capture file (.sr, .vcd, .csv, raw), '-' for standard input; none: the "
+                        "plug-in's simulated signal");
+    command->add_option("--format", decode.format, "sr, vcd, csv or raw (default: by extension)")
+        ->check(CLI::IsMember({"sr", "vcd", "csv", "raw"}));
+    command->add_option("--channel", decode.channel,
+                        "Channel carrying the DCC signal, by name or index (default: the first)");
+    command->add_option("--samplerate", raw.sampleRate,
+                        "Sample rate, e.g. 1M, 4MHz, 2500000 (required for raw samples)");
+    command->add_option("--unitsize", decode.unitSize, "Bytes per raw sample, 1 to 8")
+        ->check(CLI::Range(1, 8));
+    command->add_flag("--strict", decode.strict, "Display strict timing errors");
+    command->add_option("--base", raw.base, "Number base: bin, dec, hex, ascii, asciihex")
+        ->default_str("hex");
+    command->add_option("--settings", raw.settingsText,
+                        "The plug-in's settings text (as 'railsnoop info' prints it)");
+    command->add_flag("--packets", decode.packets, "One line per packet instead of the table");
+    command->add_flag("--markers", decode.markers, "Show markers in the table");
+    command->add_flag("--quiet", decode.quiet, "Print only the summary");
+    command->add_flag("--json", decode.json, "JSON Lines of frames, markers and the summary");
+    command->add_option("--export", decode.exportPath, "Write the plug-in's text/CSV export here");
+    command->add_flag("--no-progress", raw.noProgress, "No progress bar on standard error");
+    command->add_option("--duration", raw.duration,
+                        "Length of the simulated signal, e.g. 100ms, 2s, 10min (default 1s)");
+    AddPluginOption(*command, common);
+    return command;
+}
+
+CLI::App* AddSimulate(CLI::App& app, SimulateOptions& simulate, RawOptions& raw,
+                      CommonOptions& common) {
+    CLI::App* command = app.add_subcommand(
+        "simulate", "Write the plug-in's simulated signal to a .sr or .vcd file");
+    command->footer(SimulateExamples);
+    command->add_option("-o,--output", simulate.output, "Output file, FILE.sr or FILE.vcd")
+        ->required();
+    command->add_option("--duration", raw.duration, "Length, e.g. 100ms, 2s, 10min (default 1s)");
+    command->add_option("--samplerate", raw.sampleRate, "Sample rate (default 1MHz)");
+    AddPluginOption(*command, common);
+    return command;
+}
+
+void FinishDecodeOptions(DecodeOptions& decode, const RawOptions& raw, const CLI::App& command) {
+    if (!raw.sampleRate.empty()) decode.sampleRateHz = ParseSampleRate(raw.sampleRate);
+    decode.durationSeconds = ParseDuration(raw.duration);
+    decode.base = ParseDisplayBase(raw.base);
+    if (command.count("--settings")) decode.settingsText = raw.settingsText;
+    decode.progress = !raw.noProgress;
+}
+
+void FinishSimulateOptions(SimulateOptions& simulate, const RawOptions& raw) {
+    if (!raw.sampleRate.empty()) simulate.sampleRateHz = ParseSampleRate(raw.sampleRate);
+    simulate.durationSeconds = ParseDuration(raw.duration);
+}
+
+int Fail(const std::string& message) {
+    std::cout.flush();
+    std::cerr << "railsnoop: " << message << "\n";
+    return BadInputStatus;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+    CLI::App app{
+        "railsnoop: decode the DCC track signal of model railways with the Railsnoop "
+        "analyzer plug-in"};
+    app.footer(MainExamples);
+    app.set_version_flag("--version", std::string("railsnoop ") + RAILSNOOP_VERSION);
+    app.require_subcommand(1);
+    CommonOptions common;
+    DecodeOptions decode;
+    SimulateOptions simulate;
+    RawOptions raw;
+    CLI::App* decodeCommand = AddDecode(app, decode, raw, common);
+    CLI::App* simulateCommand = AddSimulate(app, simulate, raw, common);
+    CLI::App* infoCommand = app.add_subcommand("info", "Show what the plug-in offers the host");
+    infoCommand->footer(InfoExamples);
+    AddPluginOption(*infoCommand, common);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? 0 : BadInputStatus;
+    }
+    try {
+        if (decodeCommand->parsed()) FinishDecodeOptions(decode, raw, *decodeCommand);
+        if (simulateCommand->parsed()) FinishSimulateOptions(simulate, raw);
+        PluginHost host(PluginChoice{common.pluginPath});
+        if (decodeCommand->parsed()) return RunDecode(host, decode, std::cout);
+        if (simulateCommand->parsed()) return RunSimulate(host, simulate);
+        return RunInfo(host, std::cout);
+    } catch (const UserError& error) {
+        return Fail(error.what());
+    } catch (const hostside::HostError& error) {
+        return Fail(error.what());
+    } catch (const std::exception& error) {
+        std::cerr << "railsnoop: unexpected failure: " << error.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,131 @@
+#include "app/DecodeCommand.h"
+
+#include <chrono>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "app/ChannelChoice.h"
+#include "app/ExportTarget.h"
+#include "app/JsonLinesWriter.h"
+#include "app/PacketWriter.h"
+#include "app/ProgressBar.h"
+#include "app/ResultPump.h"
+#include "app/SourceFactory.h"
+#include "app/TableWriter.h"
+#include "app/UserError.h"
+#include "hostside/HostError.h"
+
+namespace app {
+
+namespace {
+
+std::unique_ptr<ResultWriter> MakeWriter(const DecodeOptions& options, std::ostream& out,
+                                         U32 rate) {
+    if (options.json) {
+        return std::make_unique<JsonLinesWriter>(out);
+    }
+    if (options.packets) {
+        return std::make_unique<PacketWriter>(out, rate, options.base, options.quiet);
+    }
+    return std::make_unique<TableWriter>(out, rate, TableStyle{!options.quiet, options.markers});
+}
+
+U32 RunRate(const DecodeOptions& options, const CaptureSource& source, U32 minimumHz) {
+    const U32 rate = options.sampleRateHz.value_or(source.SampleRate());
+    if (rate == 0) {
+        throw UserError(source.Name() +
+                        ": the capture has no sample rate; give one with "
+                        "--samplerate (e.g. --samplerate 1M)");
+    }
+    if (rate < minimumHz) {
+        throw UserError(source.Name() + ": sample rate " + std::to_string(rate) +
+                        " Hz is below the " + std::to_string(minimumHz) +
+                        " Hz the analyzer needs; capture at " + std::to_string(minimumHz) +
+                        " Hz or more");
+    }
+    return rate;
+}
+
+// Reads the source on a thread of its own; a failure marks the capture damaged
+// from where it stopped, so the run still ends and shows what came before.
+class SourceReader {
+public:
+    SourceReader(CaptureSource& source, std::shared_ptr<hostside::Capture> capture)
+        : thread([&source, capture] { Read(source, *capture); }) {}
+    ~SourceReader() { thread.join(); }
+
+private:
+    static void Read(CaptureSource& source, hostside::Capture& capture) {
+        try {
+            source.Stream();
+        } catch (const std::exception& error) {
+            capture.Fail(error.what());
+        }
+    }
+    std::thread thread;
+};
+
+void RunToIdle(hostside::AnalyzerSession& session, hostside::Capture& capture, ResultPump& pump,
+               ProgressBar& progress) {
+    using namespace std::chrono_literals;
+    while (!session.WaitUntilIdle(20ms)) {
+        pump.Drain();
+        progress.Update(session.Progress(), capture.IsComplete() ? capture.TotalSamples() : 0);
+    }
+    pump.Drain();
+    progress.Clear();
+}
+
+}  // namespace
+
+int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out) {
+    hostside::AnalyzerSession& session = host.Session();
+    std::unique_ptr<CaptureSource> source = OpenSource(options, session);
+    const unsigned channel = ChooseChannel(source->ChannelNames(), options.channel, source->Name());
+    const U32 rate = RunRate(options, *source, session.MinimumSampleRateHz());
+    host.Configure({options.settingsText, options.strict, channel});
+    if (!options.exportPath.empty()) {
+        CheckExportPath(options.exportPath);
+    }
+
+    std::shared_ptr<hostside::Capture> capture = source->Open(channel, rate);
+    session.SetSampleRate(rate);
+    // Whatever channel the settings name, it is the one the plug-in reads.
+    session.AttachCapture(session.Channels().at(0).channel, capture);
+    session.Start();
+
+    std::unique_ptr<ResultWriter> writer = MakeWriter(options, out, rate);
+    ResultPump pump(session, *writer, options.base);
+    ProgressBar progress(options.progress);
+    {
+        SourceReader reader(*source, capture);
+        RunToIdle(session, *capture, pump, progress);
+    }
+    pump.Drain();
+    session.Stop();
+    if (const std::string failure = session.WorkerFailure(); !failure.empty()) {
+        throw hostside::HostError("the plug-in's run failed: " + failure);
+    }
+
+    Summary& totals = pump.Totals();
+    totals.samples = capture->TotalSamples();
+    totals.edges = capture->EdgeCount();
+    totals.sampleRateHz = rate;
+    totals.damage = capture->IsDamaged() ? capture->DamageReason() : std::string();
+    writer->WriteSummary(totals);
+    if (!options.exportPath.empty()) {
+        RunExport(session, options.exportPath, options.base);
+    }
+    if (capture->IsDamaged()) {
+        std::cerr << "railsnoop: " << source->Name()
+                  << ": the capture is damaged from this point on, what is shown above is only "
+                     "the part before it: "
+                  << capture->DamageReason() << "\n";
+        return BadInputStatus;
+    }
+    return 0;
+}
+
+}  // namespace app

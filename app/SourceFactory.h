@@ -1,0 +1,20 @@
+// Chooses the capture source for `railsnoop decode`: a file by its format,
+// standard input, or the plug-in's simulated signal when no file is named.
+#pragma once
+
+#include <memory>
+
+#include "app/CaptureSource.h"
+#include "app/Options.h"
+#include "hostside/AnalyzerSession.h"
+
+namespace app {
+
+std::unique_ptr<CaptureSource> OpenSource(const DecodeOptions& options,
+                                          hostside::AnalyzerSession& session);
+
+// "sr", "vcd", "csv" or "raw" from --format or the file's extension; throws
+// UserError when neither says.
+std::string FormatOf(const DecodeOptions& options);
+
+}  // namespace app

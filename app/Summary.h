@@ -1,0 +1,38 @@
+// Totals of one decoding run: what the summary line and the JSON summary say.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "analyzer/Frame.h"
+#include "hostside/AnalyzerSession.h"
+
+namespace app {
+
+// The kind word the program shows for a frame's frameKind.
+const char* KindWord(U64 frameKind);
+// A short name for a marker type the decoder places.
+const char* MarkerName(MarkerType type);
+
+struct Summary {
+    U64 preambles = 0;
+    U64 dataFrames = 0;
+    U64 checksums = 0;
+    U64 unknownFrames = 0;
+    U64 flaggedFrames = 0;
+    std::map<MarkerType, U64> markersByType;
+    U64 samples = 0;
+    U64 edges = 0;
+    U32 sampleRateHz = 0;
+    std::string damage;  // empty: the capture was read whole
+
+    U64 Frames() const { return preambles + dataFrames + checksums + unknownFrames; }
+    // Every checksum frame ends one packet.
+    U64 Packets() const { return checksums; }
+
+    void Count(const Frame& frame);
+    void Count(const hostside::Marker& marker) { ++markersByType[marker.type]; }
+};
+
+}  // namespace app

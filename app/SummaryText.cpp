@@ -1,0 +1,51 @@
+#include "app/SummaryText.h"
+
+#include <cstdio>
+
+#include "app/Quantities.h"
+
+namespace app {
+
+namespace {
+
+std::string Seconds(U64 samples, U32 rate) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f s", rate ? static_cast<double>(samples) / rate : 0.0);
+    return text;
+}
+
+void PrintMarkers(const Summary& summary, std::ostream& out) {
+    out << "markers:        ";
+    if (summary.markersByType.empty()) {
+        out << "none\n";
+        return;
+    }
+    const char* separator = "";
+    for (const auto& [type, count] : summary.markersByType) {
+        out << separator << count << " " << MarkerName(type) << " (" << type << ")";
+        separator = ", ";
+    }
+    out << "\n";
+}
+
+}  // namespace
+
+void PrintSummary(const Summary& summary, std::ostream& out) {
+    out << "packets:        " << summary.Packets() << "\n";
+    out << "frames:         " << summary.Frames() << " (" << summary.preambles << " Preamble, "
+        << summary.dataFrames << " Data, " << summary.checksums << " Checksum";
+    if (summary.unknownFrames) {
+        out << ", " << summary.unknownFrames << " Unknown";
+    }
+    out << ")\n";
+    out << "flagged frames: " << summary.flaggedFrames << "\n";
+    PrintMarkers(summary, out);
+    out << "capture:        " << Seconds(summary.samples, summary.sampleRateHz) << ", "
+        << summary.samples << " samples at " << FormatSampleRate(summary.sampleRateHz) << ", "
+        << summary.edges << " edges\n";
+    if (!summary.damage.empty()) {
+        out << "damaged:        " << summary.damage << "\n";
+    }
+}
+
+}  // namespace app
