@@ -1,0 +1,166 @@
+// Replays the inputs the fuzz targets found (tests/fuzz-regressions/<target>/)
+// through the same cases the targets run, and checks that those cases catch
+// what they are meant to catch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "decoder/FrameKind.h"
+#include "decoder/MarkerTypes.h"
+#include "fuzz/DecoderFuzzCase.h"
+#include "fuzz/SettingsFuzzCase.h"
+#include "support/PluginHarness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> KeptInputs(const std::string& target) {
+    const fs::path dir = fs::path(RAILSNOOP_SOURCE_DIR) / "tests" / "fuzz-regressions" / target;
+    std::vector<fs::path> inputs;
+    if (!fs::is_directory(dir)) return inputs;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        if (entry.is_regular_file()) inputs.push_back(entry.path());
+    }
+    std::sort(inputs.begin(), inputs.end());
+    return inputs;
+}
+
+std::vector<std::uint8_t> Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A fuzz input for the decoder: the header byte, then one byte a width.
+std::vector<std::uint8_t> WidthBytes(std::uint8_t header, const DccSignal& signal) {
+    std::vector<std::uint8_t> bytes{header};
+    U64 last = 0;
+    for (U64 edge : signal.Edges()) {
+        const U64 width = edge - last;
+        last = edge;
+        if (width < 0xE0) {
+            bytes.push_back(static_cast<std::uint8_t>(width));
+        } else {
+            bytes.push_back(static_cast<std::uint8_t>(0xE0 | width >> 16));
+            bytes.push_back(static_cast<std::uint8_t>(width >> 8));
+            bytes.push_back(static_cast<std::uint8_t>(width));
+        }
+    }
+    return bytes;
+}
+
+TEST(FuzzRegressionDecoder, KeptInputsKeepEveryRule) {
+    const std::vector<fs::path> inputs = KeptInputs("DecoderFuzz");
+    if (inputs.empty()) GTEST_SKIP() << "no kept DecoderFuzz inputs";
+    auto session = NewSession();
+    for (const fs::path& input : inputs) {
+        const std::vector<std::uint8_t> bytes = Bytes(input);
+        EXPECT_EQ(fuzzcase::DecodeAndCheck(*session, bytes.data(), bytes.size()), "")
+            << input.filename();
+    }
+}
+
+TEST(FuzzRegressionDecoder, InputLayoutReadsWidthsAsTheFuzzTargetDoes) {
+    const DccSignal signal =
+        DccSignal(1'000'000).Ones(2).Packet(14, {0x03, 0x3F, 0x3C}).HalfInSamples(300'000).One();
+    const std::vector<std::uint8_t> bytes = WidthBytes(0b01, signal);
+    const fuzzcase::WidthInput input = fuzzcase::ParseWidths(bytes.data(), bytes.size());
+    EXPECT_TRUE(input.strict);
+    EXPECT_FALSE(input.streamed);
+    EXPECT_EQ(input.sampleRateHz, 1'000'000u);
+    EXPECT_EQ(input.edges, signal.Edges());
+    // Rate bits, the streamed bit, a width of 0 read as 1, a cut long width.
+    const std::uint8_t odd[] = {(6 << 2) | 0b10, 0, 5, 0xE1};
+    const fuzzcase::WidthInput other = fuzzcase::ParseWidths(odd, sizeof odd);
+    EXPECT_FALSE(other.strict);
+    EXPECT_TRUE(other.streamed);
+    EXPECT_EQ(other.sampleRateHz, 4'000'000u);
+    EXPECT_EQ(other.edges, (std::vector<U64>{1, 6}));
+}
+
+TEST(FuzzRegressionDecoder, AGoodSignalPassesWholeAndStreamed) {
+    DccSignal signal(1'000'000);
+    for (int i = 0; i < 5; ++i) signal.Packet(16, {0x03, 0x3F, 0x3C});
+    signal.Half(30).Packet(14, {0xFF, 0x00, 0x01}).Ones(3);  // noise, then a bad checksum
+    auto session = NewSession();
+    for (std::uint8_t header : {0b00, 0b01, 0b10, 0b11}) {
+        const std::vector<std::uint8_t> bytes = WidthBytes(header, signal);
+        EXPECT_EQ(fuzzcase::DecodeAndCheck(*session, bytes.data(), bytes.size()), "")
+            << "header " << unsigned{header};
+        EXPECT_EQ(session->FrameCount(), 6u * 4u);
+    }
+}
+
+// The checks must catch each broken rule: a run output built to break it.
+TEST(FuzzRegressionDecoder, ChecksCatchEachBrokenRule) {
+    const DecodeResult good = Decode(DccSignal(1'000'000).Packet(14, {0x03, 0x3F, 0x3C}));
+    const U64 total = good.frames.back().endSample + 200;
+    fuzzcase::RunOutput base{good.frames, good.markers};
+    ASSERT_EQ(fuzzcase::CheckFrames(base, total), "");
+    ASSERT_EQ(fuzzcase::CheckMarkers(base, total), "");
+
+    struct Case {
+        const char* rule;
+        void (*breakIt)(fuzzcase::RunOutput&);
+        bool framesRule;
+    } cases[] = {
+        {"kind outside 0..2", [](auto& o) { o.frames[1].frameKind = 3; }, true},
+        {"flags neither 0 nor 0x80", [](auto& o) { o.frames[0].frameFlags = 0x40; }, true},
+        {"overlaps", [](auto& o) { o.frames[2].startSample = o.frames[1].endSample; }, true},
+        {"starts after it ends", [](auto& o) { o.frames[3].startSample += 10'000; }, true},
+        {"ends outside", [](auto& o) { o.frames[3].endSample = 1'000'000; }, true},
+        {"no preamble or byte before", [](auto& o) { o.frames.erase(o.frames.begin()); }, true},
+        {"data frame carries an error", [](auto& o) { o.frames[1].frameFlags = FrameErrorFlag; },
+         true},
+        {"not a type", [](auto& o) { o.markers[0].type = 4; }, false},
+        {"marker outside", [](auto& o) { o.markers[0].sample = 1'000'000; }, false},
+        {"after frames never added", [](auto& o) { o.markers[0].framesBefore = 9; }, false},
+        {"no start bit marker",
+         [](auto& o) {
+             for (auto& m : o.markers) {
+                 if (m.type == StartBitMarker) m.type = PacketEndMarker;
+             }
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        fuzzcase::RunOutput broken = base;
+        c.breakIt(broken);
+        const std::string fault = c.framesRule ? fuzzcase::CheckFrames(broken, total)
+                                               : fuzzcase::CheckMarkers(broken, total);
+        EXPECT_NE(fault, "") << c.rule;
+    }
+    fuzzcase::RunOutput shifted = base;
+    shifted.markers[0].sample += 1;
+    EXPECT_FALSE(fuzzcase::SameOutput(base, shifted));
+    EXPECT_TRUE(fuzzcase::SameOutput(base, base));
+}
+
+TEST(FuzzRegressionSettings, KeptInputsRoundTrip) {
+    std::vector<fs::path> inputs = KeptInputs("SettingsTextFuzz");
+    if (inputs.empty()) GTEST_SKIP() << "no kept SettingsTextFuzz inputs";
+    for (const fs::path& input : inputs) {
+        const std::vector<std::uint8_t> bytes = Bytes(input);
+        EXPECT_EQ(fuzzcase::LoadSaveReload(Plugin(), bytes.data(), bytes.size()), "")
+            << input.filename();
+    }
+}
+
+TEST(FuzzRegressionSettings, SavedTextsAndDamagedOnesRoundTrip) {
+    auto session = NewSession();
+    ConfigureSession(*session, true);
+    const std::string saved = session->SaveSettings();
+    std::vector<std::string> texts = {saved, "", "garbage", std::string(1000, '9')};
+    for (std::size_t cut = 0; cut < saved.size(); ++cut) texts.push_back(saved.substr(0, cut));
+    for (const std::string& text : texts) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+        EXPECT_EQ(fuzzcase::LoadSaveReload(Plugin(), data, text.size()), "") << "'" << text << "'";
+    }
+}
+
+}  // namespace
