@@ -1,0 +1,47 @@
+// A capture file (or standard input) read in two steps: first what it holds
+// (channel names, sample rate), then one channel, whose capture fills while
+// the decoder already works on it.
+//
+//   auto reader = OpenCaptureReader(path, "sr", 1);
+//   auto capture = reader->Open(channel, rate);  // attach to the session, start it
+//   reader->Stream();                            // appends edges, then completes
+//
+// Stream holds no more than one read buffer of samples: memory grows with the
+// edges only. When the input turns out to be damaged, Stream keeps what it has
+// appended, marks the capture failed with the reason and throws CaptureError
+// with the same reason.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analyzer/AnalyzerTypes.h"
+#include "hostside/Capture.h"
+
+namespace capture {
+
+class CaptureReader {
+public:
+    virtual ~CaptureReader() = default;
+
+    // The file as the user named it ("standard input" for "-").
+    virtual std::string Name() const = 0;
+    virtual std::vector<std::string> ChannelNames() const = 0;
+    // The sample rate the file states, 0 when it states none.
+    virtual U32 SampleRate() const = 0;
+    // Reads as far as the channel's level at sample 0 and creates its capture
+    // at sampleRateHz (a rate other than SampleRate() relabels the time of
+    // formats that carry time stamps). Throws CaptureError for a rate of 0
+    // or an unknown channel.
+    virtual std::shared_ptr<hostside::Capture> Open(unsigned channelIndex, U32 sampleRateHz) = 0;
+    // Reads the rest, then completes the capture.
+    virtual void Stream() = 0;
+};
+
+// format is "sr", "vcd", "csv" or "raw"; unitSize matters for raw only.
+// Throws CaptureError when the file cannot be opened or its header is bad.
+std::unique_ptr<CaptureReader> OpenCaptureReader(const std::string& path,
+                                                 const std::string& format, unsigned unitSize);
+
+}  // namespace capture

@@ -1,0 +1,31 @@
+// Decimal numbers read exactly ("0.000058", "1.5", "2e-6"): a mantissa and a
+// power of ten, so time stamps and rates convert to samples without the
+// rounding a double would bring.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "analyzer/AnalyzerTypes.h"
+
+namespace capture {
+
+struct DecimalNumber {
+    U64 mantissa = 0;
+    int exponent = 0;  // value = mantissa * 10^exponent
+    bool negative = false;
+};
+
+// The whole text must be the number: optional sign, digits with an optional
+// point, optional exponent. Digits past the nineteenth significant one are
+// dropped (far below any sample).
+std::optional<DecimalNumber> ParseDecimal(std::string_view text);
+
+// round(|number| * numerator / denominator); nullopt when it does not fit 64 bits.
+std::optional<U64> ScaleRounded(const DecimalNumber& number, U64 numerator, U64 denominator = 1);
+
+// "1 MHz", "1.5 MHz", "999.999 kHz", "500kHz", "2500000", "4M" -> Hz, rounded
+// to the nearest Hz; nullopt when it is not a rate.
+std::optional<U64> ParseSampleRate(std::string_view text);
+
+}  // namespace capture

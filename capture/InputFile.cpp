@@ -1,0 +1,50 @@
+#include "capture/InputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "capture/CaptureError.h"
+
+namespace capture {
+
+InputFile::InputFile(const std::string& path) : name(path == "-" ? "standard input" : path) {
+    if (path == "-") {
+        fd = STDIN_FILENO;
+        return;
+    }
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw CaptureError(path + ": cannot open: " + std::strerror(errno) +
+                           "; check the name and that you may read it");
+    }
+    ownsFd = true;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw CaptureError(path + ": is a directory; name a capture file");
+    }
+}
+
+InputFile::~InputFile() {
+    if (ownsFd) ::close(fd);
+}
+
+std::size_t InputFile::Read(U8* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0) {
+            offset += static_cast<U64>(got);
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            throw CaptureError(name + ": read failed at byte " + std::to_string(offset) + ": " +
+                               std::strerror(errno) + "; the data up to there was decoded");
+        }
+    }
+}
+
+}  // namespace capture

@@ -1,0 +1,39 @@
+// Raw sample bytes of one channel on their way into a capture: extracts the
+// edges of each piece and appends them, so the decoder sees them at once.
+//
+// The capture can only be made once the level at sample 0 is known, so the
+// feed holds the edges of the pieces pushed before Attach.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "capture/EdgeExtractor.h"
+#include "hostside/Capture.h"
+
+namespace capture {
+
+class SampleFeed {
+public:
+    // pieceBytes: the usual size of a piece, to size the edge buffer once.
+    SampleFeed(unsigned unitSize, unsigned channel, std::size_t pieceBytes);
+
+    void Push(const U8* bytes, std::size_t count);
+    // The level at sample 0 is known (or there are no samples at all).
+    bool Started() const { return extractor.Started(); }
+    // Creates the capture (level low when there were no samples).
+    std::shared_ptr<hostside::Capture> Attach(U32 sampleRateHz);
+
+    const EdgeExtractor& Extractor() const { return extractor; }
+    hostside::Capture* Target() const { return capture.get(); }
+
+private:
+    void Publish();
+
+    EdgeExtractor extractor;
+    std::vector<U64> edges;
+    std::size_t held = 0;  // edges found before the capture exists
+    std::shared_ptr<hostside::Capture> capture;
+};
+
+}  // namespace capture
