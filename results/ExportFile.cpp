@@ -12,24 +12,22 @@ namespace {
 
 constexpr U32 TextCapacity = 128;
 
-const char* TypeWord(U64 frameKind)
-{
+const char* TypeWord(U64 frameKind) {
     switch (frameKind) {
-    case FrameKind::Preamble:
-        return "Preamble";
-    case FrameKind::Data:
-        return "Data";
-    case FrameKind::Checksum:
-        return "Checksum";
-    default:
-        return "Analyzer error";
+        case FrameKind::Preamble:
+            return "Preamble";
+        case FrameKind::Data:
+            return "Data";
+        case FrameKind::Checksum:
+            return "Checksum";
+        default:
+            return "Analyzer error";
     }
 }
 
 // A preamble's value is its bit count, which runs past 255 on long preambles;
 // the formatter widens past the 8 bits asked for, so the full count shows.
-U64 ExportedValue(const Frame& frame)
-{
+U64 ExportedValue(const Frame& frame) {
     if (frame.frameKind == FrameKind::Preamble) {
         return frame.dataValue & 0xFFFF;
     }
@@ -40,8 +38,7 @@ U64 ExportedValue(const Frame& frame)
 
 // A file that cannot be opened is not reported to the host: the stream
 // ignores the writes, and progress still runs so the host's dialog ends.
-void RailsnoopResults::WriteExportFile(const char* file, DisplayBase displayBase, U32)
-{
+void RailsnoopResults::WriteExportFile(const char* file, DisplayBase displayBase, U32) {
     std::ofstream out(file, std::ios::out | std::ios::trunc);
     const U64 triggerSample = analyzer->GetTriggerSample();
     const U32 sampleRate = analyzer->GetSampleRate();

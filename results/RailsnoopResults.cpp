@@ -9,14 +9,12 @@ RailsnoopResults::~RailsnoopResults() = default;
 
 // DCC has no packet or transaction rows of its own: the table says so
 // instead of leaving a stale row.
-void RailsnoopResults::BuildPacketTableText(U64, DisplayBase)
-{
+void RailsnoopResults::BuildPacketTableText(U64, DisplayBase) {
     ClearResultStrings();
     AddResultString("not supported");
 }
 
-void RailsnoopResults::BuildTransactionTableText(U64, DisplayBase)
-{
+void RailsnoopResults::BuildTransactionTableText(U64, DisplayBase) {
     ClearResultStrings();
     AddResultString("not supported");
 }

@@ -9,8 +9,7 @@ namespace {
 
 constexpr U32 TextCapacity = 128;
 
-void AddPreambleStrings(AnalyzerResults& results, const Frame& frame)
-{
+void AddPreambleStrings(AnalyzerResults& results, const Frame& frame) {
     // The bit count is a count, not a data value: always decimal, all 16 bits.
     char bits[TextCapacity];
     AnalyzerHelpers::GetNumberString(frame.dataValue & 0xFFFF, Decimal, 16, bits, TextCapacity);
@@ -23,8 +22,7 @@ void AddPreambleStrings(AnalyzerResults& results, const Frame& frame)
     }
 }
 
-void AddChecksumStrings(AnalyzerResults& results, const Frame& frame, DisplayBase base)
-{
+void AddChecksumStrings(AnalyzerResults& results, const Frame& frame, DisplayBase base) {
     char received[TextCapacity];
     AnalyzerHelpers::GetNumberString(frame.dataValue & 0xFF, base, 8, received, TextCapacity);
     results.AddResultString("C");
@@ -43,36 +41,34 @@ void AddChecksumStrings(AnalyzerResults& results, const Frame& frame, DisplayBas
 }  // namespace
 
 // Strings are added shortest first; the host picks the longest that fits.
-void RailsnoopResults::BuildBubbleText(U64 frameIndex, Channel&, DisplayBase displayBase)
-{
+void RailsnoopResults::BuildBubbleText(U64 frameIndex, Channel&, DisplayBase displayBase) {
     ClearResultStrings();
     const Frame frame = GetFrame(frameIndex);
     switch (frame.frameKind) {
-    case FrameKind::Preamble:
-        AddPreambleStrings(*this, frame);
-        break;
-    case FrameKind::Data: {
-        char value[TextCapacity];
-        AnalyzerHelpers::GetNumberString(frame.dataValue & 0xFF, displayBase, 8, value,
-                                         TextCapacity);
-        AddResultString(value);
-        break;
-    }
-    case FrameKind::Checksum:
-        AddChecksumStrings(*this, frame, displayBase);
-        break;
-    default:
-        AddResultString("?");
-        AddResultString("Analyzer error");
-        break;
+        case FrameKind::Preamble:
+            AddPreambleStrings(*this, frame);
+            break;
+        case FrameKind::Data: {
+            char value[TextCapacity];
+            AnalyzerHelpers::GetNumberString(frame.dataValue & 0xFF, displayBase, 8, value,
+                                             TextCapacity);
+            AddResultString(value);
+            break;
+        }
+        case FrameKind::Checksum:
+            AddChecksumStrings(*this, frame, displayBase);
+            break;
+        default:
+            AddResultString("?");
+            AddResultString("Analyzer error");
+            break;
     }
 }
 
 // The table row is the whole stored value; the host's formatter widens past
 // 8 bits, so a wrong checksum shows its expected byte too. The host decides
 // whether the list is emptied first.
-void RailsnoopResults::BuildFrameTableText(U64 frameIndex, DisplayBase displayBase)
-{
+void RailsnoopResults::BuildFrameTableText(U64 frameIndex, DisplayBase displayBase) {
     const Frame frame = GetFrame(frameIndex);
     char value[TextCapacity];
     AnalyzerHelpers::GetNumberString(frame.dataValue, displayBase, 8, value, TextCapacity);

@@ -1,6 +1,7 @@
 // The text/CSV export of the real plug-in, run through the host face into a
 // temporary directory of each test's own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "decoder/FrameKind.h"
 #include "support/PluginHarness.h"
 
@@ -22,8 +21,7 @@ namespace fs = std::filesystem;
 
 using Calls = std::vector<std::pair<U64, U64>>;
 
-Frame MakeFrame(U64 start, U64 kind, U64 value, U8 flags = 0)
-{
+Frame MakeFrame(U64 start, U64 kind, U64 value, U8 flags = 0) {
     Frame frame;
     frame.startSample = start;
     frame.endSample = start + 100;
@@ -41,16 +39,14 @@ const std::vector<Frame> WrongPacket = {
     MakeFrame(3524, FrameKind::Checksum, 0x3C3D, FrameErrorFlag),
 };
 
-std::string ReadFile(const fs::path& path)
-{
+std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class ExportTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         dir = fs::temp_directory_path() /
               ("railsnoop-export-" + std::string(info->name()) + "-" + std::to_string(getpid()));
@@ -62,8 +58,7 @@ protected:
     // A session whose results hold exactly these frames: an empty capture
     // gives the run its results object, then the frames go into the store.
     void UseFrames(const std::vector<Frame>& frames, U32 sampleRate = 1'000'000,
-                   U64 triggerSample = 0)
-    {
+                   U64 triggerSample = 0) {
         session = NewSession();
         ConfigureSession(*session, false);
         auto capture = std::make_shared<hostside::Capture>(sampleRate, BitHigh);
@@ -75,8 +70,7 @@ protected:
     }
 
     // Exports to path, recording every progress call; cancels at cancelAt.
-    Calls Export(const fs::path& path, DisplayBase base, U64 cancelAt = ~U64{0})
-    {
+    Calls Export(const fs::path& path, DisplayBase base, U64 cancelAt = ~U64{0}) {
         Calls calls;
         session->Export(path.string(), base, [&](U64 done, U64 total) {
             calls.emplace_back(done, total);
@@ -96,8 +90,7 @@ struct BaseCase {
 
 // The base changes the Value column only; a wrong checksum exports the
 // received byte and nothing marks the error.
-TEST_F(ExportTest, WritesHeaderAndOneLinePerFrameInEachBase)
-{
+TEST_F(ExportTest, WritesHeaderAndOneLinePerFrameInEachBase) {
     const std::vector<BaseCase> cases = {
         {Hexadecimal,
          "Time [s],Value,Type\n0.000001,0x0E,Preamble\n0.001624,0x37,Data\n"
@@ -117,33 +110,29 @@ TEST_F(ExportTest, WritesHeaderAndOneLinePerFrameInEachBase)
     }
 }
 
-TEST_F(ExportTest, TimesAreMeasuredFromTheTriggerAtTheCaptureRate)
-{
-    UseFrames({MakeFrame(500, FrameKind::Data, 1), MakeFrame(3000, FrameKind::Data, 2)},
-              1'000'000, 1000);
+TEST_F(ExportTest, TimesAreMeasuredFromTheTriggerAtTheCaptureRate) {
+    UseFrames({MakeFrame(500, FrameKind::Data, 1), MakeFrame(3000, FrameKind::Data, 2)}, 1'000'000,
+              1000);
     const fs::path path = dir / "out.csv";
     Export(path, Decimal);
     EXPECT_EQ(ReadFile(path), "Time [s],Value,Type\n-0.000500,1,Data\n0.002000,2,Data\n");
 }
 
-TEST_F(ExportTest, NoFramesGivesTheHeaderAloneAndNoProgress)
-{
+TEST_F(ExportTest, NoFramesGivesTheHeaderAloneAndNoProgress) {
     UseFrames({});
     const fs::path path = dir / "out.csv";
     EXPECT_EQ(Export(path, Hexadecimal), Calls{});
     EXPECT_EQ(ReadFile(path), "Time [s],Value,Type\n");
 }
 
-TEST_F(ExportTest, CancelAtTheFirstFrameKeepsItsLine)
-{
+TEST_F(ExportTest, CancelAtTheFirstFrameKeepsItsLine) {
     UseFrames(WrongPacket);
     const fs::path path = dir / "out.csv";
     EXPECT_EQ(Export(path, Hexadecimal, 0), (Calls{{0, 3}}));
     EXPECT_EQ(ReadFile(path), "Time [s],Value,Type\n0.000001,0x0E,Preamble\n");
 }
 
-TEST_F(ExportTest, ReplacesAnExistingFile)
-{
+TEST_F(ExportTest, ReplacesAnExistingFile) {
     const fs::path path = dir / "out.txt";
     std::ofstream(path) << std::string(4096, 'x') << "\nold,contents,here\n";
     UseFrames({MakeFrame(1, FrameKind::Data, 0xAB)});
@@ -153,8 +142,7 @@ TEST_F(ExportTest, ReplacesAnExistingFile)
 
 // Nothing reports the failure to the host, but progress still runs to the
 // end (or to a cancel) so the host's export dialog finishes.
-TEST_F(ExportTest, UnopenablePathWritesNothingAndStillReportsProgress)
-{
+TEST_F(ExportTest, UnopenablePathWritesNothingAndStillReportsProgress) {
     UseFrames(WrongPacket);
     const fs::path missingDir = dir / "no-such-dir" / "out.csv";
     EXPECT_EQ(Export(missingDir, Hexadecimal), (Calls{{0, 3}, {1, 3}, {2, 3}}));
@@ -167,8 +155,7 @@ TEST_F(ExportTest, UnopenablePathWritesNothingAndStillReportsProgress)
 
 // A preamble's Value is its whole bit count, not the count's low byte; data,
 // checksum and unknown kinds export the low byte only.
-TEST_F(ExportTest, ValueColumnByKind)
-{
+TEST_F(ExportTest, ValueColumnByKind) {
     UseFrames({
         MakeFrame(1, FrameKind::Preamble, 300),
         MakeFrame(2, FrameKind::Preamble, 0),
@@ -203,8 +190,7 @@ TEST_F(ExportTest, ValueColumnByKind)
 
 // The export reads what the decoder stored: a decoded 300-bit preamble shows
 // its count, and the packet after it its bytes.
-TEST_F(ExportTest, DecodedLongPreambleExportsItsFullCount)
-{
+TEST_F(ExportTest, DecodedLongPreambleExportsItsFullCount) {
     DecodeResult r = Decode(DccSignal(1'000'000).Packet(300, {0x37, 0x74, 0x43}));
     ASSERT_EQ(r.frames.size(), 4u);
     session = std::move(r.session);

@@ -13,8 +13,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-Frame MakeFrame(U64 kind, U64 value, U8 flags = 0)
-{
+Frame MakeFrame(U64 kind, U64 value, U8 flags = 0) {
     Frame frame;
     frame.startSample = 1;
     frame.endSample = 2;
@@ -26,8 +25,7 @@ Frame MakeFrame(U64 kind, U64 value, U8 flags = 0)
 
 // A session whose results hold exactly these frames: an empty capture gives
 // the run its results object, then the frames are placed in the store.
-std::unique_ptr<hostside::AnalyzerSession> SessionWith(const std::vector<Frame>& frames)
-{
+std::unique_ptr<hostside::AnalyzerSession> SessionWith(const std::vector<Frame>& frames) {
     auto session = NewSession();
     ConfigureSession(*session, false);
     auto capture = std::make_shared<hostside::Capture>(1'000'000, BitHigh);
@@ -45,12 +43,13 @@ struct BubbleCase {
     Strings expected;
 };
 
-void PrintTo(const BubbleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BubbleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BubbleTextTest : public testing::TestWithParam<BubbleCase> {};
 
-TEST_P(BubbleTextTest, GivesExactlyTheStringsOfItsKindShortestFirst)
-{
+TEST_P(BubbleTextTest, GivesExactlyTheStringsOfItsKindShortestFirst) {
     const BubbleCase& c = GetParam();
     auto session = SessionWith({c.frame});
     EXPECT_EQ(session->BubbleTexts(0, c.base), c.expected);
@@ -66,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The bit count is decimal whatever base the user picked.
         BubbleCase{"Preamble14Hex", MakeFrame(FrameKind::Preamble, 14), Hexadecimal, PreambleOf14},
         BubbleCase{"Preamble14Binary", MakeFrame(FrameKind::Preamble, 14), Binary, PreambleOf14},
-        BubbleCase{"Preamble14Decimal", MakeFrame(FrameKind::Preamble, 14), Decimal,
-                   PreambleOf14},
+        BubbleCase{"Preamble14Decimal", MakeFrame(FrameKind::Preamble, 14), Decimal, PreambleOf14},
         BubbleCase{"PreambleTooShort",
                    MakeFrame(FrameKind::Preamble, 9, FrameErrorFlag),
                    Hexadecimal,
@@ -84,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         BubbleCase{"DataHex", MakeFrame(FrameKind::Data, 0x37), Hexadecimal, {"0x37"}},
         BubbleCase{"DataBinary", MakeFrame(FrameKind::Data, 0x37), Binary, {"0b00110111"}},
         BubbleCase{"DataDecimal", MakeFrame(FrameKind::Data, 0x37), Decimal, {"55"}},
-        BubbleCase{"ChecksumGood", MakeFrame(FrameKind::Checksum, 0x3D), Hexadecimal,
-                   ChecksumOf3D},
+        BubbleCase{"ChecksumGood", MakeFrame(FrameKind::Checksum, 0x3D), Hexadecimal, ChecksumOf3D},
         // Received byte first, then the expected one from bits 15..8.
         BubbleCase{"ChecksumWrongHex",
                    MakeFrame(FrameKind::Checksum, 0x3C3D, FrameErrorFlag),
@@ -106,10 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         BubbleCase{"KindHuge", MakeFrame(~U64{0}, 14, FrameErrorFlag), Decimal, AnalyzerError}),
     [](const testing::TestParamInfo<BubbleCase>& info) { return std::string(info.param.name); });
 
-TEST(BubbleText, SecondRequestLeavesOnlyTheSecondFramesStrings)
-{
-    auto session = SessionWith({MakeFrame(FrameKind::Checksum, 0x3C3D, FrameErrorFlag),
-                                MakeFrame(FrameKind::Data, 0x74)});
+TEST(BubbleText, SecondRequestLeavesOnlyTheSecondFramesStrings) {
+    auto session = SessionWith(
+        {MakeFrame(FrameKind::Checksum, 0x3C3D, FrameErrorFlag), MakeFrame(FrameKind::Data, 0x74)});
     ASSERT_EQ(session->BubbleTexts(0, Hexadecimal).size(), 5u);
     EXPECT_EQ(session->BubbleTexts(1, Hexadecimal), Strings{"0x74"});
     EXPECT_EQ(session->ResultStrings(), Strings{"0x74"});
@@ -122,14 +118,15 @@ struct TableCase {
     std::string expected;
 };
 
-void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TableCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FrameTableTextTest : public testing::TestWithParam<TableCase> {};
 
 // The row is the bare stored value in the user's base, for every kind; a
 // wrong checksum shows its expected byte above the received one.
-TEST_P(FrameTableTextTest, AppendsTheStoredValueToTheListAsItStands)
-{
+TEST_P(FrameTableTextTest, AppendsTheStoredValueToTheListAsItStands) {
     const TableCase& c = GetParam();
     auto session = SessionWith({MakeFrame(FrameKind::Data, 0x74), c.frame});
     const Strings bubble = session->BubbleTexts(0, Hexadecimal);
@@ -148,13 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"ChecksumGood", MakeFrame(FrameKind::Checksum, 0x3D), Hexadecimal, "0x3D"},
         TableCase{"ChecksumWrong", MakeFrame(FrameKind::Checksum, 0x3C3D, FrameErrorFlag),
                   Hexadecimal, "0x3C3D"},
-        TableCase{"ChecksumWrongDecimal",
-                  MakeFrame(FrameKind::Checksum, 0x3C3D, FrameErrorFlag), Decimal, "15421"},
+        TableCase{"ChecksumWrongDecimal", MakeFrame(FrameKind::Checksum, 0x3C3D, FrameErrorFlag),
+                  Decimal, "15421"},
         TableCase{"Kind3", MakeFrame(3, 0x3D, FrameErrorFlag), Hexadecimal, "0x3D"}),
     [](const testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
 
-TEST(PacketAndTransactionText, ReadNotSupportedWhateverTheListHeld)
-{
+TEST(PacketAndTransactionText, ReadNotSupportedWhateverTheListHeld) {
     auto session = SessionWith({MakeFrame(FrameKind::Checksum, 0x3C3D, FrameErrorFlag)});
     const Strings notSupported = {"not supported"};
 
@@ -171,8 +167,7 @@ TEST(PacketAndTransactionText, ReadNotSupportedWhateverTheListHeld)
 }
 
 // The texts read what the decoder stored: one packet end to end.
-TEST(BubbleText, DecodedPacketReadsAsItsFrames)
-{
+TEST(BubbleText, DecodedPacketReadsAsItsFrames) {
     DecodeResult r = Decode(DccSignal(1'000'000).Packet(14, {0x37, 0x74, 0x43}));
     ASSERT_EQ(r.frames.size(), 4u);
     hostside::AnalyzerSession& session = *r.session;
