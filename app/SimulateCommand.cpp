@@ -1,28 +1,45 @@
 #include "app/SimulateCommand.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
 
-#include "app/SimulatedSignal.h"
+#include "app/SimulatedSource.h"
 #include "app/UserError.h"
 #include "capture/SrWriter.h"
 #include "capture/VcdWriter.h"
+#include "hostside/SimulatedCapture.h"
 
 namespace app {
 
 namespace {
 
-// Feeds the signal to a writer increment by increment, then finishes it; a
-// writer that is destroyed unfinished removes its file.
+// Generates the signal increment by increment and hands each increment's
+// edges to the writer; a writer destroyed unfinished removes its file.
 template <typename Writer>
-void WriteSignal(SimulatedSignal& signal, Writer& writer) {
-    std::vector<U64> edges;
-    U64 reached = 0;
-    while (signal.Next(edges, reached)) {
-        writer.AddEdges(edges.data(), edges.size());
+void WriteSignal(hostside::SimulatedCapture& simulated, Writer& writer) {
+    const hostside::Capture& capture = *simulated.GetCapture();
+    U64 written = 0;
+    const auto writeNew = [&] {
+        for (; written < capture.EdgeCount(); ++written) writer.AddEdge(capture.Edge(written));
+    };
+    for (U64 target = 0; target < simulated.Length();) {
+        target = std::min(simulated.Length(), target + SimulationIncrementSamples);
+        simulated.GenerateTo(target);
+        writeNew();
     }
-    writer.Finish(signal.TotalSamples());
+    simulated.Finish();
+    writeNew();
+    writer.Finish(simulated.Length());
+}
+
+void CheckRate(const std::string& output, U32 rate, U32 minimum) {
+    if (rate < minimum) {
+        throw UserError(output + ": sample rate " + std::to_string(rate) + " Hz is below the " +
+                        std::to_string(minimum) + " Hz the analyzer needs; give --samplerate " +
+                        std::to_string(minimum) + " or more");
+    }
 }
 
 }  // namespace
@@ -31,30 +48,23 @@ int RunSimulate(PluginHost& host, const SimulateOptions& options) {
     const std::string extension = std::filesystem::path(options.output).extension().string();
     if (extension != ".sr" && extension != ".vcd") {
         throw UserError(options.output +
-                        ": cannot tell what to write; name the file FILE.sr or "
-                        "FILE.vcd");
+                        ": cannot tell what to write; name the file FILE.sr or FILE.vcd");
     }
-    const U32 minimum = host.Session().MinimumSampleRateHz();
-    if (options.sampleRateHz < minimum) {
-        throw UserError(options.output + ": sample rate " + std::to_string(options.sampleRateHz) +
-                        " Hz is below the " + std::to_string(minimum) +
-                        " Hz the analyzer needs; give --samplerate " + std::to_string(minimum) +
-                        " or more");
-    }
+    CheckRate(options.output, options.sampleRateHz, host.Session().MinimumSampleRateHz());
     host.Configure({std::nullopt, std::nullopt, 0u});
     const U64 samples =
         static_cast<U64>(std::llround(options.durationSeconds * options.sampleRateHz));
-    SimulatedSignal signal(host.Session(), samples, options.sampleRateHz);
-    const BitState level = signal.InitialLevel();
+    hostside::SimulatedCapture simulated(host.Session(), options.sampleRateHz, samples);
+    const U32 rate = simulated.SampleRate();
     if (extension == ".sr") {
-        capture::SrWriter writer(options.output, options.sampleRateHz, level, "DCC");
-        WriteSignal(signal, writer);
+        capture::SrWriter writer(options.output, rate, simulated.InitialLevel(), "DCC");
+        WriteSignal(simulated, writer);
     } else {
-        capture::VcdWriter writer(options.output, options.sampleRateHz, level, "DCC");
-        WriteSignal(signal, writer);
+        capture::VcdWriter writer(options.output, rate, simulated.InitialLevel(), "DCC");
+        WriteSignal(simulated, writer);
     }
-    std::cerr << "railsnoop: wrote " << samples << " samples of the simulated signal to "
-              << options.output << "\n";
+    std::cout << "wrote " << samples << " samples (" << options.durationSeconds
+              << " s) of the simulated signal to " << options.output << "\n";
     return 0;
 }
 

@@ -1,21 +1,20 @@
 #include "app/SimulatedSource.h"
 
+#include <algorithm>
+
 namespace app {
 
-std::shared_ptr<hostside::Capture> SimulatedSource::Open(unsigned, U32) {
-    capture = std::make_shared<hostside::Capture>(signal.SampleRate(), signal.InitialLevel());
-    return capture;
+std::shared_ptr<hostside::Capture> SimulatedSource::Open(unsigned, U32 runRateHz) {
+    simulated = std::make_unique<hostside::SimulatedCapture>(session, runRateHz, totalSamples);
+    return simulated->GetCapture();
 }
 
 void SimulatedSource::Stream() {
-    std::vector<U64> edges;
-    U64 reached = 0;
-    while (signal.Next(edges, reached)) {
-        capture->AppendEdges(edges.data(), edges.size());
-        capture->ExtendTo(reached);
+    for (U64 target = 0; target < totalSamples;) {
+        target = std::min(totalSamples, target + SimulationIncrementSamples);
+        simulated->GenerateTo(target);
     }
-    capture->ExtendTo(signal.TotalSamples());
-    capture->Complete();
+    simulated->Finish();
 }
 
 }  // namespace app

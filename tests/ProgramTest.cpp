@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "hostside/SimulationAccess.h"
+#include "hostside/SimulatedCapture.h"
 #include "support/DccSignal.h"
 #include "support/PluginHarness.h"
 
@@ -152,17 +152,7 @@ std::vector<MarkerView> JsonMarkers(const std::string& out) {
 std::shared_ptr<hostside::Capture> SimulatedCapture(U64 totalSamples, U32 rate) {
     auto session = NewSession();
     ConfigureSession(*session, false);
-    session->SetSimulationSampleRate(rate);
-    SimulationChannelDescriptor* descriptor = session->GenerateSimulation(totalSamples, rate).at(0);
-    std::vector<U64> edges;
-    SimulationAccess::TakeEdges(*descriptor, edges);
-    edges.erase(std::lower_bound(edges.begin(), edges.end(), totalSamples), edges.end());
-    auto capture =
-        std::make_shared<hostside::Capture>(rate, SimulationAccess::InitialLevelOf(*descriptor));
-    capture->AppendEdges(edges.data(), edges.size());
-    capture->ExtendTo(totalSamples);
-    capture->Complete();
-    return capture;
+    return hostside::SimulatedCapture::Simulate(*session, rate, totalSamples);
 }
 
 // Level of every sample as raw bytes: bit `bit` of each unitSize-byte sample.
