@@ -38,6 +38,15 @@ PluginLibrary::PluginLibrary(const std::string& libraryPath) : path(libraryPath)
     nameFn = Resolve<const char* (*)()>(handle, path, "GetAnalyzerName");
 }
 
+PluginLibrary::PluginLibrary(const std::string& name, Analyzer* (*create)(),
+                             void (*destroy)(Analyzer*), const char* (*analyzerName)())
+    : path(name), createFn(create), destroyFn(destroy), nameFn(analyzerName) {
+    if (createFn == nullptr || destroyFn == nullptr || nameFn == nullptr) {
+        throw HostError("built-in analyzer " + path +
+                        " lacks an entry point: pass all three functions");
+    }
+}
+
 PluginLibrary::~PluginLibrary() {
     if (handle != nullptr) dlclose(handle);
 }

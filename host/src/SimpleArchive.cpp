@@ -55,7 +55,7 @@ std::optional<U64> TakeNumber(std::string_view& token, U64 max) {
         const char c = token[length];
         if (c < '0' || c > '9') return std::nullopt;
         const U64 digit = static_cast<U64>(c - '0');
-        if (value > (max - digit) / 10) return std::nullopt;
+        if (digit > max || value > (max - digit) / 10) return std::nullopt;
         value = value * 10 + digit;
         ++length;
     }

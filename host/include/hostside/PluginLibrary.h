@@ -13,6 +13,10 @@ public:
     // Loads the library; throws HostError naming the path and, where one is
     // missing, the entry point.
     explicit PluginLibrary(const std::string& path);
+    // An analyzer built into the program itself, driven exactly like a loaded
+    // one (tests, tools); nothing is loaded or unloaded. name labels it in messages.
+    PluginLibrary(const std::string& name, Analyzer* (*create)(), void (*destroy)(Analyzer*),
+                  const char* (*analyzerName)());
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
     ~PluginLibrary();
