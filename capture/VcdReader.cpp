@@ -1,0 +1,201 @@
+#include "capture/VcdReader.h"
+
+#include <charconv>
+
+#include "capture/CaptureError.h"
+#include "capture/DecimalNumber.h"
+#include "capture/ReaderChecks.h"
+
+namespace capture {
+namespace {
+
+struct TimeUnit {
+    const char* name;
+    unsigned power;  // 10^-power seconds
+};
+
+constexpr TimeUnit TimeUnits[] = {{"s", 0},   {"ms", 3},  {"us", 6},
+                                  {"ns", 9}, {"ps", 12}, {"fs", 15}};
+
+U64 PowerOfTen(unsigned power) {
+    U64 value = 1;
+    while (power-- > 0) value *= 10;
+    return value;
+}
+
+bool IsScalarValue(char c) {
+    return c == '0' || c == '1' || c == 'x' || c == 'X' || c == 'z' || c == 'Z';
+}
+
+}  // namespace
+
+VcdReader::VcdReader(const std::string& path) : input(path) { ReadHeader(); }
+
+void VcdReader::Fail(const std::string& what) {
+    const std::string reason = Name() + ": line " + std::to_string(input.Line()) + ": " + what;
+    if (capture) changes.Fail(reason);
+    throw CaptureError(reason);
+}
+
+std::vector<std::string> VcdReader::ChannelNames() const {
+    std::vector<std::string> names;
+    for (const Variable& variable : variables) names.push_back(variable.name);
+    return names;
+}
+
+void VcdReader::SkipSection(const std::string& keyword) {
+    while (input.NextToken(token)) {
+        if (token == "$end") return;
+    }
+    Fail(keyword + " has no $end; the file is cut short");
+}
+
+void VcdReader::ReadHeader() {
+    for (;;) {
+        if (!input.NextToken(token)) {
+            Fail("the header ends without $enddefinitions; the file is cut short or not a VCD");
+        }
+        if (token == "$var") ReadVariable();
+        else if (token == "$timescale") ReadTimescale();
+        else if (token == "$enddefinitions") {
+            SkipSection(token);
+            break;
+        } else if (token[0] == '$') SkipSection(token);
+        else Fail("'" + token + "' is not a header keyword; is this a VCD file?");
+    }
+    if (variables.empty()) Fail("the header declares no logic variable ($var); nothing to decode");
+    if (timescaleFactor == 0) {
+        Fail("the header has no $timescale; add one, e.g. '$timescale 1 us $end'");
+    }
+}
+
+void VcdReader::ReadVariable() {
+    std::vector<std::string> fields;
+    while (input.NextToken(token) && token != "$end") fields.push_back(token);
+    if (token != "$end") Fail("$var has no $end; the file is cut short");
+    if (fields.size() < 4) Fail("$var needs a type, a width, an identifier and a name");
+    unsigned width = 0;
+    const std::string& widthText = fields[1];
+    const auto [stop, error] =
+        std::from_chars(widthText.data(), widthText.data() + widthText.size(), width);
+    if (error != std::errc() || stop != widthText.data() + widthText.size() || width == 0) {
+        Fail("$var width '" + widthText + "' is not a positive number");
+    }
+    ids.insert(fields[2]);
+    if (fields[0] == "real" || fields[0] == "realtime") return;  // no logic level
+    std::string name = fields[3];
+    for (std::size_t i = 4; i < fields.size(); ++i) name += fields[i];  // e.g. data[0]
+    variables.push_back({fields[2], name});
+}
+
+void VcdReader::ReadTimescale() {
+    std::string text;
+    while (input.NextToken(token) && token != "$end") text += token;
+    if (token != "$end") Fail("$timescale has no $end; the file is cut short");
+    timescaleText = text;
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    const std::string number = text.substr(0, digits);
+    const std::string unit = text.substr(digits);
+    U64 factor = 0;
+    if (number == "1") factor = 1;
+    else if (number == "10") factor = 10;
+    else if (number == "100") factor = 100;
+    for (const TimeUnit& known : TimeUnits) {
+        if (factor != 0 && unit == known.name) {
+            timescaleFactor = factor;
+            timescalePower = known.power;
+        }
+    }
+    if (timescaleFactor == 0) {
+        Fail("timescale '" + text + "' is not 1, 10 or 100 of s, ms, us, ns, ps or fs");
+    }
+    const U64 rate = PowerOfTen(timescalePower) / timescaleFactor;
+    const bool exact = rate * timescaleFactor == PowerOfTen(timescalePower);
+    timescaleRate = (exact && rate <= 0xFFFFFFFFull) ? static_cast<U32>(rate) : 0;
+}
+
+std::shared_ptr<hostside::Capture> VcdReader::Open(unsigned channelIndex, U32 sampleRateHz) {
+    if (sampleRateHz == 0 && timescaleRate == 0 && channelIndex < variables.size()) {
+        throw CaptureError(Name() + ": timescale " + timescaleText + " is no sample rate from "
+                                    "1 Hz to 4.29 GHz; give --samplerate HZ");
+    }
+    CheckOpenArguments(Name(), ChannelNames(), channelIndex, sampleRateHz);
+    id = variables[channelIndex].id;
+    rateTimesFactor = static_cast<U64>(sampleRateHz) * timescaleFactor;
+    while (!changes.Settled() && Step()) {
+    }
+    capture = changes.Attach(sampleRateHz);
+    return capture;
+}
+
+void VcdReader::Stream() {
+    if (!capture) throw CaptureError(Name() + ": Open a channel before streaming it");
+    while (Step()) {
+    }
+    changes.Finish();
+}
+
+bool VcdReader::Step() {
+    if (!input.NextToken(token)) return false;
+    const char first = token[0];
+    if (first == '#') {
+        Time(token);
+    } else if (IsScalarValue(first)) {
+        if (token.size() < 2) Fail("value '" + token + "' names no variable");
+        Change(first, token.substr(1));
+    } else if (first == 'b' || first == 'B') {
+        Vector(token);
+    } else if (first == 'r' || first == 'R') {
+        std::string name;
+        if (!input.NextToken(name)) Fail("real value '" + token + "' names no variable");
+        if (name == id) Fail("a real value for the chosen channel; pick a logic variable");
+    } else if (token == "$comment") {
+        SkipSection(token);
+    } else if (token == "$dumpvars" || token == "$dumpall" || token == "$dumpon" ||
+               token == "$dumpoff" || token == "$end") {
+        // The values inside these sections are read like any others.
+    } else {
+        Fail("'" + token + "' is neither a time stamp nor a value change");
+    }
+    return true;
+}
+
+void VcdReader::Time(const std::string& stamp) {
+    U64 value = 0;
+    const char* end = stamp.data() + stamp.size();
+    const auto [stop, error] = std::from_chars(stamp.data() + 1, end, value);
+    if (error != std::errc() || stop != end || stamp.size() < 2) {
+        Fail("time stamp '" + stamp + "' is not a whole number");
+    }
+    if (value < time) {
+        Fail("time goes back from #" + std::to_string(time) + " to " + stamp +
+             "; time stamps must not decrease");
+    }
+    time = value;
+    const std::optional<U64> at =
+        ScaleRounded(DecimalNumber{value, 0, false}, rateTimesFactor, PowerOfTen(timescalePower));
+    if (!at) Fail("time stamp " + stamp + " is beyond the length a capture can hold");
+    sample = *at;
+    changes.Reach(sample);
+}
+
+void VcdReader::Vector(const std::string& value) {
+    std::string name;
+    if (!input.NextToken(name)) Fail("vector value '" + value + "' names no variable");
+    if (value.size() < 2) Fail("vector value '" + value + "' has no bits");
+    for (std::size_t i = 1; i < value.size(); ++i) {
+        if (!IsScalarValue(value[i])) Fail("vector value '" + value + "' has a bit that is not 0, 1, x or z");
+    }
+    Change(value.back(), name);
+}
+
+void VcdReader::Change(char value, const std::string& name) {
+    if (name != id) {
+        if (ids.count(name) == 0) Fail("value change for '" + name + "', which no $var declares");
+        return;
+    }
+    if (value == '0' || value == '1') changes.Set(sample, value == '1');
+}
+
+}  // namespace capture

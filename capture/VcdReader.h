@@ -1,0 +1,67 @@
+// A Value Change Dump (.vcd). Every 1-bit (or wider) variable of the header
+// is a channel, named by its reference. The sample rate is 1 / timescale;
+// another rate maps each time stamp to round(time * rate).
+//
+// Values: 0 and 1 set the level; x and z keep the level before them (a
+// channel that starts at x reads low until its first 0 or 1). A vector value
+// "b101 id" gives its least significant bit, as bit 0 of a bus is the line a
+// single-channel decoder would be wired to. Changes before the first time
+// stamp belong to time 0. Time stamps must not decrease.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "capture/CaptureReader.h"
+#include "capture/LevelChanges.h"
+#include "capture/TextInput.h"
+
+namespace capture {
+
+class VcdReader : public CaptureReader {
+public:
+    // Reads the header up to $enddefinitions; throws CaptureError on a bad one.
+    explicit VcdReader(const std::string& path);
+
+    std::string Name() const override { return input.Name(); }
+    std::vector<std::string> ChannelNames() const override;
+    U32 SampleRate() const override { return timescaleRate; }
+    std::shared_ptr<hostside::Capture> Open(unsigned channelIndex, U32 sampleRateHz) override;
+    void Stream() override;
+
+private:
+    struct Variable {
+        std::string id;
+        std::string name;
+    };
+
+    void ReadHeader();
+    void ReadVariable();
+    void ReadTimescale();
+    void SkipSection(const std::string& keyword);
+    // One step of the dump; false at its end.
+    bool Step();
+    void Time(const std::string& token);
+    void Vector(const std::string& token);
+    void Change(char value, const std::string& id);
+    [[noreturn]] void Fail(const std::string& what);
+
+    TextInput input;
+    std::string token;
+    std::vector<Variable> variables;
+    std::unordered_set<std::string> ids;
+    U64 timescaleFactor = 0;    // the timescale is factor * 10^-timescalePower seconds
+    unsigned timescalePower = 0;
+    std::string timescaleText;
+    U32 timescaleRate = 0;
+    std::string id;             // of the chosen channel
+    U64 rateTimesFactor = 0;    // a time stamp t is sample t * this / 10^timescalePower
+    U64 time = 0;
+    U64 sample = 0;
+    LevelChanges changes;
+    std::shared_ptr<hostside::Capture> capture;
+};
+
+}  // namespace capture
