@@ -222,8 +222,18 @@ TEST(ThreadingReaders, TextsAndExportWhileTheWorkerAppends) {
     std::atomic<bool> done{false};
     std::atomic<int> emptyTexts{0};
     std::atomic<int> framesOutOfOrder{0};
-    std::thread writer([&] { AppendRest(*capture, signal, 977); });
-    std::thread bubbles([&] {
+    std::vector<std::thread> threads;
+    // Ends and joins every thread however the test body leaves.
+    struct Joiner {
+        std::atomic<bool>& done;
+        std::vector<std::thread>& threads;
+        ~Joiner() {
+            done = true;
+            for (std::thread& t : threads) t.join();
+        }
+    } joiner{done, threads};
+    threads.emplace_back([&] { AppendRest(*capture, signal, 977); });
+    threads.emplace_back([&] {
         while (!done.load()) {
             const U64 count = session->FrameCount();
             for (U64 i = count > 8 ? count - 8 : 0; i < count; ++i) {
@@ -232,7 +242,7 @@ TEST(ThreadingReaders, TextsAndExportWhileTheWorkerAppends) {
             }
         }
     });
-    std::thread frames([&] {
+    threads.emplace_back([&] {
         while (!done.load()) {
             const std::vector<Frame> seen = session->Frames();
             for (std::size_t i = 1; i < seen.size(); ++i) {
@@ -241,6 +251,8 @@ TEST(ThreadingReaders, TextsAndExportWhileTheWorkerAppends) {
             session->Markers();
         }
     });
+    // A host offers the export once a run has results.
+    ASSERT_TRUE(WaitForFrames(*session, 1));
     const std::string path = ::testing::TempDir() + "threading-export.csv";
     std::vector<std::size_t> exportedLines;
     std::vector<U64> framesBeforeExport;
@@ -252,11 +264,8 @@ TEST(ThreadingReaders, TextsAndExportWhileTheWorkerAppends) {
         for (std::string line; std::getline(in, line);) ++lines;
         exportedLines.push_back(lines);
     }
-    writer.join();
     ASSERT_TRUE(session->WaitUntilIdle(HangGuard));
     done = true;
-    bubbles.join();
-    frames.join();
     session->Stop();
     std::remove(path.c_str());
 

@@ -1,0 +1,110 @@
+// One capture-reader fuzz case: arbitrary bytes as a capture file of one
+// format, read the way the program reads it. A bad file may only end in a
+// CaptureError; whatever was read must be a capture the decoder can trust.
+//
+// For raw samples the first byte picks the unit size (1 + byte % 8) and the
+// rest is the file; for the other formats every byte is the file.
+// Header-only so that the fuzz targets and the regression test share it.
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <sstream>
+#include <string>
+
+#include "capture/CaptureError.h"
+#include "capture/CaptureReader.h"
+
+namespace fuzzcase {
+
+// The fuzz bytes as a file the readers open by path: an in-memory file, so
+// fuzzing writes nothing to disk.
+class MemoryFile {
+public:
+    MemoryFile() : fd(memfd_create("railsnoop-fuzz", 0)) {}
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    ~MemoryFile() {
+        if (fd >= 0) close(fd);
+    }
+    // Replaces the content; returns a path that opens it, or "" on failure.
+    std::string Hold(const std::uint8_t* data, std::size_t size) {
+        if (fd < 0 || ftruncate(fd, 0) != 0) return {};
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t wrote = pwrite(fd, data + done, size - done, done);
+            if (wrote <= 0) return {};
+            done += static_cast<std::size_t>(wrote);
+        }
+        return "/proc/self/fd/" + std::to_string(fd);
+    }
+
+private:
+    int fd;
+};
+
+// What a capture read to the end must satisfy.
+inline std::string CheckCapture(const hostside::Capture& capture) {
+    if (!capture.IsComplete()) return "the capture was not completed";
+    if (capture.IsDamaged() && capture.DamageReason().empty()) return "damaged without a reason";
+    const U64 count = capture.EdgeCount();
+    U64 previous = 0;
+    for (U64 i = 0; i < count; ++i) {
+        const U64 edge = capture.Edge(i);
+        if (edge <= previous) {
+            std::ostringstream text;
+            text << "edge " << i << " at " << edge << " does not follow " << previous;
+            return text.str();
+        }
+        previous = edge;
+    }
+    if (count > 0 && previous >= capture.TotalSamples()) {
+        return "the last edge lies outside the capture's length";
+    }
+    const bool flipped = count % 2 == 1;
+    if ((capture.LevelAtEnd() != capture.InitialLevel()) != flipped) {
+        return "the level at the end does not follow from the edges";
+    }
+    return {};
+}
+
+inline std::string ReadAndCheck(MemoryFile& file, const std::string& format,
+                                const std::uint8_t* data, std::size_t size) {
+    unsigned unitSize = 1;
+    if (format == "raw") {
+        if (size == 0) return {};
+        unitSize = 1 + data[0] % 8;
+        ++data;
+        --size;
+    }
+    const std::string path = file.Hold(data, size);
+    if (path.empty()) return {};  // no memory file: nothing to test
+    try {
+        auto reader = capture::OpenCaptureReader(path, format, unitSize);
+        const std::size_t channels = reader->ChannelNames().size();
+        const unsigned channel = channels > 1 && size > 0 ? data[size - 1] % channels : 0;
+        const U32 rate = reader->SampleRate() != 0 ? reader->SampleRate() : 1'000'000;
+        std::shared_ptr<hostside::Capture> capture = reader->Open(channel, rate);
+        std::string streamError;
+        try {
+            reader->Stream();
+        } catch (const capture::CaptureError& error) {
+            streamError = error.what();
+            if (!capture->IsDamaged()) return "Stream threw but left the capture undamaged";
+        }
+        if (streamError.empty() && capture->IsDamaged()) {
+            return "the capture is damaged but Stream did not say so";
+        }
+        return CheckCapture(*capture);
+    } catch (const capture::CaptureError& error) {
+        if (std::string(error.what()).empty()) return "a capture error without a message";
+        return {};
+    } catch (const std::exception& error) {
+        return std::string("not a capture error: ") + error.what();
+    }
+}
+
+}  // namespace fuzzcase
