@@ -51,9 +51,9 @@ TEST(Archive, BadTextFailsWithoutChangingTheTarget) {
         "channel:1:2",
         "channel:1:2:",
         "channel:1:2:1:",
-        "channel:1:2:2",                      // no such data type
-        "channel:18446744073709551616:0:1",   // device id one past 64 bits
-        "channel:0:4294967296:1",             // index one past 32 bits
+        "channel:1:2:2",                     // no such data type
+        "channel:18446744073709551616:0:1",  // device id one past 64 bits
+        "channel:0:4294967296:1",            // index one past 32 bits
         "channel:99999999999999999999999999999999:0:1",
         "channel:-1:0:1",
         "channel:+1:0:1",
@@ -72,8 +72,8 @@ TEST(Archive, BadTextFailsWithoutChangingTheTarget) {
         EXPECT_EQ(channel, before) << '"' << text << '"';
     }
 
-    const char* badBools[] = {"", "bool:", "bool:2", "bool:10", "bool:01", "bool", "true",
-                              "channel:0:0:1"};
+    const char* badBools[] = {"",        "bool:", "bool:2", "bool:10",
+                              "bool:01", "bool",  "true",   "channel:0:0:1"};
     for (const char* text : badBools) {
         SimpleArchive archive;
         archive.SetString(text);

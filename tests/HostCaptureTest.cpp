@@ -100,15 +100,19 @@ TEST(SimulationDescriptor, TransitionsBecomeEdges) {
     struct Case {
         const char* what;
         std::vector<Step> steps;
-        BitState initial;      // as the host reads it
+        BitState initial;        // as the host reads it
         std::vector<U64> edges;  // taken after the script
     };
     const Case cases[] = {
         {"plain transitions", {{'A', 10}, {'T'}, {'A', 5}, {'T'}, {'A', 1}}, BitHigh, {10, 15}},
-        {"a transition at sample 0 changes the start level", {{'T'}, {'A', 4}, {'T'}, {'A', 1}},
-         BitLow, {4}},
+        {"a transition at sample 0 changes the start level",
+         {{'T'}, {'A', 4}, {'T'}, {'A', 1}},
+         BitLow,
+         {4}},
         {"two at sample 0 cancel", {{'T'}, {'T'}, {'A', 3}}, BitHigh, {}},
-        {"two at one sample cancel", {{'A', 3}, {'T'}, {'T'}, {'A', 2}, {'T'}, {'A', 1}}, BitHigh,
+        {"two at one sample cancel",
+         {{'A', 3}, {'T'}, {'T'}, {'A', 2}, {'T'}, {'A', 1}},
+         BitHigh,
          {5}},
         {"an edge at the current sample waits", {{'A', 3}, {'T'}, {'A', 2}, {'T'}}, BitHigh, {3}},
     };

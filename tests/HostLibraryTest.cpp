@@ -152,7 +152,8 @@ public:
             frame.endSample = frame.startSample;
             frame.dataValue = index;
             results->AddFrame(frame);
-            if (settings.markEdges) results->AddMarker(frame.startSample, EdgeMarker, settings.channel);
+            if (settings.markEdges)
+                results->AddMarker(frame.startSample, EdgeMarker, settings.channel);
             if ((index + 1) % commitEvery == 0) results->CommitResults();
             ReportProgress(frame.startSample);
             lastSample.store(frame.startSample, std::memory_order_relaxed);
@@ -179,9 +180,15 @@ public:
     static inline std::atomic<U64> lastSample{0};  // outlives the analyzer, unlike its progress
 };
 
-Analyzer* CreateWalker() { return new Walker(); }
-void DestroyWalker(Analyzer* analyzer) { delete analyzer; }
-const char* WalkerName() { return "Walker"; }
+Analyzer* CreateWalker() {
+    return new Walker();
+}
+void DestroyWalker(Analyzer* analyzer) {
+    delete analyzer;
+}
+const char* WalkerName() {
+    return "Walker";
+}
 
 const hostside::PluginLibrary& WalkerLibrary() {
     static const hostside::PluginLibrary library("built-in walker", &CreateWalker, &DestroyWalker,
@@ -189,7 +196,9 @@ const hostside::PluginLibrary& WalkerLibrary() {
     return library;
 }
 
-Walker& WalkerOf(AnalyzerSession& session) { return static_cast<Walker&>(session.Plugin()); }
+Walker& WalkerOf(AnalyzerSession& session) {
+    return static_cast<Walker&>(session.Plugin());
+}
 
 std::shared_ptr<Capture> CompleteCapture(U64 edges, U64 spacing = 1) {
     auto capture = std::make_shared<Capture>(1'000'000, BitHigh);
@@ -209,8 +218,10 @@ std::unique_ptr<AnalyzerSession> SessionOn(std::shared_ptr<Capture> capture) {
 // is always either reading edges or just caught up with them, never idle.
 class EndlessWriter {
 public:
-    explicit EndlessWriter(std::shared_ptr<Capture> target)
-        : capture(std::move(target)), thread((Walker::lastSample = 0, [this] { Write(); })) {}
+    explicit EndlessWriter(std::shared_ptr<Capture> target) : capture(std::move(target)) {
+        Walker::lastSample = 0;  // a previous test's run must not loosen the bound
+        thread = std::thread([this] { Write(); });
+    }
     ~EndlessWriter() {
         stop = true;
         thread.join();
@@ -258,7 +269,8 @@ TEST(Run, CursorStartsAtZeroAndReadsEveryEdgeOfAGrowingCapture) {
         std::vector<U64> chunk;
         for (U64 round = 0; written.size() < 3 * 65536; ++round) {
             chunk.clear();
-            for (U64 i = 0; i < (round * 7919) % 5003 + 1; ++i) chunk.push_back(sample += 1 + i % 3);
+            for (U64 i = 0; i < (round * 7919) % 5003 + 1; ++i)
+                chunk.push_back(sample += 1 + i % 3);
             capture->AppendEdges(chunk.data(), chunk.size());
             written.insert(written.end(), chunk.begin(), chunk.end());
             if (round % 16 == 0) std::this_thread::yield();

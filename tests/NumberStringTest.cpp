@@ -36,7 +36,7 @@ TEST(NumberString, EveryBasePadsToTheBitCountAndWidensForHigherBits) {
     const NumberCase cases[] = {
         {0x37, Hexadecimal, 8, "0x37"},
         {0x5, Hexadecimal, 8, "0x05"},
-        {0x5, Hexadecimal, 9, "0x005"},  // nine bits need three digits
+        {0x5, Hexadecimal, 9, "0x005"},    // nine bits need three digits
         {0x1F3, Hexadecimal, 8, "0x1F3"},  // bits above the count are kept
         {0, Hexadecimal, 0, "0x0"},
         {Max64, Hexadecimal, 64, "0xFFFFFFFFFFFFFFFF"},
@@ -102,7 +102,7 @@ TEST(TimeString, SignedSecondsResolveOneSample) {
         {1, 0, 1'500'000, "0.0000006"},  // 1.5 MHz needs seven decimals
         {5, 0, 1, "5"},                  // one sample a second needs none
         {7, 0, 10, "0.7"},
-        {0, 7, 3, "-2.3"},                  // 7/3 s, truncated
+        {0, 7, 3, "-2.3"},  // 7/3 s, truncated
         {Max64, 0, 4'294'967'295u, "4294967297.0000000000"},
         {0, Max64, 1, "-18446744073709551615"},
         {123, 0, 0, "0"},  // no rate known: no time either
@@ -118,9 +118,9 @@ TEST(SimulationTarget, ScalesExactlyAndSaturates) {
     EXPECT_EQ(AnalyzerHelpers::AdjustSimulationTargetSample(1000, 1'000'000, 2'000'000), 2000u);
     EXPECT_EQ(AnalyzerHelpers::AdjustSimulationTargetSample(999, 2'000'000, 1'000'000), 499u);
     // The product needs more than 64 bits but the result fits.
-    EXPECT_EQ(AnalyzerHelpers::AdjustSimulationTargetSample(Max64 / 2, 4'000'000'000u,
-                                                            4'000'000'000u),
-              Max64 / 2);
+    EXPECT_EQ(
+        AnalyzerHelpers::AdjustSimulationTargetSample(Max64 / 2, 4'000'000'000u, 4'000'000'000u),
+        Max64 / 2);
     EXPECT_EQ(AnalyzerHelpers::AdjustSimulationTargetSample(Max64, 1, 2), Max64);
     EXPECT_EQ(AnalyzerHelpers::AdjustSimulationTargetSample(1000, 0, 1'000'000), 0u);
 }

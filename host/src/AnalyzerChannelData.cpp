@@ -4,8 +4,14 @@
 
 AnalyzerChannelData::AnalyzerChannelData(CaptureCursor* owned) : cursor(owned) {}
 
-AnalyzerChannelData::~AnalyzerChannelData() { delete cursor; }
+AnalyzerChannelData::~AnalyzerChannelData() {
+    delete cursor;
+}
 
-U64 AnalyzerChannelData::GetSampleNumber() const { return cursor->SampleNumber(); }
+U64 AnalyzerChannelData::GetSampleNumber() const {
+    return cursor->SampleNumber();
+}
 
-void AnalyzerChannelData::AdvanceToNextEdge() { cursor->AdvanceToNextEdge(); }
+void AnalyzerChannelData::AdvanceToNextEdge() {
+    cursor->AdvanceToNextEdge();
+}

@@ -52,7 +52,9 @@ std::string_view DecimalText(U64 number, NumberText& buffer) {
     return std::string_view(buffer.data() + begin, buffer.size() - begin);
 }
 
-bool IsPrintable(U64 number) { return number >= 0x20 && number <= 0x7E; }
+bool IsPrintable(U64 number) {
+    return number >= 0x20 && number <= 0x7E;
+}
 
 std::string_view AsciiHexText(U64 number, U32 numDataBits, NumberText& buffer) {
     NumberText hexBuffer;

@@ -11,19 +11,29 @@ void AnalyzerResults::AddChannelBubblesWillAppearOn(const Channel& channel) {
     store->hasBubbleChannel = true;
 }
 
-U64 AnalyzerResults::AddFrame(const Frame& frame) { return store->AddFrame(frame); }
+U64 AnalyzerResults::AddFrame(const Frame& frame) {
+    return store->AddFrame(frame);
+}
 
 void AnalyzerResults::AddMarker(U64 sample, MarkerType markerType, const Channel& channel) {
     store->AddMarker(sample, markerType, channel);
 }
 
-void AnalyzerResults::CommitResults() { store->Commit(); }
+void AnalyzerResults::CommitResults() {
+    store->Commit();
+}
 
-U64 AnalyzerResults::GetNumFrames() const { return store->FrameCount(); }
+U64 AnalyzerResults::GetNumFrames() const {
+    return store->FrameCount();
+}
 
-Frame AnalyzerResults::GetFrame(U64 frameIndex) const { return store->FrameAt(frameIndex); }
+Frame AnalyzerResults::GetFrame(U64 frameIndex) const {
+    return store->FrameAt(frameIndex);
+}
 
-void AnalyzerResults::ClearResultStrings() { store->strings.clear(); }
+void AnalyzerResults::ClearResultStrings() {
+    store->strings.clear();
+}
 
 void AnalyzerResults::AddResultString(const char* str1, const char* str2, const char* str3,
                                       const char* str4, const char* str5, const char* str6) {
@@ -34,8 +44,7 @@ void AnalyzerResults::AddResultString(const char* str1, const char* str2, const 
     store->strings.push_back(std::move(text));
 }
 
-bool AnalyzerResults::UpdateExportProgressAndCheckForCancel(U64 completedFrames,
-                                                            U64 totalFrames) {
+bool AnalyzerResults::UpdateExportProgressAndCheckForCancel(U64 completedFrames, U64 totalFrames) {
     if (!store->exportProgress) return false;
     return store->exportProgress(completedFrames, totalFrames);
 }

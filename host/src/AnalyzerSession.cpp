@@ -15,8 +15,9 @@ namespace {
 AnalyzerSettings& SettingsOf(Analyzer& analyzer) {
     AnalyzerSettings* settings = AnalyzerAccess::Core(analyzer).settings;
     if (settings == nullptr) {
-        throw HostError("the analyzer registered no settings (SetAnalyzerSettings was never "
-                        "called): rebuild the plug-in so its constructor registers them");
+        throw HostError(
+            "the analyzer registered no settings (SetAnalyzerSettings was never "
+            "called): rebuild the plug-in so its constructor registers them");
     }
     return *settings;
 }
@@ -27,8 +28,9 @@ Control& ControlAt(Analyzer& analyzer, std::size_t index, SettingInterfaceKind k
                    const char* kindName) {
     const auto& controls = SettingsAccess::Record(SettingsOf(analyzer)).controls;
     if (index >= controls.size()) {
-        throw HostError("there is no settings control " + std::to_string(index) + " (the analyzer has " +
-                        std::to_string(controls.size()) + "): pick an index from Controls()");
+        throw HostError("there is no settings control " + std::to_string(index) +
+                        " (the analyzer has " + std::to_string(controls.size()) +
+                        "): pick an index from Controls()");
     }
     if (controls[index]->GetKind() != kind) {
         throw HostError("settings control " + std::to_string(index) + " is not a " + kindName +
@@ -66,8 +68,9 @@ auto WithResults(Analyzer& analyzer, Use use) {
 
 AnalyzerResults& RequireResults(AnalyzerResults* results) {
     if (results == nullptr) {
-        throw HostError("the analyzer has no results yet: start a run (Start) before asking "
-                        "for texts, frames or an export");
+        throw HostError(
+            "the analyzer has no results yet: start a run (Start) before asking "
+            "for texts, frames or an export");
     }
     return *results;
 }
@@ -92,9 +95,13 @@ std::string AnalyzerSession::Name() const {
     return name == nullptr ? std::string() : std::string(name);
 }
 
-U32 AnalyzerSession::MinimumSampleRateHz() { return analyzer->GetMinimumSampleRateHz(); }
+U32 AnalyzerSession::MinimumSampleRateHz() {
+    return analyzer->GetMinimumSampleRateHz();
+}
 
-bool AnalyzerSession::NeedsRerun() { return analyzer->NeedsRerun(); }
+bool AnalyzerSession::NeedsRerun() {
+    return analyzer->NeedsRerun();
+}
 
 std::vector<ControlInfo> AnalyzerSession::Controls() const {
     std::vector<ControlInfo> infos;
@@ -106,19 +113,20 @@ std::vector<ControlInfo> AnalyzerSession::Controls() const {
 }
 
 void AnalyzerSession::SetChannelControl(std::size_t controlIndex, const Channel& channel) {
-    ControlAt<AnalyzerSettingInterfaceChannel>(*analyzer, controlIndex,
-                                               SettingInterfaceKind::ChannelChooser,
-                                               "channel chooser")
+    ControlAt<AnalyzerSettingInterfaceChannel>(
+        *analyzer, controlIndex, SettingInterfaceKind::ChannelChooser, "channel chooser")
         .SetChannel(channel);
 }
 
 void AnalyzerSession::SetBoolControl(std::size_t controlIndex, bool value) {
-    ControlAt<AnalyzerSettingInterfaceBool>(*analyzer, controlIndex,
-                                            SettingInterfaceKind::CheckBox, "check box")
+    ControlAt<AnalyzerSettingInterfaceBool>(*analyzer, controlIndex, SettingInterfaceKind::CheckBox,
+                                            "check box")
         .SetValue(value);
 }
 
-bool AnalyzerSession::ApplySettings() { return SettingsOf(*analyzer).ApplyInterfaceValues(); }
+bool AnalyzerSession::ApplySettings() {
+    return SettingsOf(*analyzer).ApplyInterfaceValues();
+}
 
 std::string AnalyzerSession::SaveSettings() {
     const char* text = SettingsOf(*analyzer).SaveToText();
@@ -153,15 +161,21 @@ void AnalyzerSession::AttachCapture(const Channel& channel, std::shared_ptr<Capt
     AnalyzerAccess::Core(*analyzer).Attach(channel, std::move(capture));
 }
 
-void AnalyzerSession::Start() { AnalyzerAccess::Core(*analyzer).Start(*analyzer); }
+void AnalyzerSession::Start() {
+    AnalyzerAccess::Core(*analyzer).Start(*analyzer);
+}
 
 bool AnalyzerSession::WaitUntilIdle(std::chrono::milliseconds timeout) {
     return AnalyzerAccess::Core(*analyzer).WaitUntilIdle(timeout);
 }
 
-void AnalyzerSession::Stop() { analyzer->KillThread(); }
+void AnalyzerSession::Stop() {
+    analyzer->KillThread();
+}
 
-bool AnalyzerSession::IsRunning() const { return AnalyzerAccess::Core(*analyzer).IsRunning(); }
+bool AnalyzerSession::IsRunning() const {
+    return AnalyzerAccess::Core(*analyzer).IsRunning();
+}
 
 U64 AnalyzerSession::Progress() const {
     return AnalyzerAccess::Core(*analyzer).progress.load(std::memory_order_relaxed);
@@ -224,8 +238,9 @@ void AnalyzerSession::AddFrame(const Frame& frame) {
     WithResults(*analyzer, [&frame, &core](AnalyzerResults* results, ResultsStore*) {
         AnalyzerResults& target = RequireResults(results);
         if (!core.IsQuiet()) {
-            throw HostError("cannot add a frame while the run is still decoding: wait until it "
-                            "is idle (WaitUntilIdle) or stop it first");
+            throw HostError(
+                "cannot add a frame while the run is still decoding: wait until it "
+                "is idle (WaitUntilIdle) or stop it first");
         }
         target.AddFrame(frame);
         target.CommitResults();
@@ -307,7 +322,7 @@ void AnalyzerSession::Export(const std::string& path, DisplayBase base, ExportPr
 }
 
 std::vector<SimulationChannelDescriptor*> AnalyzerSession::GenerateSimulation(U64 targetSample,
-                                                                            U32 sampleRateHz) {
+                                                                              U32 sampleRateHz) {
     SimulationChannelDescriptor* descriptors = nullptr;
     const U32 count = analyzer->GenerateSimulationData(targetSample, sampleRateHz, &descriptors);
     if (count > 0 && descriptors == nullptr) {

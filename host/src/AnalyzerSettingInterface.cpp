@@ -4,7 +4,9 @@
 
 namespace {
 
-std::string TextOf(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+std::string TextOf(const char* text) {
+    return text == nullptr ? std::string() : std::string(text);
+}
 
 }  // namespace
 
@@ -14,18 +16,26 @@ AnalyzerSettingInterface::~AnalyzerSettingInterface() = default;
 
 // Defined here, so every control lives on this library's heap whichever
 // module creates or deletes it.
-void* AnalyzerSettingInterface::operator new(std::size_t size) { return ::operator new(size); }
+void* AnalyzerSettingInterface::operator new(std::size_t size) {
+    return ::operator new(size);
+}
 
-void AnalyzerSettingInterface::operator delete(void* pointer) { ::operator delete(pointer); }
+void AnalyzerSettingInterface::operator delete(void* pointer) {
+    ::operator delete(pointer);
+}
 
 void AnalyzerSettingInterface::SetTitleAndTooltip(const char* newTitle, const char* newTooltip) {
     title = TextOf(newTitle);
     tooltip = TextOf(newTooltip);
 }
 
-const char* AnalyzerSettingInterface::GetTitle() const { return title.c_str(); }
+const char* AnalyzerSettingInterface::GetTitle() const {
+    return title.c_str();
+}
 
-const char* AnalyzerSettingInterface::GetTooltip() const { return tooltip.c_str(); }
+const char* AnalyzerSettingInterface::GetTooltip() const {
+    return tooltip.c_str();
+}
 
 AnalyzerSettingInterfaceChannel::AnalyzerSettingInterfaceChannel() = default;
 
@@ -39,7 +49,9 @@ void AnalyzerSettingInterfaceChannel::SetChannel(const Channel& newChannel) {
     channel = newChannel;
 }
 
-Channel AnalyzerSettingInterfaceChannel::GetChannel() const { return channel; }
+Channel AnalyzerSettingInterfaceChannel::GetChannel() const {
+    return channel;
+}
 
 AnalyzerSettingInterfaceBool::AnalyzerSettingInterfaceBool() : value(false) {}
 
@@ -49,10 +61,18 @@ SettingInterfaceKind AnalyzerSettingInterfaceBool::GetKind() const {
     return SettingInterfaceKind::CheckBox;
 }
 
-void AnalyzerSettingInterfaceBool::SetValue(bool newValue) { value = newValue; }
+void AnalyzerSettingInterfaceBool::SetValue(bool newValue) {
+    value = newValue;
+}
 
-bool AnalyzerSettingInterfaceBool::GetValue() const { return value; }
+bool AnalyzerSettingInterfaceBool::GetValue() const {
+    return value;
+}
 
-void AnalyzerSettingInterfaceBool::SetCheckBoxText(const char* text) { checkBoxText = TextOf(text); }
+void AnalyzerSettingInterfaceBool::SetCheckBoxText(const char* text) {
+    checkBoxText = TextOf(text);
+}
 
-const char* AnalyzerSettingInterfaceBool::GetCheckBoxText() const { return checkBoxText.c_str(); }
+const char* AnalyzerSettingInterfaceBool::GetCheckBoxText() const {
+    return checkBoxText.c_str();
+}

@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string TextOf(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+std::string TextOf(const char* text) {
+    return text == nullptr ? std::string() : std::string(text);
+}
 
 }  // namespace
 
@@ -17,7 +19,8 @@ AnalyzerSettings::~AnalyzerSettings() = default;
 void AnalyzerSettings::AddInterface(AnalyzerSettingInterface* control) {
     std::vector<AnalyzerSettingInterface*>& controls = record->controls;
     // A control shown twice would be one control edited from two places.
-    if (control == nullptr || std::find(controls.begin(), controls.end(), control) != controls.end())
+    if (control == nullptr ||
+        std::find(controls.begin(), controls.end(), control) != controls.end())
         return;
     controls.push_back(control);
 }
@@ -45,7 +48,9 @@ void AnalyzerSettings::AddExportExtension(U32 userId, const char* description,
     record->exportOptions.push_back(hostside::ExportOption{userId, {}, {std::move(entry)}});
 }
 
-void AnalyzerSettings::ClearChannels() { record->channels.clear(); }
+void AnalyzerSettings::ClearChannels() {
+    record->channels.clear();
+}
 
 void AnalyzerSettings::AddChannel(Channel& channel, const char* label, bool isUsed) {
     record->channels.push_back(hostside::RegisteredChannel{channel, TextOf(label), isUsed});

@@ -19,8 +19,9 @@ void RaiseTo(std::atomic<U64>& value, U64 atLeast) {
 // Checks a batch against the stored edges before anything of it is stored.
 void ValidateEdges(const CaptureStorage& storage, const U64* edges, U64 count) {
     if (storage.complete.load(std::memory_order_relaxed)) {
-        throw HostError("edges appended to a capture already marked complete: append every edge "
-                        "before calling Complete()");
+        throw HostError(
+            "edges appended to a capture already marked complete: append every edge "
+            "before calling Complete()");
     }
     if (count > 0 && edges == nullptr) {
         throw HostError("AppendEdges was given a null edge array with a non-zero count");
@@ -50,9 +51,13 @@ Capture::Capture(U32 sampleRateHz, BitState initialLevel)
 
 Capture::~Capture() = default;
 
-U32 Capture::SampleRate() const { return storage->sampleRate; }
+U32 Capture::SampleRate() const {
+    return storage->sampleRate;
+}
 
-BitState Capture::InitialLevel() const { return storage->initialLevel; }
+BitState Capture::InitialLevel() const {
+    return storage->initialLevel;
+}
 
 void Capture::AppendEdges(const U64* edges, U64 count) {
     ValidateEdges(*storage, edges, count);
@@ -66,9 +71,13 @@ void Capture::AppendEdges(const U64* edges, U64 count) {
     storage->WakeWaiters();
 }
 
-void Capture::AppendEdge(U64 sample) { AppendEdges(&sample, 1); }
+void Capture::AppendEdge(U64 sample) {
+    AppendEdges(&sample, 1);
+}
 
-void Capture::ExtendTo(U64 totalSamples) { RaiseTo(storage->totalSamples, totalSamples); }
+void Capture::ExtendTo(U64 totalSamples) {
+    RaiseTo(storage->totalSamples, totalSamples);
+}
 
 void Capture::Complete() {
     storage->complete.store(true, std::memory_order_release);
@@ -84,7 +93,9 @@ void Capture::Fail(const std::string& reason) {
     Complete();
 }
 
-U64 Capture::EdgeCount() const { return storage->edgeCount.load(std::memory_order_acquire); }
+U64 Capture::EdgeCount() const {
+    return storage->edgeCount.load(std::memory_order_acquire);
+}
 
 U64 Capture::Edge(U64 index) const {
     const U64 count = EdgeCount();
@@ -95,11 +106,17 @@ U64 Capture::Edge(U64 index) const {
     return storage->edges.At(index);
 }
 
-U64 Capture::TotalSamples() const { return storage->totalSamples.load(std::memory_order_acquire); }
+U64 Capture::TotalSamples() const {
+    return storage->totalSamples.load(std::memory_order_acquire);
+}
 
-bool Capture::IsComplete() const { return storage->complete.load(std::memory_order_acquire); }
+bool Capture::IsComplete() const {
+    return storage->complete.load(std::memory_order_acquire);
+}
 
-bool Capture::IsDamaged() const { return storage->damaged.load(std::memory_order_acquire); }
+bool Capture::IsDamaged() const {
+    return storage->damaged.load(std::memory_order_acquire);
+}
 
 std::string Capture::DamageReason() const {
     std::lock_guard<std::mutex> lock(storage->waitMutex);

@@ -10,7 +10,9 @@ using hostside::CaptureStorage;
 CaptureCursor::CaptureCursor(std::shared_ptr<hostside::Capture> source, RunState& runState)
     : capture(std::move(source)), storage(*capture->storage), run(runState) {}
 
-void CaptureCursor::Stopped() { throw WorkerStopped{}; }
+void CaptureCursor::Stopped() {
+    throw WorkerStopped{};
+}
 
 void CaptureCursor::CacheBlock(U64 count) {
     const U64 blockIndex = nextIndex / CaptureStorage::Edges::BlockSize;

@@ -56,8 +56,12 @@ const char* PluginLibrary::AnalyzerName() const {
     return name == nullptr ? "" : name;
 }
 
-Analyzer* PluginLibrary::CreateAnalyzer() const { return createFn(); }
+Analyzer* PluginLibrary::CreateAnalyzer() const {
+    return createFn();
+}
 
-void PluginLibrary::DestroyAnalyzer(Analyzer* analyzer) const { destroyFn(analyzer); }
+void PluginLibrary::DestroyAnalyzer(Analyzer* analyzer) const {
+    destroyFn(analyzer);
+}
 
 }  // namespace hostside

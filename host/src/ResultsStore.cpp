@@ -35,8 +35,7 @@ void ResultsStore::AddMarker(U64 sample, MarkerType type, const Channel& channel
 
 void ResultsStore::Commit() {
     framesCommitted.store(framesAdded.load(std::memory_order_relaxed), std::memory_order_release);
-    markersCommitted.store(markersAdded.load(std::memory_order_relaxed),
-                           std::memory_order_release);
+    markersCommitted.store(markersAdded.load(std::memory_order_relaxed), std::memory_order_release);
 }
 
 Frame ResultsStore::FrameAt(U64 index) const {

@@ -26,7 +26,7 @@ public:
     std::atomic<bool> stop{false};
     std::mutex mutex;  // guards idle, ended, failure
     std::condition_variable changed;
-    bool idle = true;   // no run has started yet: nothing to wait for
+    bool idle = true;  // no run has started yet: nothing to wait for
     bool ended = true;
     std::string failure;
 };

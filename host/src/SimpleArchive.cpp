@@ -98,7 +98,9 @@ void SimpleArchive::SetString(const char* archiveString) {
     text->readPosition = 0;
 }
 
-const char* SimpleArchive::GetString() { return text->text.c_str(); }
+const char* SimpleArchive::GetString() {
+    return text->text.c_str();
+}
 
 bool SimpleArchive::operator<<(const Channel& channel) {
     text->Append("channel:" + std::to_string(channel.deviceId) + ":" +

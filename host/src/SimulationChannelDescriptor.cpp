@@ -14,7 +14,9 @@ SimulationChannelDescriptor::SimulationChannelDescriptor()
 
 SimulationChannelDescriptor::~SimulationChannelDescriptor() = default;
 
-void SimulationChannelDescriptor::SetChannel(Channel& channel) { record->channel = channel; }
+void SimulationChannelDescriptor::SetChannel(Channel& channel) {
+    record->channel = channel;
+}
 
 void SimulationChannelDescriptor::SetSampleRate(U32 sampleRateHz) {
     record->sampleRate = sampleRateHz;
@@ -24,9 +26,13 @@ void SimulationChannelDescriptor::SetInitialBitState(BitState level) {
     record->initialLevel = level;
 }
 
-U64 SimulationChannelDescriptor::GetCurrentSampleNumber() const { return record->currentSample; }
+U64 SimulationChannelDescriptor::GetCurrentSampleNumber() const {
+    return record->currentSample;
+}
 
-void SimulationChannelDescriptor::Advance(U32 samples) { record->currentSample += samples; }
+void SimulationChannelDescriptor::Advance(U32 samples) {
+    record->currentSample += samples;
+}
 
 void SimulationChannelDescriptor::Transition() {
     SimulationRecord& r = *record;
