@@ -26,8 +26,13 @@ void LevelChanges::Set(U64 sample, bool high) {
 }
 
 void LevelChanges::Reach(U64 sample) {
-    if (sample > 0) settled = true;
+    ReachEnd(sample);
     if (sample + 1 > length) length = sample + 1;
+}
+
+void LevelChanges::ReachEnd(U64 sample) {
+    if (sample > 0) settled = true;
+    if (sample > length) length = sample;
 }
 
 std::shared_ptr<hostside::Capture> LevelChanges::Attach(U32 sampleRateHz) {

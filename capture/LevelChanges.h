@@ -18,8 +18,10 @@ public:
     // Samples never decrease (the reader checks its time stamps). At sample 0
     // before any edge, the level is the capture's initial level.
     void Set(U64 sample, bool high);
-    // The file reaches this sample (its length is at least sample + 1).
+    // The file holds this sample (its length is at least sample + 1).
     void Reach(U64 sample);
+    // The file runs up to this sample (its length is at least sample).
+    void ReachEnd(U64 sample);
     // Past sample 0: the initial level is settled.
     bool Settled() const { return settled; }
 

@@ -177,7 +177,8 @@ void VcdReader::Time(const std::string& stamp) {
         ScaleRounded(DecimalNumber{value, 0, false}, rateTimesFactor, PowerOfTen(timescalePower));
     if (!at) Fail("time stamp " + stamp + " is beyond the length a capture can hold");
     sample = *at;
-    changes.Reach(sample);
+    // A time stamp marks how far the dump runs; a change at it needs the sample itself.
+    changes.ReachEnd(sample);
 }
 
 void VcdReader::Vector(const std::string& value) {

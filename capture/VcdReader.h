@@ -6,7 +6,8 @@
 // channel that starts at x reads low until its first 0 or 1). A vector value
 // "b101 id" gives its least significant bit, as bit 0 of a bus is the line a
 // single-channel decoder would be wired to. Changes before the first time
-// stamp belong to time 0. Time stamps must not decrease.
+// stamp belong to time 0. Time stamps must not decrease. The capture runs
+// up to the last time stamp (a change at it adds that one sample).
 #pragma once
 
 #include <memory>

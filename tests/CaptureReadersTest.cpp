@@ -1,0 +1,548 @@
+// Capture readers: every format read back from a written signal, the parts
+// of each format that matter (chunk order, rates, VCD values, CSV cells),
+// streaming while the input still grows, and the errors a user meets.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "capture/CaptureError.h"
+#include "capture/CaptureReader.h"
+#include "capture/CsvWriter.h"
+#include "capture/DecimalNumber.h"
+#include "capture/RawWriter.h"
+#include "capture/SrReader.h"
+#include "capture/SrWriter.h"
+#include "capture/VcdWriter.h"
+#include "support/DccSignal.h"
+
+namespace {
+
+using capture::CaptureError;
+using capture::OpenCaptureReader;
+using hostside::Capture;
+
+std::string TempPath(const std::string& name) {
+    const std::string dir = ::testing::TempDir() + "railsnoop-readers-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    return dir + "/" + name;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Read {
+    std::shared_ptr<Capture> capture;
+    std::vector<U64> edges;
+    std::string error;  // what Stream threw
+};
+
+Read ReadAll(const std::string& path, const std::string& format, unsigned channel = 0,
+             U32 rate = 0, unsigned unitSize = 1) {
+    auto reader = OpenCaptureReader(path, format, unitSize);
+    Read result;
+    result.capture = reader->Open(channel, rate ? rate : reader->SampleRate());
+    try {
+        reader->Stream();
+    } catch (const CaptureError& error) {
+        result.error = error.what();
+    }
+    for (U64 i = 0; i < result.capture->EdgeCount(); ++i) result.edges.push_back(result.capture->Edge(i));
+    EXPECT_TRUE(result.capture->IsComplete());
+    return result;
+}
+
+// The message a reader throws, opening or streaming.
+std::string ErrorOf(const std::string& path, const std::string& format, unsigned channel = 0,
+                    U32 rate = 1000000, unsigned unitSize = 1) {
+    try {
+        auto reader = OpenCaptureReader(path, format, unitSize);
+        auto capture = reader->Open(channel, rate ? rate : reader->SampleRate());
+        reader->Stream();
+    } catch (const CaptureError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+DccSignal SomePackets() {
+    DccSignal signal(1'000'000);
+    for (U8 i = 0; i < 6; ++i) signal.Packet(14, {0x37, static_cast<U8>(0x70 + i), 0x43});
+    return signal;
+}
+
+std::string Zip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries,
+                bool store = false) {
+    const std::string path = TempPath(name);
+    std::filesystem::remove(path);
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    EXPECT_NE(archive, nullptr);
+    for (const auto& [entry, bytes] : entries) {
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, entry.c_str(), source, ZIP_FL_OVERWRITE);
+        if (store) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    }
+    EXPECT_EQ(zip_close(archive), 0);
+    return path;
+}
+
+std::string Metadata(const std::string& rate, unsigned unitSize, const std::string& probes) {
+    return "[global]\nsigrok version=0.5.1\n\n[device 1]\ncapturefile=logic-1\ntotal probes=" +
+           std::to_string(8 * unitSize) + "\nsamplerate=" + rate + "\n" + probes +
+           "unitsize=" + std::to_string(unitSize) + "\n";
+}
+
+// Samples of one byte each: bit 0 follows the edges, from initial level low.
+std::string SampleBytes(const std::vector<U64>& edges, U64 total, unsigned unitSize = 1,
+                        unsigned bit = 0) {
+    std::string bytes(total * unitSize, '\x5A' & 0);
+    bool level = false;
+    std::size_t next = 0;
+    for (U64 s = 0; s < total; ++s) {
+        if (next < edges.size() && edges[next] == s) {
+            level = !level;
+            ++next;
+        }
+        // Noise on every other bit, so only the chosen one may decide.
+        for (unsigned b = 0; b < unitSize; ++b) bytes[s * unitSize + b] = static_cast<char>((s * 7 + b) & 0xFF);
+        char& byte = bytes[s * unitSize + bit / 8];
+        byte = static_cast<char>((byte & ~(1 << (bit % 8))) | (level << (bit % 8)));
+    }
+    return bytes;
+}
+
+// ---------------------------------------------------------------- round trips
+
+// Each writer's file read back gives the very edges, level and length.
+TEST(CaptureReaders, ReadBackWhatTheWritersWrote) {
+    const DccSignal signal = SomePackets();
+    const std::vector<U64>& edges = signal.Edges();
+    const U64 total = edges.back() + 250;
+    struct Format {
+        std::string format;
+        std::function<void(const std::string&)> write;
+    };
+    const std::vector<Format> formats = {
+        {"sr", [&](const std::string& p) {
+             capture::SrWriter w(p, 1'000'000, BitHigh, "DCC", 4096);  // many chunks
+             w.AddEdges(edges.data(), edges.size());
+             w.Finish(total);
+         }},
+        {"vcd", [&](const std::string& p) {
+             capture::VcdWriter w(p, 1'000'000, BitHigh, "DCC");
+             w.AddEdges(edges.data(), edges.size());
+             w.Finish(total);
+         }},
+        {"csv", [&](const std::string& p) {
+             capture::CsvWriter w(p, "DCC", 1'000'000, BitHigh);
+             w.AddEdges(edges.data(), edges.size());
+             w.Finish(total);
+         }},
+        {"raw", [&](const std::string& p) {
+             capture::RawWriter w(p, 1, 0, BitHigh);
+             w.AddEdges(edges.data(), edges.size());
+             w.Finish(total);
+         }},
+    };
+    for (const Format& f : formats) {
+        const std::string path = TempPath("round." + f.format);
+        f.write(path);
+        const Read read = ReadAll(path, f.format, 0, f.format == "sr" || f.format == "vcd" ? 0 : 1'000'000);
+        EXPECT_EQ(read.error, "") << f.format;
+        EXPECT_EQ(read.capture->SampleRate(), 1'000'000u) << f.format;
+        EXPECT_EQ(read.capture->InitialLevel(), BitHigh) << f.format;
+        EXPECT_EQ(read.edges, edges) << f.format;
+        EXPECT_EQ(read.capture->TotalSamples(), total) << f.format;
+        EXPECT_FALSE(read.capture->IsDamaged()) << f.format;
+    }
+}
+
+// Raw samples of every size, the channel in a high bit, noise elsewhere.
+TEST(CaptureReaders, RawEveryUnitSize) {
+    const std::vector<U64> edges = SomePackets().Edges();
+    for (unsigned unitSize = 1; unitSize <= 8; ++unitSize) {
+        const unsigned bit = 8 * unitSize - 3;
+        const std::string path = TempPath("unit.raw");
+        WriteFile(path, SampleBytes(edges, edges.back() + 10, unitSize, bit));
+        const Read read = ReadAll(path, "raw", bit, 2'000'000, unitSize);
+        EXPECT_EQ(read.edges, edges) << unitSize;
+        EXPECT_EQ(read.capture->SampleRate(), 2'000'000u);
+        EXPECT_EQ(read.capture->TotalSamples(), edges.back() + 10);
+    }
+}
+
+// Edges appear in the capture while the input is still open: the decoder
+// works on a stream as it comes.
+TEST(CaptureReaders, RawFromAPipeStreams) {
+    const std::vector<U64> edges = SomePackets().Edges();
+    const std::string bytes = SampleBytes(edges, edges.back() + 1);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const int savedStdin = dup(STDIN_FILENO);
+    dup2(fds[0], STDIN_FILENO);
+    close(fds[0]);
+    auto reader = OpenCaptureReader("-", "raw", 1);
+    EXPECT_EQ(reader->Name(), "standard input");
+    const std::size_t half = bytes.size() / 2;
+    ASSERT_EQ(write(fds[1], bytes.data(), half), static_cast<ssize_t>(half));
+    auto capture = reader->Open(0, 1'000'000);
+    std::thread streaming([&] { reader->Stream(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (capture->TotalSamples() < half && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(capture->TotalSamples(), half);
+    EXPECT_GT(capture->EdgeCount(), 0u);
+    EXPECT_FALSE(capture->IsComplete());
+    ASSERT_EQ(write(fds[1], bytes.data() + half, bytes.size() - half),
+              static_cast<ssize_t>(bytes.size() - half));
+    close(fds[1]);
+    streaming.join();
+    dup2(savedStdin, STDIN_FILENO);
+    close(savedStdin);
+    EXPECT_TRUE(capture->IsComplete());
+    EXPECT_EQ(capture->EdgeCount(), edges.size());
+}
+
+TEST(CaptureReaders, EmptyInputsGiveCompleteEmptyCaptures) {
+    WriteFile(TempPath("empty.raw"), "");
+    WriteFile(TempPath("empty.csv"), "time,DCC\n");
+    WriteFile(TempPath("empty.vcd"), "$timescale 1 us $end $var wire 1 ! d $end $enddefinitions $end\n");
+    const std::string sr = Zip("empty.sr", {{"metadata", Metadata("1 MHz", 1, "probe1=d\n")}, {"logic-1-1", ""}});
+    for (const auto& [path, format] : std::vector<std::pair<std::string, std::string>>{
+             {TempPath("empty.raw"), "raw"}, {TempPath("empty.csv"), "csv"},
+             {TempPath("empty.vcd"), "vcd"}, {sr, "sr"}}) {
+        const Read read = ReadAll(path, format, 0, 1'000'000);
+        EXPECT_EQ(read.error, "") << format;
+        EXPECT_TRUE(read.edges.empty()) << format;
+        EXPECT_FALSE(read.capture->IsDamaged()) << format;
+    }
+}
+
+// ------------------------------------------------------------ sigrok sessions
+
+// Chunks in number order, not name order (logic-1-10 after logic-1-9), and
+// a probe in the second byte of a two-byte sample.
+TEST(CaptureReaders, SessionChunksInNumericOrder) {
+    const std::vector<U64> edges = SomePackets().Edges();
+    const U64 total = edges.back() + 1;
+    const std::string samples = SampleBytes(edges, total, 2, 9);
+    std::vector<std::pair<std::string, std::string>> entries = {
+        {"version", "2"}, {"metadata", Metadata("1 MHz", 2, "probe1=clk\nprobe10=DCC\n")}};
+    const std::size_t piece = (samples.size() / 12) & ~std::size_t{1};
+    for (std::size_t i = 0, at = 0; at < samples.size(); ++i, at += piece) {
+        entries.push_back({"logic-1-" + std::to_string(i + 1), samples.substr(at, piece)});
+    }
+    ASSERT_GE(entries.size(), 12u);
+    const std::string path = Zip("numeric.sr", entries);
+    capture::SrReader reader(path);
+    EXPECT_EQ(reader.ChannelNames(), (std::vector<std::string>{"clk", "DCC"}));
+    EXPECT_EQ(reader.UnitSize(), 2u);
+    const Read read = ReadAll(path, "sr", 1);
+    EXPECT_EQ(read.edges, edges);
+    EXPECT_EQ(read.capture->TotalSamples(), total);
+}
+
+TEST(CaptureReaders, SessionSampleRates) {
+    const std::vector<std::pair<std::string, U32>> rates = {
+        {"1 MHz", 1000000}, {"1.5 MHz", 1500000}, {"999.999 kHz", 999999}, {"16 MHz", 16000000},
+        {"500 kHz", 500000}, {"2500000", 2500000}, {"4MHz", 4000000}, {"1 GHz", 1000000000}};
+    for (const auto& [text, hz] : rates) {
+        const std::string path =
+            Zip("rate.sr", {{"metadata", Metadata(text, 1, "probe1=d\n")}, {"logic-1-1", "\x01"}});
+        EXPECT_EQ(capture::SrReader(path).SampleRate(), hz) << text;
+    }
+}
+
+TEST(CaptureReaders, SessionErrorsNameTheProblem) {
+    const std::string meta = Metadata("1 MHz", 2, "probe1=d\n");
+    const std::string notZip = TempPath("notzip.sr");
+    WriteFile(notZip, "this is plain text, not a zip");
+    struct Case {
+        std::string path;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {TempPath("missing.sr"), "cannot open"},
+        {notZip, "is not a sigrok session"},
+        {Zip("nometa.sr", {{"logic-1-1", "ab"}}), "has no 'metadata' entry"},
+        {Zip("nochunks.sr", {{"metadata", meta}}), "has no sample chunks"},
+        {Zip("odd.sr", {{"metadata", meta}, {"logic-1-1", "abc"}}),
+         "sample chunk 'logic-1-1' holds 3 bytes, not a whole number of 2-byte samples"},
+        {Zip("gap.sr", {{"metadata", meta}, {"logic-1-1", "ab"}, {"logic-1-3", "ab"}}),
+         "sample chunk logic-1-2 is missing"},
+        {Zip("rate.sr", {{"metadata", Metadata("fast", 1, "")}, {"logic-1-1", "a"}}),
+         "metadata line 7: samplerate 'fast' is not a rate"},
+        {Zip("unit.sr", {{"metadata", Metadata("1 MHz", 9, "")}, {"logic-1-1", "a"}}),
+         "unitsize '9' is not a sample size"},
+        {Zip("probe.sr", {{"metadata", Metadata("1 MHz", 1, "probe9=x\n")}, {"logic-1-1", "a"}}),
+         "names probe9, beyond the 8 bits"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = ErrorOf(c.path, "sr");
+        EXPECT_NE(message.find(c.path + ": "), std::string::npos) << message;
+        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    }
+}
+
+// A chunk whose data does not match its CRC: the samples read before the end
+// of the chunk are decoded, the capture says it is damaged, the error says where.
+TEST(CaptureReaders, SessionWithBadCrcKeepsWhatCameBefore) {
+    const std::vector<U64> edges = SomePackets().Edges();
+    std::string samples;
+    while (samples.size() < 2'000'000) samples += SampleBytes(edges, edges.back() + 1);
+    const std::string path =
+        Zip("crc.sr", {{"metadata", Metadata("1 MHz", 1, "probe1=d\n")}, {"logic-1-1", samples}}, true);
+    std::string file;
+    {
+        std::ifstream in(path, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t at = file.find(samples.substr(samples.size() - 64));
+    ASSERT_NE(at, std::string::npos);
+    file[at + 10] ^= 0x01;  // one sample flips near the end of the chunk
+    WriteFile(path, file);
+    const Read read = ReadAll(path, "sr");
+    EXPECT_NE(read.error.find(path + ": sample chunk 'logic-1-1' is damaged"), std::string::npos)
+        << read.error;
+    EXPECT_NE(read.error.find("CRC"), std::string::npos) << read.error;
+    EXPECT_TRUE(read.capture->IsDamaged());
+    EXPECT_EQ(read.capture->DamageReason(), read.error);
+    EXPECT_GT(read.edges.size(), 1000u);
+}
+
+TEST(CaptureReaders, RealSessions) {
+    const std::vector<std::tuple<std::string, std::string, U64>> sessions = {
+        {"decoder_2_light.sr", "data", 5'498'880}, {"decoder_133.sr", "Data", 5'918'720}};
+    for (const auto& [file, probe, samples] : sessions) {
+        const std::string path = std::string(SHARED_CAPTURES_DIR) + "/" + file;
+        if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not here";
+        capture::SrReader reader(path);
+        EXPECT_EQ(reader.ChannelNames(), std::vector<std::string>{probe});
+        EXPECT_EQ(reader.SampleRate(), 1'000'000u);
+        const Read read = ReadAll(path, "sr");
+        EXPECT_EQ(read.error, "");
+        EXPECT_EQ(read.capture->TotalSamples(), samples);
+        // A DCC signal: a half-bit is 52 to 10000 samples at 1 MHz, bar the
+        // pieces cut by the start and end of the capture.
+        ASSERT_GT(read.edges.size(), 10000u);
+        U64 tooShort = 0;
+        for (std::size_t i = 1; i < read.edges.size(); ++i) {
+            if (read.edges[i] - read.edges[i - 1] < 40) ++tooShort;
+        }
+        EXPECT_EQ(tooShort, 0u) << file;
+    }
+}
+
+// ------------------------------------------------------------ value change dumps
+
+const char* VcdHeader =
+    "$date today $end\n"
+    "$timescale 10 us $end\n"
+    "$scope module top $end\n"
+    "$var wire 1 ! clk $end\n"
+    "$var wire 1 \" dcc $end\n"
+    "$var wire 4 # bus [3:0] $end\n"
+    "$upscope $end\n"
+    "$enddefinitions $end\n";
+
+TEST(CaptureReaders, VcdValues) {
+    const std::string path = TempPath("values.vcd");
+    WriteFile(path, std::string(VcdHeader) +
+                        "$dumpvars 0! 1\" b0000 # $end\n"
+                        "#3 1! 1\"\n"       // repeated value: no edge
+                        "#5 0\" b0101 #\n"  // bus bit 0 goes high
+                        "#7 x\" b0100 #\n"  // x keeps the level
+                        "#9 1\" z!\n"
+                        "$comment a note $end\n"
+                        "#12 0\" b1x11 #\n"
+                        "#20\n");
+    auto reader = OpenCaptureReader(path, "vcd", 1);
+    EXPECT_EQ(reader->ChannelNames(), (std::vector<std::string>{"clk", "dcc", "bus[3:0]"}));
+    EXPECT_EQ(reader->SampleRate(), 100'000u);
+    const Read dcc = ReadAll(path, "vcd", 1);
+    EXPECT_EQ(dcc.capture->InitialLevel(), BitHigh);
+    EXPECT_EQ(dcc.edges, (std::vector<U64>{5, 9, 12}));
+    EXPECT_EQ(dcc.capture->TotalSamples(), 20u);
+    const Read bus = ReadAll(path, "vcd", 2);
+    EXPECT_EQ(bus.capture->InitialLevel(), BitLow);
+    EXPECT_EQ(bus.edges, (std::vector<U64>{5, 7, 12}));  // b1x11: bit 0 is 1
+    const Read clk = ReadAll(path, "vcd", 0);
+    EXPECT_EQ(clk.edges, (std::vector<U64>{3}));
+}
+
+// Another rate maps each time to round(time * rate); a pulse that falls
+// within one sample leaves no edge.
+TEST(CaptureReaders, VcdAtAnotherRate) {
+    const std::string path = TempPath("rate.vcd");
+    WriteFile(path,
+              "$timescale 1ps $end $var wire 1 d dcc $end $enddefinitions $end\n"
+              "#0 0d #58000000 1d #158000000 0d #158000400 1d #158000800 0d #216499999 1d "
+              "#300000000\n");
+    auto reader = OpenCaptureReader(path, "vcd", 1);
+    EXPECT_EQ(reader->SampleRate(), 0u);  // 1 THz
+    EXPECT_NE(ErrorOf(path, "vcd", 0, 0).find("timescale 1ps is no sample rate"), std::string::npos);
+    const Read read = ReadAll(path, "vcd", 0, 1'000'000);
+    EXPECT_EQ(read.edges, (std::vector<U64>{58, 158, 216}));
+    EXPECT_EQ(read.capture->TotalSamples(), 300u);
+}
+
+TEST(CaptureReaders, VcdErrorsGiveTheLine) {
+    struct Case {
+        std::string body;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"#5 1!\n#4 0!\n", "line 10: time goes back from #5 to #4"},
+        {"#5 1!\n#6 7!\n", "line 10: '7!' is neither a time stamp nor a value change"},
+        {"#5 1?\n", "line 9: value change for '?', which no $var declares"},
+        {"#5 b12 \"\n", "line 9: vector value 'b12' has a bit that is not 0, 1, x or z"},
+        {"#x1\n", "line 9: time stamp '#x1' is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = TempPath("bad.vcd");
+        WriteFile(path, std::string(VcdHeader) + c.body);
+        const std::string message = ErrorOf(path, "vcd", 1, 0);
+        EXPECT_NE(message.find(path + ": " + c.expected), std::string::npos) << message;
+    }
+    const std::vector<Case> headers = {
+        {"$var wire 1 ! d $end $enddefinitions $end", "no $timescale"},
+        {"$timescale 3 ns $end $var wire 1 ! d $end $enddefinitions $end", "timescale '3ns'"},
+        {"$timescale 1 ns $end $enddefinitions $end", "declares no logic variable"},
+        {"$timescale 1 ns $end $var wire 1 ! d $end", "without $enddefinitions"},
+        {"hello", "'hello' is not a header keyword"},
+    };
+    for (const Case& c : headers) {
+        const std::string path = TempPath("header.vcd");
+        WriteFile(path, c.body);
+        EXPECT_NE(ErrorOf(path, "vcd").find(c.expected), std::string::npos) << c.body;
+    }
+}
+
+// Damage after good data: what came before the bad line stays in the capture.
+TEST(CaptureReaders, VcdErrorKeepsTheEdgesBefore) {
+    const std::string path = TempPath("late.vcd");
+    WriteFile(path, std::string(VcdHeader) + "#0 0\"\n#5 1\"\n#8 0\"\n#9 1\"\n#7 0\"\n");
+    const Read read = ReadAll(path, "vcd", 1);
+    EXPECT_EQ(read.edges, (std::vector<U64>{5, 8, 9}));
+    EXPECT_TRUE(read.capture->IsDamaged());
+    EXPECT_NE(read.capture->DamageReason().find("line 13: time goes back"), std::string::npos);
+}
+
+// ------------------------------------------------------------ CSV of transitions
+
+TEST(CaptureReaders, CsvRowsAndRounding) {
+    const std::string path = TempPath("rows.csv");
+    WriteFile(path,
+              "; written by hand\r\n"
+              "\"Time [s]\", \"clk\", \"DCC\"\r\n"
+              "0,0,1\r\n"
+              "0.0000584,1,0\r\n"       // 58.4 samples: 58
+              "0.000158,1,0\r\n"        // DCC unchanged: no edge
+              "1.585e-4,0,1.0\r\n"      // 158.5: rounds to 159
+              "0.000216,0,0\r\n"
+              "0.001,0,0\r\n");
+    auto reader = OpenCaptureReader(path, "csv", 1);
+    EXPECT_EQ(reader->ChannelNames(), (std::vector<std::string>{"clk", "DCC"}));
+    EXPECT_EQ(reader->SampleRate(), 0u);
+    const Read read = ReadAll(path, "csv", 1, 1'000'000);
+    EXPECT_EQ(read.capture->InitialLevel(), BitHigh);
+    EXPECT_EQ(read.edges, (std::vector<U64>{58, 159, 216}));
+    EXPECT_EQ(read.capture->TotalSamples(), 1001u);
+}
+
+TEST(CaptureReaders, CsvErrorsGiveLineAndColumn) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"time,a,b\n0,0,1\n0.5,1,x\n", "line 3, column 3: level 'x' is not a number"},
+        {"time,a,b\n0,0,1\nsoon,1,0\n", "line 3, column 1: time 'soon' is not a number"},
+        {"time,a,b\n0,0,1\n1,0,2\n", "line 3, column 3: level 2 is neither 0 nor 1"},
+        {"time,a,b\n0,0,1\n1,0\n", "line 3, column 3: the row has 2 cells, the header 3"},
+        {"time,a,b\n0,0,1\n2,0,0\n1,1,1\n", "line 4, column 1: time 1 goes back"},
+        {"time,a,b\n-1,0,0\n", "line 2, column 1: time -1 is before 0"},
+        {"0,0,1\n1,1,0\n", "line 1, column 1: the first line holds numbers, not a header"},
+        {"time\n0\n", "line 1, column 1: the header names no channel column"},
+        {"", "is empty"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = TempPath("bad.csv");
+        WriteFile(path, c.text);
+        const std::string message = ErrorOf(path, "csv");
+        EXPECT_NE(message.find(path + ": " + c.expected), std::string::npos)
+            << c.text << " -> " << message;
+    }
+}
+
+// ------------------------------------------------------------ raw samples
+
+TEST(CaptureReaders, RawCutInsideASampleIsDamage) {
+    const std::vector<U64> edges = SomePackets().Edges();
+    const std::string path = TempPath("cut.raw");
+    WriteFile(path, SampleBytes(edges, edges.back() + 1, 4) + "\x01\x02");
+    const Read read = ReadAll(path, "raw", 0, 1'000'000, 4);
+    EXPECT_EQ(read.edges, edges);
+    EXPECT_TRUE(read.capture->IsDamaged());
+    EXPECT_NE(read.error.find("ends 2 bytes into a sample (byte offset " +
+                              std::to_string(4 * (edges.back() + 1))),
+              std::string::npos)
+        << read.error;
+}
+
+TEST(CaptureReaders, OpenRefusesWhatCannotBeRead) {
+    WriteFile(TempPath("one.raw"), "\x01");
+    struct Case {
+        std::string path, format;
+        unsigned channel;
+        U32 rate;
+        unsigned unitSize;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {TempPath("one.raw"), "raw", 0, 0, 1, "no sample rate is known for this capture; give --samplerate"},
+        {TempPath("one.raw"), "raw", 8, 1000000, 1, "has no channel 8 (it has 8)"},
+        {TempPath("one.raw"), "raw", 0, 1000000, 9, "give --unitsize 1 to 8"},
+        {TempPath("one.raw"), "tar", 0, 1000000, 1, "unknown capture format 'tar'"},
+        {TempPath("absent.raw"), "raw", 0, 1000000, 1, "cannot open: No such file"},
+        {TempPath(""), "csv", 0, 1000000, 1, "is a directory"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = ErrorOf(c.path, c.format, c.channel, c.rate, c.unitSize);
+        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    }
+}
+
+// ------------------------------------------------------------ numbers
+
+TEST(CaptureReaders, DecimalsScaleExactly) {
+    struct Case {
+        std::string text;
+        U64 numerator;
+        std::optional<U64> expected;
+    };
+    const std::vector<Case> cases = {
+        {"0.000058", 1000000, 58},  {"0.0000585", 1000000, 59}, {"2e-6", 16000000, 32},
+        {"3600", 16000000, 57600000000ull}, {"1.", 10, 10}, {".5", 3, 2},
+        {"1e30", 1000000, std::nullopt}, {"abc", 1, std::nullopt}, {"1e", 1, std::nullopt},
+        {"", 1, std::nullopt}, {"1.2.3", 1, std::nullopt}};
+    for (const Case& c : cases) {
+        const auto number = capture::ParseDecimal(c.text);
+        const std::optional<U64> got = number ? capture::ScaleRounded(*number, c.numerator) : std::nullopt;
+        EXPECT_EQ(got, c.expected) << c.text;
+    }
+    EXPECT_EQ(capture::ParseSampleRate("1 THz"), std::nullopt);
+    EXPECT_EQ(capture::ParseSampleRate("MHz"), std::nullopt);
+}
+
+}  // namespace
