@@ -61,7 +61,7 @@ private:
         try {
             source.Stream();
         } catch (const std::exception& error) {
-            capture.Fail(error.what());
+            capture.Fail(error.what());  // the first reason given is the one kept
         }
     }
     std::thread thread;
@@ -76,6 +76,15 @@ void RunToIdle(hostside::AnalyzerSession& session, hostside::Capture& capture, R
     }
     pump.Drain();
     progress.Clear();
+}
+
+// The reader's reason names the file and the place; say what it means for the
+// results already shown.
+void ReportDamage(const std::string& name, const std::string& reason) {
+    const std::string where = reason.find(name) == std::string::npos ? name + ": " : "";
+    std::cerr << "railsnoop: " << where << reason
+              << " (the capture is damaged from there on: the results above are only those "
+                 "decoded before it)\n";
 }
 
 }  // namespace
@@ -119,10 +128,7 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out)
         RunExport(session, options.exportPath, options.base);
     }
     if (capture->IsDamaged()) {
-        std::cerr << "railsnoop: " << source->Name()
-                  << ": the capture is damaged from this point on, what is shown above is only "
-                     "the part before it: "
-                  << capture->DamageReason() << "\n";
+        ReportDamage(source->Name(), capture->DamageReason());
         return BadInputStatus;
     }
     return 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/FileSource.h"
 #include "app/SimulatedSource.h"
 #include "app/UserError.h"
 
@@ -36,10 +37,8 @@ std::unique_ptr<CaptureSource> OpenSource(const DecodeOptions& options,
         const U64 samples = static_cast<U64>(std::llround(options.durationSeconds * rate));
         return std::make_unique<SimulatedSource>(session, samples, rate);
     }
-    const std::string format = FormatOf(options);
-    throw UserError(options.input + ": reading " + format +
-                    " captures is not available in this "
-                    "build");
+    return std::make_unique<FileSource>(
+        capture::OpenCaptureReader(options.input, FormatOf(options), options.unitSize.value_or(1)));
 }
 
 }  // namespace app

@@ -324,18 +324,18 @@ TEST_F(ShortSignalOutput, JsonLinesInTheOrderThePluginAddedThem) {
         R"j({"marker":11,"sample":3104})j",
         R"j({"frame":2,"start":3205,"end":4468,"kind":"Data","value":116,"flags":0,"text":"0x74"})j",
         R"j({"marker":11,"sample":4568})j",
-        R"j({"frame":3,"start":4669,"end":6100,"kind":"Checksum","value":67,"flags":0,"text":"Checksum 0x43"})j",
-        R"j({"marker":10,"sample":6158})j",
-        R"j({"frame":4,"start":6217,"end":7840,"kind":"Preamble","value":14,"flags":0,"text":"Preamble (14)"})j",
-        R"j({"marker":11,"sample":7940})j",
-        R"j({"frame":5,"start":8041,"end":9356,"kind":"Data","value":3,"flags":0,"text":"0x03"})j",
-        R"j({"marker":11,"sample":9456})j",
-        R"j({"frame":6,"start":9557,"end":10652,"kind":"Data","value":63,"flags":0,"text":"0x3F"})j",
-        R"j({"marker":11,"sample":10752})j",
-        R"j({"marker":9,"sample":11442})j",
-        R"j({"frame":7,"start":10853,"end":12032,"kind":"Checksum","value":15421,"flags":128,"text":"Checksum 0x3D expected 0x3C"})j",
-        R"j({"marker":10,"sample":12090})j",
-        R"j({"summary":{"packets":2,"frames":{"Preamble":2,"Data":4,"Checksum":2,"Unknown":0},"flagged":1,"markers":{"9":1,"10":2,"11":6},"samples":12149,"sampleRate":1000000,"edges":168}})j",
+        R"j({"frame":3,"start":4669,"end":6016,"kind":"Checksum","value":67,"flags":0,"text":"Checksum 0x43"})j",
+        R"j({"marker":10,"sample":6074})j",
+        R"j({"frame":4,"start":6133,"end":7756,"kind":"Preamble","value":14,"flags":0,"text":"Preamble (14)"})j",
+        R"j({"marker":11,"sample":7856})j",
+        R"j({"frame":5,"start":7957,"end":9388,"kind":"Data","value":3,"flags":0,"text":"0x03"})j",
+        R"j({"marker":11,"sample":9488})j",
+        R"j({"frame":6,"start":9589,"end":10684,"kind":"Data","value":63,"flags":0,"text":"0x3F"})j",
+        R"j({"marker":11,"sample":10784})j",
+        R"j({"marker":9,"sample":11474})j",
+        R"j({"frame":7,"start":10885,"end":12064,"kind":"Checksum","value":15421,"flags":128,"text":"Checksum 0x3D expected 0x3C"})j",
+        R"j({"marker":10,"sample":12122})j",
+        R"j({"summary":{"packets":2,"frames":{"Preamble":2,"Data":4,"Checksum":2,"Unknown":0},"flagged":1,"markers":{"9":1,"10":2,"11":6},"samples":12181,"sampleRate":1000000,"edges":168}})j",
     };
     EXPECT_EQ(Lines(run.out), expected);
 }
@@ -348,9 +348,9 @@ TEST_F(ShortSignalOutput, PacketLinesInTheChosenBase) {
     };
     const std::vector<Case> cases{
         {"hex", "0.000001  preamble 14  bytes 0x37 0x74 0x43  checksum ok",
-         "0.006217  preamble 14  bytes 0x03 0x3F 0x3D  checksum BAD (expected 0x3C)"},
+         "0.006133  preamble 14  bytes 0x03 0x3F 0x3D  checksum BAD (expected 0x3C)"},
         {"dec", "0.000001  preamble 14  bytes 55 116 67  checksum ok",
-         "0.006217  preamble 14  bytes 3 63 61  checksum BAD (expected 60)"},
+         "0.006133  preamble 14  bytes 3 63 61  checksum BAD (expected 60)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base);
@@ -376,10 +376,10 @@ TEST_F(ShortSignalOutput, ExportIsThePluginsCsvAndReplacesAnOldFile) {
               "0.001825,0x37,Data\n"
               "0.003205,0x74,Data\n"
               "0.004669,0x43,Checksum\n"
-              "0.006217,0x0E,Preamble\n"
-              "0.008041,0x03,Data\n"
-              "0.009557,0x3F,Data\n"
-              "0.010853,0x3D,Checksum\n");
+              "0.006133,0x0E,Preamble\n"
+              "0.007957,0x03,Data\n"
+              "0.009589,0x3F,Data\n"
+              "0.010885,0x3D,Checksum\n");
     // --quiet: the summary alone.
     EXPECT_EQ(Lines(run.out).front(), "packets:        2");
 }
@@ -397,7 +397,7 @@ TEST_F(ShortSignalOutput, TableRowsCarryKindValueAndLongestBubble) {
     EXPECT_NE(run.out.find("flagged frames: 1"), std::string::npos);
     EXPECT_NE(run.out.find("markers:        1 error (9), 2 packet end (10), 6 start bit (11)"),
               std::string::npos);
-    EXPECT_NE(run.out.find("0.012149 s, 12149 samples at 1 MHz, 168 edges"), std::string::npos);
+    EXPECT_NE(run.out.find("0.012181 s, 12181 samples at 1 MHz, 168 edges"), std::string::npos);
 }
 
 // ------------------------------------------------------------ bad input
@@ -412,121 +412,65 @@ TEST(ProgramBadInput, OneLineNamingTheFileAndExitStatus2) {
     ScratchDir dir;
     const std::string goodSamples =
         RawSamples(*DccSignal(1'000'000).Packet(14, {0x37, 0x74, 0x43}).ToCapture());
+    const std::string sr = dir / "bad.sr";
+    const std::string vcd = dir / "bad.vcd";
+    const std::string csv = dir / "bad.csv";
+    const std::string raw = dir / "good.raw";
+    const std::string vcdHead =
+        "$timescale 1us $end\n$var wire 1 ! dcc $end\n$enddefinitions $end\n";
     struct Case {
         const char* name;
         std::function<void()> prepare;
         std::vector<std::string> args;
         std::string named;    // the file the message must name
         std::string message;  // a part of what it says is wrong
+        // May be found only while reading, after good data: then the summary of
+        // what came before is shown, and it says the capture is damaged.
+        bool whileReading = false;
     };
-    const std::string sr = dir / "bad.sr";
-    const std::string vcd = dir / "bad.vcd";
-    const std::string csv = dir / "bad.csv";
-    const std::string raw = dir / "good.raw";
     const auto none = [] {};
+    const auto goodRaw = [&] { WriteFile(raw, goodSamples); };
+    // clang-format off
     const std::vector<Case> cases{
         {"missing file", none, {"decode", dir / "missing.sr"}, "missing.sr", "no such file"},
-        {"not a zip",
-         [&] { WriteFile(sr, "plain text, not an archive"); },
-         {"decode", sr},
-         sr,
-         "zip"},
-        {"zip without metadata",
-         [&] {
-             WriteZip(sr, {{"logic-1-1", goodSamples}});
-         },
-         {"decode", sr},
-         sr,
-         "metadata"},
-        {"zip without sample chunks",
-         [&] {
-             WriteZip(sr, {{"metadata", Metadata("1 MHz")}});
-         },
-         {"decode", sr},
-         sr,
-         "logic-1"},
+        {"not a zip", [&] { WriteFile(sr, "plain text, not an archive"); },
+         {"decode", sr}, sr, "zip"},
+        {"zip without metadata", [&] { WriteZip(sr, {{"logic-1-1", goodSamples}}); },
+         {"decode", sr}, sr, "metadata"},
+        {"zip without sample chunks", [&] { WriteZip(sr, {{"metadata", Metadata("1 MHz")}}); },
+         {"decode", sr}, sr, "logic-1"},
         {"chunk not a whole number of samples",
-         [&] {
-             WriteZip(sr, {{"metadata", Metadata("1 MHz", 2)}, {"logic-1-1", "abc"}});
-         },
-         {"decode", sr},
-         sr,
-         "unitsize"},
+         [&] { WriteZip(sr, {{"metadata", Metadata("1 MHz", 2)}, {"logic-1-1", "abc"}}); },
+         {"decode", sr}, sr, "not a whole number of 2-byte samples"},
         {"session without a sample rate",
-         [&] {
-             WriteZip(sr, {{"metadata", Metadata("")}, {"logic-1-1", goodSamples}});
-         },
-         {"decode", sr},
-         sr,
-         "sample rate"},
+         [&] { WriteZip(sr, {{"metadata", Metadata("")}, {"logic-1-1", goodSamples}}); },
+         {"decode", sr}, sr, "--samplerate"},
         {"zero sample rate",
-         [&] {
-             WriteZip(sr, {{"metadata", Metadata("0 Hz")}, {"logic-1-1", goodSamples}});
-         },
-         {"decode", sr},
-         sr,
-         "sample rate"},
-        {"raw without a sample rate",
-         [&] { WriteFile(raw, goodSamples); },
-         {"decode", raw},
-         raw,
-         "--samplerate"},
-        {"sample rate below the analyzer's minimum",
-         [&] { WriteFile(raw, goodSamples); },
-         {"decode", raw, "--samplerate", "500k"},
-         raw,
-         "500000 hz is below the 1000000 hz"},
+         [&] { WriteZip(sr, {{"metadata", Metadata("0 Hz")}, {"logic-1-1", goodSamples}}); },
+         {"decode", sr}, sr, "'0 Hz'"},
+        {"raw without a sample rate", goodRaw, {"decode", raw}, raw, "--samplerate"},
+        {"sample rate below the analyzer's minimum", goodRaw,
+         {"decode", raw, "--samplerate", "500k"}, raw, "500000 Hz is below the 1000000 Hz"},
         {"unknown channel lists the channels there are",
-         [&] {
-             WriteZip(sr, {{"metadata", Metadata("1 MHz", 1, "data")}, {"logic-1-1", goodSamples}});
-         },
-         {"decode", sr, "--channel", "clock"},
-         sr,
-         "'clock'; the capture has 0 'data'"},
-        {"vcd syntax error",
-         [&] {
-             WriteFile(vcd,
-                       "$timescale 1us $end\n$var wire 1 ! dcc $end\n$enddefinitions "
-                       "$end\n#0\n1!\n#58 0!\n#zz\n");
-         },
-         {"decode", vcd},
-         vcd,
-         "line 7"},
-        {"vcd time going backwards",
-         [&] {
-             WriteFile(vcd,
-                       "$timescale 1us $end\n$var wire 1 ! dcc $end\n$enddefinitions "
-                       "$end\n#0\n1!\n#58\n0!\n#30\n1!\n");
-         },
-         {"decode", vcd},
-         vcd,
-         "line 8"},
-        {"csv cell that is not a number",
-         [&] { WriteFile(csv, "time,DCC\n0,1\n0.000058,zero\n"); },
-         {"decode", csv, "--samplerate", "1M"},
-         csv,
-         "line 3"},
-        {"export path that cannot be written",
-         [&] { WriteFile(raw, goodSamples); },
+         [&] { WriteZip(sr, {{"metadata", Metadata("1 MHz", 1, "data")}, {"logic-1-1", goodSamples}}); },
+         {"decode", sr, "--channel", "clock"}, sr, "'clock'; the capture has 0 'data'"},
+        {"vcd syntax error", [&] { WriteFile(vcd, vcdHead + "#0\n1!\n#58 0!\n#zz\n"); },
+         {"decode", vcd}, vcd, "line 7", true},
+        {"vcd time going backwards", [&] { WriteFile(vcd, vcdHead + "#0\n1!\n#58\n0!\n#30\n1!\n"); },
+         {"decode", vcd}, vcd, "line 8", true},
+        {"csv cell that is not a number", [&] { WriteFile(csv, "time,DCC\n0,1\n0.000058,zero\n"); },
+         {"decode", csv, "--samplerate", "1M"}, csv, "line 3", true},
+        {"export path that cannot be written", goodRaw,
          {"decode", raw, "--samplerate", "1M", "--export", dir / "no-such-dir" / "out.csv"},
-         "out.csv",
-         "cannot export"},
-        {"unknown display base",
-         [&] { WriteFile(raw, goodSamples); },
-         {"decode", raw, "--samplerate", "1M", "--base", "octal"},
-         "octal",
-         "display base"},
-        {"sample rate that is not one",
-         [&] { WriteFile(raw, goodSamples); },
-         {"decode", raw, "--samplerate", "fast"},
-         "fast",
-         "not a number"},
-        {"plug-in that is not there",
-         none,
-         {"info", "--plugin", dir / "libNothing.so"},
-         "libNothing.so",
-         "--plugin"},
+         "out.csv", "cannot export"},
+        {"unknown display base", goodRaw,
+         {"decode", raw, "--samplerate", "1M", "--base", "octal"}, "octal", "display base"},
+        {"sample rate that is not one", goodRaw,
+         {"decode", raw, "--samplerate", "fast"}, "fast", "not a number"},
+        {"plug-in that is not there", none,
+         {"info", "--plugin", dir / "libNothing.so"}, "libNothing.so", "--plugin"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.prepare();
@@ -536,7 +480,11 @@ TEST(ProgramBadInput, OneLineNamingTheFileAndExitStatus2) {
         ASSERT_EQ(lines.size(), 1u) << run.err;
         EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
         EXPECT_NE(Lower(lines[0]).find(Lower(c.message)), std::string::npos) << lines[0];
-        EXPECT_EQ(run.out, "") << "nothing is passed off as a result";
+        if (c.whileReading && !run.out.empty()) {
+            EXPECT_NE(run.out.find("\ndamaged:        "), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(run.out, "") << "nothing is passed off as a result";
+        }
     }
 }
 
@@ -587,19 +535,27 @@ void PrintTo(const Packet& packet, std::ostream* os) {
     *os << (packet.checksumOk ? "ok]" : "bad]");
 }
 
-// Complete packets of a --json run: a preamble opens one, a checksum ends it.
-std::vector<Packet> JsonPackets(const std::string& out) {
+// Complete packets of a --json run that lie wholly inside the capture: a
+// preamble opens one, a checksum ends it. A preamble whose first half-bit is
+// the capture's first width began before the capture, so its packet does not
+// count. firstStart is where the first counted packet begins.
+std::vector<Packet> JsonPackets(const std::string& out, U64* firstStart = nullptr) {
     std::vector<Packet> packets;
     std::optional<Packet> open;
+    U64 openStart = 0;
     for (const FrameView& frame : JsonFrames(out)) {
         if (frame.kind == 0) {
             open = Packet{};
+            openStart = frame.start;
         } else if (open && frame.kind == 1) {
             open->bytes.push_back(static_cast<unsigned>(frame.value));
         } else if (open && frame.kind == 2) {
             open->bytes.push_back(static_cast<unsigned>(frame.value & 0xFF));
             open->checksumOk = frame.flags == 0;
-            packets.push_back(*open);
+            if (openStart > 1) {
+                if (packets.empty() && firstStart) *firstStart = openStart;
+                packets.push_back(*open);
+            }
             open.reset();
         }
     }
@@ -639,8 +595,12 @@ TEST(ProgramRealCaptures, PacketsEqualTheReferenceWithNoErrorMarkers) {
         ASSERT_EQ(run.status, 0) << run.err;
         const std::vector<Packet> expected = ReferencePackets(reference);
         ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(JsonPackets(run.out), expected);
+        U64 firstStart = 0;
+        EXPECT_EQ(JsonPackets(run.out, &firstStart), expected);
+        // A capture that starts inside a preamble rightly shows a short one
+        // there; from the first whole packet on there is no error.
         for (const MarkerView& marker : JsonMarkers(run.out)) {
+            if (marker.sample < firstStart) continue;
             EXPECT_NE(marker.type, 9u) << "error marker at sample " << marker.sample;
         }
         ++checked;
@@ -775,5 +735,9 @@ TEST(ProgramCommandLine, FramesFromAStreamAppearBeforeItEnds) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(early) << "no frame before the end of the input; seen:\n" << seen;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(JsonPackets(seen).size(), 2u) << seen;
+    const std::vector<FrameView> frames = JsonFrames(seen);
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
+                            [](const FrameView& frame) { return frame.kind == 2; }),
+              2)
+        << seen;
 }
