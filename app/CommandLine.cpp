@@ -130,7 +130,8 @@ int Fail(const std::string& message) {
 int RunCommandLine(int argc, char** argv) {
     CLI::App app{
         "railsnoop: decode the DCC track signal of model railways with the Railsnoop "
-        "analyzer plug-in"};
+        "analyzer plug-in",
+        "railsnoop"};
     app.footer(MainExamples);
     app.set_version_flag("--version", std::string("railsnoop ") + RAILSNOOP_VERSION);
     app.require_subcommand(1);
@@ -146,7 +147,10 @@ int RunCommandLine(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? 0 : BadInputStatus;
+        if (error.get_exit_code() == 0) {
+            return app.exit(error);  // --help, --version
+        }
+        return Fail(std::string(error.what()) + " (see 'railsnoop --help')");
     }
     try {
         if (decodeCommand->parsed()) FinishDecodeOptions(decode, raw, *decodeCommand);

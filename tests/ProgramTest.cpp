@@ -467,6 +467,8 @@ TEST(ProgramBadInput, OneLineNamingTheFileAndExitStatus2) {
          {"decode", raw, "--samplerate", "1M", "--base", "octal"}, "octal", "display base"},
         {"sample rate that is not one", goodRaw,
          {"decode", raw, "--samplerate", "fast"}, "fast", "not a number"},
+        {"option the command does not have", none,
+         {"decode", "--bogus"}, "--bogus", "railsnoop --help"},
         {"plug-in that is not there", none,
          {"info", "--plugin", dir / "libNothing.so"}, "libNothing.so", "--plugin"},
     };
@@ -640,12 +642,16 @@ TEST(ProgramOtherTools, SigrokCliOpensWhatSimulateWrites) {
 // ------------------------------------------------------------ the program itself
 
 TEST(ProgramCommandLine, HelpHasExamplesForEveryCommandAndVersionIsShown) {
-    for (const char* command : {"decode", "simulate", "info"}) {
+    // Each command's help shows its own usage, an option of its own and examples.
+    const std::vector<std::pair<std::string, std::string>> commands{
+        {"decode", "--packets"}, {"simulate", "--output"}, {"info", "--plugin"}};
+    for (const auto& [command, option] : commands) {
         SCOPED_TRACE(command);
         const Outcome run = RunProgram({command, "--help"});
         EXPECT_EQ(run.status, 0);
-        EXPECT_NE(run.out.find("Examples:"), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find(std::string("railsnoop ") + command), std::string::npos);
+        EXPECT_NE(run.out.find("Usage: railsnoop " + command), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(option), std::string::npos);
+        EXPECT_NE(run.out.find("Examples:\n  railsnoop " + command), std::string::npos);
     }
     const Outcome version = RunProgram({"--version"});
     EXPECT_EQ(version.status, 0);
