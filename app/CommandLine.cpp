@@ -76,11 +76,15 @@ CLI::App* AddDecode(CLI::App& app, DecodeOptions& decode, RawOptions& raw, Commo
                         "Sample rate, e.g. 1M, 4MHz, 2500000 (required for raw samples)");
     command->add_option("--unitsize", decode.unitSize, "Bytes per raw sample, 1 to 8")
         ->check(CLI::Range(1, 8));
-    command->add_flag("--strict", decode.strict, "Display strict timing errors");
+    CLI::Option* strict =
+        command->add_flag("--strict", decode.strict, "Display strict timing errors");
     command->add_option("--base", raw.base, "Number base: bin, dec, hex, ascii, asciihex")
         ->default_str("hex");
-    command->add_option("--settings", raw.settingsText,
-                        "The plug-in's settings text (as 'railsnoop info' prints it)");
+    // The settings text holds the check box too: the two would contradict.
+    command
+        ->add_option("--settings", raw.settingsText,
+                     "The plug-in's settings text (as 'railsnoop info' prints it)")
+        ->excludes(strict);
     command->add_flag("--packets", decode.packets, "One line per packet instead of the table");
     command->add_flag("--markers", decode.markers, "Show markers in the table");
     command->add_flag("--quiet", decode.quiet, "Print only the summary");

@@ -467,6 +467,8 @@ TEST(ProgramBadInput, OneLineNamingTheFileAndExitStatus2) {
          {"decode", raw, "--samplerate", "1M", "--base", "octal"}, "octal", "display base"},
         {"sample rate that is not one", goodRaw,
          {"decode", raw, "--samplerate", "fast"}, "fast", "not a number"},
+        {"check box and settings text at once", none,
+         {"decode", "--strict", "--settings", "channel:0:0:1 bool:1"}, "--settings", "excludes"},
         {"option the command does not have", none,
          {"decode", "--bogus"}, "--bogus", "railsnoop --help"},
         {"plug-in that is not there", none,
