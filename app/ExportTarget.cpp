@@ -1,5 +1,6 @@
 #include "app/ExportTarget.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -37,14 +38,30 @@ void CheckExportPath(const std::string& path) {
     }
 }
 
+// Lines in the file, counted in pieces so a large export costs no memory.
+U64 LineCount(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char piece[65536];
+    U64 lines = 0;
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        lines += static_cast<U64>(std::count(piece, piece + in.gcount(), '\n'));
+    }
+    return lines;
+}
+
 void RunExport(hostside::AnalyzerSession& session, const std::string& path, DisplayBase base) {
+    const U64 frames = session.FrameCount();
     session.Export(path, base);
     std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size == 0) {
-        throw UserError(path + ": the export was not written (" +
-                        (error ? error.message() : std::string("the file is empty")) +
-                        "); check the disk and the path");
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return;  // a device or a pipe: nothing to read back
+    }
+    // The header and one line per frame: anything less is a file cut short.
+    const U64 lines = LineCount(path);
+    if (lines != frames + 1) {
+        throw UserError(path + ": the export is incomplete (" + std::to_string(lines) + " of " +
+                        std::to_string(frames + 1) +
+                        " lines written); check the free space and the path, then export again");
     }
 }
 

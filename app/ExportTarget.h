@@ -11,8 +11,8 @@ namespace app {
 // Throws UserError when the file cannot be created or written.
 void CheckExportPath(const std::string& path);
 
-// Runs the plug-in's export and confirms that the file holds at least its
-// header line; throws UserError otherwise.
+// Runs the plug-in's export of the run's frames and confirms that the file
+// holds the header and a line for each of them; throws UserError otherwise.
 void RunExport(hostside::AnalyzerSession& session, const std::string& path, DisplayBase base);
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -68,7 +69,9 @@ private:
 
 // Runs the program with args; standard input from stdinBytes (empty input when
 // none), standard output and error captured through files.
-Outcome RunProgram(const std::vector<std::string>& args, const std::string& stdinBytes = "") {
+// childSetup runs in the child just before the program starts.
+Outcome RunProgram(const std::vector<std::string>& args, const std::string& stdinBytes = "",
+                   const std::function<void()>& childSetup = {}) {
     ScratchDir io;
     WriteFile(io / "in", stdinBytes);
     const pid_t child = fork();
@@ -79,6 +82,7 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::string& stdi
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (childSetup) childSetup();
         std::vector<char*> argv{const_cast<char*>(RAILSNOOP_PROGRAM_PATH)};
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
@@ -382,6 +386,22 @@ TEST_F(ShortSignalOutput, ExportIsThePluginsCsvAndReplacesAnOldFile) {
               "0.010885,0x3D,Checksum\n");
     // --quiet: the summary alone.
     EXPECT_EQ(Lines(run.out).front(), "packets:        2");
+}
+
+TEST(ProgramExport, AFileCutShortIsReportedNotPassedOffAsWhole) {
+    ScratchDir dir;
+    const std::string exportPath = dir / "frames.csv";
+    // Files may grow to 4 KiB: the export of 1 s of signal (about 14 KiB) is cut
+    // short, as on a full disk, while the summary and the message still fit.
+    const Outcome run = RunProgram({"decode", "--quiet", "--export", exportPath}, "", [] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_NE(run.err.find(exportPath + ": the export is incomplete"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(fs::file_size(exportPath), 4096u);
 }
 
 TEST_F(ShortSignalOutput, TableRowsCarryKindValueAndLongestBubble) {
