@@ -87,29 +87,33 @@ void ReportDamage(const std::string& name, const std::string& reason) {
                  "decoded before it)\n";
 }
 
-}  // namespace
-
-int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out) {
+// Chooses channel and rate, applies the settings and attaches the capture the
+// source is about to fill; nothing runs yet.
+std::shared_ptr<hostside::Capture> PrepareRun(PluginHost& host, const DecodeOptions& options,
+                                              CaptureSource& source, U32& rate) {
     hostside::AnalyzerSession& session = host.Session();
-    std::unique_ptr<CaptureSource> source = OpenSource(options, session);
-    const unsigned channel = ChooseChannel(source->ChannelNames(), options.channel, source->Name());
-    const U32 rate = RunRate(options, *source, session.MinimumSampleRateHz());
+    const unsigned channel = ChooseChannel(source.ChannelNames(), options.channel, source.Name());
+    rate = RunRate(options, source, session.MinimumSampleRateHz());
     host.Configure({options.settingsText, options.strict, channel});
     if (!options.exportPath.empty()) {
         CheckExportPath(options.exportPath);
     }
-
-    std::shared_ptr<hostside::Capture> capture = source->Open(channel, rate);
+    std::shared_ptr<hostside::Capture> capture = source.Open(channel, rate);
     session.SetSampleRate(rate);
     // Whatever channel the settings name, it is the one the plug-in reads.
     session.AttachCapture(session.Channels().at(0).channel, capture);
-    session.Start();
+    return capture;
+}
 
-    std::unique_ptr<ResultWriter> writer = MakeWriter(options, out, rate);
-    ResultPump pump(session, *writer, options.base);
-    ProgressBar progress(options.progress);
+// Runs the plug-in while the source fills the capture, passing results on as
+// they come; returns once every edge is decoded and the run is stopped.
+void DecodeWhileReading(hostside::AnalyzerSession& session, CaptureSource& source,
+                        std::shared_ptr<hostside::Capture> capture, ResultPump& pump,
+                        bool showProgress) {
+    session.Start();
+    ProgressBar progress(showProgress);
     {
-        SourceReader reader(*source, capture);
+        SourceReader reader(source, capture);
         RunToIdle(session, *capture, pump, progress);
     }
     pump.Drain();
@@ -117,13 +121,31 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out)
     if (const std::string failure = session.WorkerFailure(); !failure.empty()) {
         throw hostside::HostError("the plug-in's run failed: " + failure);
     }
+}
 
-    Summary& totals = pump.Totals();
-    totals.samples = capture->TotalSamples();
-    totals.edges = capture->EdgeCount();
+void FillTotals(Summary& totals, const hostside::Capture& capture, U32 rate) {
+    totals.samples = capture.TotalSamples();
+    totals.edges = capture.EdgeCount();
     totals.sampleRateHz = rate;
-    totals.damage = capture->IsDamaged() ? capture->DamageReason() : std::string();
-    writer->WriteSummary(totals);
+    totals.damage = capture.IsDamaged() ? capture.DamageReason() : std::string();
+}
+
+}  // namespace
+
+int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out) {
+    hostside::AnalyzerSession& session = host.Session();
+    std::unique_ptr<CaptureSource> source = OpenSource(options, session);
+    U32 rate = 0;
+    std::shared_ptr<hostside::Capture> capture = PrepareRun(host, options, *source, rate);
+
+    std::unique_ptr<ResultWriter> writer = MakeWriter(options, out, rate);
+    ResultPump pump(session, *writer, options.base);
+    DecodeWhileReading(session, *source, capture, pump, options.progress);
+    FillTotals(pump.Totals(), *capture, rate);
+    writer->WriteSummary(pump.Totals());
+
+    // What was decoded is exported even from a damaged capture; the damage is
+    // reported last, where it is read.
     if (!options.exportPath.empty()) {
         RunExport(session, options.exportPath, options.base);
     }
