@@ -14,9 +14,12 @@ void Railsnoop::RunDecoder() {
                           edgeSample, decoderState);
     // No exit: the host ends the run by stopping the thread, which unwinds
     // out of AdvanceToNextEdge.
+    U64 opening = channelData->GetSampleNumber();
     for (;;) {
-        edgeSample = channelData->GetSampleNumber();
+        edgeSample = opening;
         channelData->AdvanceToNextEdge();
-        decoder.OnHalfBit(channelData->GetSampleNumber());
+        const U64 closing = channelData->GetSampleNumber();
+        decoder.OnHalfBit(opening, closing);
+        opening = closing;
     }
 }

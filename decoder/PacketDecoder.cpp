@@ -17,37 +17,20 @@ PacketDecoder::PacketDecoder(Analyzer& analyzer, RailsnoopResults& results,
       dataChannel(dataChannel),
       fixed(limits.fixed),
       profile(activeProfile),
+      zeroHalf(MakeWindow(activeProfile.zeroHalfMin, activeProfile.zeroHalfMax)),
+      oneHalf(MakeWindow(activeProfile.oneHalfMin, activeProfile.oneHalfMax)),
       edgeSample(edgeSample),
       decoderState(decoderState) {}
 
-void PacketDecoder::OnHalfBit(U64 closingEdge) {
-    const U64 width = closingEdge - edgeSample;
-    const DCCBitState halfClass = ClassifyWithMarker(width);
-    if (halfClass == Railsnoop::HalfBitInvalid) {
-        OnInvalidHalfBit();
-        return;
-    }
-    switch (decoderState) {
-        case SeekPreamble:
-            pendingHalf = Railsnoop::HalfBitInvalid;
-            SeekPreambleOn(halfClass);
-            return;
-        case CountPreamble:
-            pendingHalf = Railsnoop::HalfBitInvalid;
-            CountPreambleOn(halfClass, width);
-            return;
-        case PacketStartBit:
-        case DataBits:
-        case ByteEndBit:
-            PairHalves(halfClass, width, closingEdge);
-            return;
-        default:
-            decoderState = SeekPreamble;
-            return;
-    }
+// width in [min, max] exactly when width - min, wrapping below min, is at
+// most max - min. A window with max below min holds nothing: it becomes the
+// width 0, which never occurs (edges strictly increase).
+PacketDecoder::Window PacketDecoder::MakeWindow(U64 min, U64 max) {
+    if (max < min) return Window{0, 0};
+    return Window{min, max - min};
 }
 
-DCCBitState PacketDecoder::ClassifyWithMarker(U64 width) {
+DCCBitState PacketDecoder::ClassifyOutOfProfile(U64 width) {
     const HalfBitClass result = ClassifyHalfBit(width, profile, fixed);
     if (result.outOfProfile) Mark(edgeSample + width / 2, OutOfProfileMarker);
     return result.state;
@@ -60,58 +43,20 @@ void PacketDecoder::OnInvalidHalfBit() {
     decoderState = SeekPreamble;
 }
 
-void PacketDecoder::PairHalves(DCCBitState halfClass, U64 width, U64 closingEdge) {
-    if (pendingHalf == Railsnoop::HalfBitInvalid) {
-        pendingHalf = halfClass;
-        firstHalfWidth = width;
-        return;
-    }
-    if (halfClass != pendingHalf) {
-        pendingHalf = Railsnoop::HalfBitInvalid;
-        decoderState = SeekPreamble;
-        Mark(edgeSample, ErrorMarker);
-        return;
-    }
+void PacketDecoder::OnClassMismatch() {
     pendingHalf = Railsnoop::HalfBitInvalid;
-    const BitCheck check = CheckBit(halfClass, width);
-    if (check != BitCheck::Accepted) Mark(edgeSample, BitTimingMarker);
-    if (check == BitCheck::Rejected) {
-        decoderState = SeekPreamble;
-        return;
-    }
-    const bool one = halfClass == Railsnoop::HalfBitOne;
-    switch (decoderState) {
-        case PacketStartBit:
-            PacketStartBitOn(one, closingEdge);
-            return;
-        case DataBits:
-            DataBitsOn(one, closingEdge);
-            return;
-        default:
-            ByteEndBitOn(one, closingEdge);
-            return;
-    }
+    decoderState = SeekPreamble;
+    Mark(edgeSample, ErrorMarker);
 }
 
-BitCheck PacketDecoder::CheckBit(DCCBitState bitClass, U64 secondHalfWidth) const {
-    if (bitClass == Railsnoop::HalfBitZero) {
-        return CheckZeroBit(firstHalfWidth, secondHalfWidth, profile, fixed);
-    }
-    return CheckOneBit(firstHalfWidth, secondHalfWidth, profile, fixed);
+bool PacketDecoder::OnBitOutOfProfile(BitCheck check) {
+    Mark(edgeSample, BitTimingMarker);
+    if (check != BitCheck::Rejected) return true;
+    decoderState = SeekPreamble;
+    return false;
 }
 
-void PacketDecoder::SeekPreambleOn(DCCBitState halfClass) {
-    if (halfClass != Railsnoop::HalfBitOne) return;
-    frameStart = edgeSample + 1;
-    halfBitCount = 1;
-    decoderState = CountPreamble;
-}
-
-void PacketDecoder::CountPreambleOn(DCCBitState halfClass, U64 width) {
-    if (halfClass == Railsnoop::HalfBitOne) {
-        ++halfBitCount;
-        return;
-    }
+void PacketDecoder::EndPreamble(U64 width) {
     if (halfBitCount / 2 < ShortestPreambleBits) {
         decoderState = SeekPreamble;
         return;
@@ -133,15 +78,6 @@ void PacketDecoder::PacketStartBitOn(bool one, U64 closingEdge) {
     Mark(edgeSample, StartBitMarker);
     checksum = 0;
     StartByte(closingEdge);
-}
-
-void PacketDecoder::DataBitsOn(bool one, U64 closingEdge) {
-    if (one) byteValue = static_cast<U8>(byteValue | bitMask);
-    bitMask >>= 1;
-    if (bitMask != 0) return;
-    byteEnd = closingEdge;
-    checksum = static_cast<U8>(checksum ^ byteValue);
-    decoderState = ByteEndBit;
 }
 
 void PacketDecoder::ByteEndBitOn(bool one, U64 closingEdge) {

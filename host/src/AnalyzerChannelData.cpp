@@ -2,16 +2,19 @@
 
 #include "CaptureCursor.h"
 
-AnalyzerChannelData::AnalyzerChannelData(CaptureCursor* owned) : cursor(owned) {}
+AnalyzerChannelData::AnalyzerChannelData(CaptureCursor* owned)
+    : stop(&owned->StopFlag()), cursor(owned) {}
 
 AnalyzerChannelData::~AnalyzerChannelData() {
     delete cursor;
 }
 
-U64 AnalyzerChannelData::GetSampleNumber() const {
-    return cursor->SampleNumber();
-}
-
-void AnalyzerChannelData::AdvanceToNextEdge() {
-    cursor->AdvanceToNextEdge();
+void AnalyzerChannelData::AdvanceSlowly() {
+    if (next == end) {
+        const CaptureCursor::Stretch stretch = cursor->NextStretch();
+        next = stretch.begin;
+        end = stretch.end;
+    }
+    cursor->ThrowIfStopped();
+    currentSample = *next++;
 }

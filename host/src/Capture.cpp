@@ -93,6 +93,10 @@ void Capture::Fail(const std::string& reason) {
     Complete();
 }
 
+void Capture::ReleaseEdgesOnceRead() {
+    storage->releaseOnceRead.store(true, std::memory_order_release);
+}
+
 U64 Capture::EdgeCount() const {
     return storage->edgeCount.load(std::memory_order_acquire);
 }
@@ -102,6 +106,14 @@ U64 Capture::Edge(U64 index) const {
     if (index >= count) {
         throw HostError("capture edge index " + std::to_string(index) + " is past the " +
                         std::to_string(count) + " edges stored: check EdgeCount() first");
+    }
+    if (!storage->releaseOnceRead.load(std::memory_order_acquire)) return storage->edges.At(index);
+    // The run's cursor may be freeing blocks: hold it off while reading.
+    std::lock_guard<std::mutex> lock(storage->releaseMutex);
+    if (index < storage->releasedBelow.load(std::memory_order_relaxed)) {
+        throw HostError("capture edge " + std::to_string(index) +
+                        " was freed after the run read it (this capture releases its edges once "
+                        "read); keep the edges by not asking for their release");
     }
     return storage->edges.At(index);
 }

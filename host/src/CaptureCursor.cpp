@@ -1,9 +1,11 @@
 #include "CaptureCursor.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "WorkerStopped.h"
+#include "hostside/HostError.h"
 
 using hostside::CaptureStorage;
 
@@ -14,25 +16,30 @@ void CaptureCursor::Stopped() {
     throw WorkerStopped{};
 }
 
-void CaptureCursor::CacheBlock(U64 count) {
+CaptureCursor::Stretch CaptureCursor::NextStretch() {
+    ThrowIfStopped();
+    if (!WaitForEdge()) {
+        run.IdleUntilStopped();
+        Stopped();
+    }
+    if (storage.releaseOnceRead.load(std::memory_order_acquire)) ClaimOrRelease();
+    const U64 count = storage.edgeCount.load(std::memory_order_acquire);
     const U64 blockIndex = nextIndex / CaptureStorage::Edges::BlockSize;
-    block = storage.edges.Block(blockIndex);
-    readableLimit = std::min(count, (blockIndex + 1) * CaptureStorage::Edges::BlockSize);
+    const U64 limit = std::min(count, (blockIndex + 1) * CaptureStorage::Edges::BlockSize);
+    const U64* block = storage.edges.Block(blockIndex);
+    const Stretch stretch{block + (nextIndex & CaptureStorage::Edges::BlockMask),
+                          block + ((limit - 1) & CaptureStorage::Edges::BlockMask) + 1};
+    nextIndex = limit;
+    return stretch;
 }
 
-void CaptureCursor::Refill() {
+bool CaptureCursor::WaitForEdge() {
     for (;;) {
-        if (run.stop.load(std::memory_order_relaxed)) Stopped();
-        const U64 count = storage.edgeCount.load(std::memory_order_acquire);
-        if (nextIndex < count) {
-            CacheBlock(count);
-            return;
-        }
+        ThrowIfStopped();
+        if (nextIndex < storage.edgeCount.load(std::memory_order_acquire)) return true;
         if (storage.complete.load(std::memory_order_acquire)) {
             // The last edges may have been published just before completion.
-            if (nextIndex < storage.edgeCount.load(std::memory_order_acquire)) continue;
-            run.IdleUntilStopped();
-            Stopped();
+            return nextIndex < storage.edgeCount.load(std::memory_order_acquire);
         }
         WaitForGrowth();
     }
@@ -45,4 +52,33 @@ void CaptureCursor::WaitForGrowth() {
                storage.complete.load(std::memory_order_acquire) ||
                run.stop.load(std::memory_order_relaxed);
     });
+}
+
+// Only the first reader of a releasing capture may free edges: a second one
+// could be reading a block the first frees, or find it freed already.
+void CaptureCursor::ClaimOrRelease() {
+    if (!claimed) {
+        claimed = true;
+        releases = !storage.releaseClaimed.exchange(true, std::memory_order_acq_rel);
+    }
+    if (!releases) {
+        throw hostside::HostError(
+            "this capture frees its edges as its first run reads them, so no other run can "
+            "read it: load the capture again to decode it once more");
+    }
+    ReleaseConsumedBlocks();
+}
+
+// Every edge below nextIndex has been read by the plug-in (it asks for a new
+// stretch only after the last one is used up), so whole blocks below the
+// block of nextIndex are done with. Once per block: the lock is not per edge.
+void CaptureCursor::ReleaseConsumedBlocks() {
+    const U64 firstKept = nextIndex / CaptureStorage::Edges::BlockSize;
+    std::lock_guard<std::mutex> lock(storage.releaseMutex);
+    const U64 released = storage.releasedBelow.load(std::memory_order_relaxed);
+    for (U64 b = released / CaptureStorage::Edges::BlockSize; b < firstKept; ++b) {
+        storage.edges.Release(b);
+    }
+    const U64 below = firstKept * CaptureStorage::Edges::BlockSize;
+    if (below > released) storage.releasedBelow.store(below, std::memory_order_release);
 }

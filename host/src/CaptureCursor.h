@@ -1,9 +1,13 @@
-// Read position of one run over one capture channel. Starts at sample 0; each
-// advance moves to the next edge. The common case reads a cached block
-// pointer; only when the cached edges run out does it look at the capture
-// again, and only when the capture has no further edge yet does it wait.
+// Read position of one run over one capture channel, behind the inline fast
+// path of AnalyzerChannelData: it hands out the stored edges a stretch at a
+// time (the published edges of one storage block), waits when the capture has
+// no further edge yet, and idles the run once a complete capture is consumed.
+//
+// On a capture whose edges are released once read, the cursor that claims it
+// frees each block it has moved past; any other cursor on it fails clearly.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "CaptureStorage.h"
@@ -13,38 +17,40 @@
 
 class CaptureCursor {
 public:
+    struct Stretch {
+        const U64* begin;
+        const U64* end;  // begin < end
+    };
+
     CaptureCursor(std::shared_ptr<hostside::Capture> capture, RunState& run);
 
-    U64 SampleNumber() const { return currentSample; }
-
-    // Throws WorkerStopped once the run is stopped.
-    void AdvanceToNextEdge() {
-        if (nextIndex >= readableLimit) [[unlikely]] {
-            Refill();
-        }
-        currentSample = block[nextIndex & hostside::CaptureStorage::Edges::BlockMask];
-        ++nextIndex;
-        if (run.stop.load(std::memory_order_relaxed)) [[unlikely]] {
-            Stopped();
-        }
+    // The edges after those handed out so far; throws WorkerStopped once the
+    // run is stopped, HostError when they were released by another reader.
+    Stretch NextStretch();
+    void ThrowIfStopped() const {
+        if (run.stop.load(std::memory_order_relaxed)) Stopped();
     }
+    const std::atomic<bool>& StopFlag() const { return run.stop; }
 
     hostside::CaptureStorage& Storage() { return storage; }
 
 private:
-    // Makes the edge at nextIndex readable, waiting for it if needed.
-    void Refill();
-    // Points the cache at the block of nextIndex, up to count published edges.
-    void CacheBlock(U64 count);
+    // Waits until the edge at nextIndex is published; false when the capture
+    // completed without it.
+    bool WaitForEdge();
     // Waits until the capture grows past nextIndex, completes, or the run stops.
     void WaitForGrowth();
+    // Release mode: the first cursor to ask claims the capture and frees what
+    // it has read; any other throws HostError.
+    void ClaimOrRelease();
+    // Frees the blocks below the one holding nextIndex (release mode only).
+    void ReleaseConsumedBlocks();
     [[noreturn]] static void Stopped();
 
     std::shared_ptr<hostside::Capture> capture;  // keeps the storage alive for the run
     hostside::CaptureStorage& storage;
     RunState& run;
-    U64 currentSample = 0;
-    U64 nextIndex = 0;
-    U64 readableLimit = 0;  // nextIndex below this can be read from block
-    const U64* block = nullptr;
+    U64 nextIndex = 0;      // the first edge not handed out yet
+    bool claimed = false;   // asked for the release claim already
+    bool releases = false;  // holds the claim: frees what it has read
 };

@@ -1,5 +1,5 @@
-// Inside of a Capture: the edges, the published counts and the wait point of
-// a cursor that has caught up with the writer.
+// Inside of a Capture: the edges, the published counts, the wait point of a
+// cursor that has caught up with the writer, and what release mode needs.
 #pragma once
 
 #include <atomic>
@@ -36,6 +36,13 @@ public:
     mutable std::mutex waitMutex;  // guards damageReason and the wait on grown
     std::condition_variable grown;
     std::string damageReason;
+
+    // Release mode (set before a run starts): the claiming cursor frees the
+    // blocks it has read; releasedBelow is the first edge still stored.
+    std::atomic<bool> releaseOnceRead{false};
+    std::atomic<bool> releaseClaimed{false};
+    std::mutex releaseMutex;  // held to free a block, and to read an edge in release mode
+    std::atomic<U64> releasedBelow{0};
 };
 
 }  // namespace hostside

@@ -21,10 +21,9 @@ public:
     SegmentedArray(const SegmentedArray&) = delete;
     SegmentedArray& operator=(const SegmentedArray&) = delete;
     ~SegmentedArray() {
-        for (std::size_t i = 0; i < DirectorySize; ++i) {
-            T* block = directory[i].load(std::memory_order_relaxed);
-            if (block == nullptr) break;  // blocks are allocated in order
-            delete[] block;
+        // Blocks are allocated in order; released ones below are null already.
+        for (std::size_t i = 0; i < allocated; ++i) {
+            delete[] directory[i].load(std::memory_order_relaxed);
         }
     }
 
@@ -36,6 +35,7 @@ public:
         if (block == nullptr) {
             block = new T[BlockSize];
             entry.store(block, std::memory_order_release);
+            allocated = (index >> BlockShift) + 1;
         }
         return block[index & BlockMask];
     }
@@ -48,6 +48,13 @@ public:
         return directory[blockIndex].load(std::memory_order_acquire);
     }
 
+    // Frees a block no reader will touch again (the owner makes sure of that)
+    // and the writer has filled; its slots must not be written again.
+    void Release(U64 blockIndex) {
+        delete[] directory[blockIndex].exchange(nullptr, std::memory_order_acq_rel);
+    }
+
 private:
     std::unique_ptr<std::atomic<T*>[]> directory;
+    std::size_t allocated = 0;  // writer only: blocks below this were allocated
 };

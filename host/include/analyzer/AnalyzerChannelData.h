@@ -6,7 +6,14 @@
 // waits for the capture to grow. When the capture is complete and every edge
 // has been consumed, the call waits until the host stops the run, which
 // unwinds the worker thread. There is no end test: the host ends the run.
+//
+// Advancing runs once per edge, so its common case is inline: a compare of
+// two pointers into the stretch of stored edges handed out last, a relaxed
+// load of the run's stop flag and one load of the edge. Everything else
+// (fetching the next stretch, waiting, stopping) is out of line.
 #pragma once
+
+#include <atomic>
 
 #include "analyzer/AnalyzerExport.h"
 #include "analyzer/AnalyzerTypes.h"
@@ -20,9 +27,25 @@ public:
     AnalyzerChannelData& operator=(const AnalyzerChannelData&) = delete;
     ~AnalyzerChannelData();
 
-    U64 GetSampleNumber() const;
-    void AdvanceToNextEdge();
+    U64 GetSampleNumber() const { return currentSample; }
+
+    void AdvanceToNextEdge() {
+        if (next == end || stop->load(std::memory_order_relaxed)) [[unlikely]] {
+            AdvanceSlowly();
+            return;
+        }
+        currentSample = *next++;
+    }
 
 private:
+    // Throws the library's stop signal once the run is stopped; otherwise
+    // fetches the next stretch of edges (waiting for it if needed) and moves
+    // to its first edge.
+    void AdvanceSlowly();
+
+    U64 currentSample = 0;
+    const U64* next = nullptr;  // the edge after currentSample, while next != end
+    const U64* end = nullptr;
+    const std::atomic<bool>* stop;
     CaptureCursor* cursor;
 };

@@ -40,9 +40,16 @@ public:
     // The capture is damaged from here on: completes it and keeps the reason.
     void Fail(const std::string& reason);
 
+    // For a capture that one run reads once (a long file decoded start to
+    // end): that run's cursor frees the stored edges it has moved past, so
+    // memory holds only the edges not read yet. Call before the run starts.
+    // Edge() of a freed edge, and any second run over the capture, throw
+    // HostError; counts, length and levels stay available.
+    void ReleaseEdgesOnceRead();
+
     // Reader side, safe from any thread.
     U64 EdgeCount() const;
-    U64 Edge(U64 index) const;  // index < EdgeCount()
+    U64 Edge(U64 index) const;  // index < EdgeCount(), not yet freed
     U64 TotalSamples() const;
     bool IsComplete() const;
     bool IsDamaged() const;
