@@ -19,7 +19,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,18 +106,28 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // ------------------------------------------------------------ JSON Lines
 
-// The integer under key in a flat JSON object line, if there is one.
+// The text after `"key":` in a flat JSON object line, up to the next
+// separator; empty when the key is not there.
+std::string FieldText(const std::string& line, const std::string& key) {
+    const std::string lead = "\"" + key + "\":";
+    const std::size_t at = line.find(lead);
+    if (at == std::string::npos) return "";
+    const std::size_t begin = at + lead.size();
+    return line.substr(begin, line.find_first_of(",}", begin) - begin);
+}
+
+// The unsigned integer under key, if there is one.
 std::optional<unsigned long long> Field(const std::string& line, const std::string& key) {
-    const std::regex pattern("\"" + key + "\":(\\d+)");
-    std::smatch match;
-    if (!std::regex_search(line, match, pattern)) return std::nullopt;
-    return std::stoull(match[1]);
+    const std::string text = FieldText(line, key);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::stoull(text);
 }
 
 std::string KindOf(const std::string& line) {
-    std::smatch match;
-    static const std::regex pattern("\"kind\":\"(\\w+)\"");
-    return std::regex_search(line, match, pattern) ? match[1].str() : "";
+    const std::string text = FieldText(line, "kind");
+    return text.size() >= 2 ? text.substr(1, text.size() - 2) : "";
 }
 
 // Frames of a --json run, in the fields the decoder writes.
@@ -589,15 +598,16 @@ std::vector<Packet> JsonPackets(const std::string& out, U64* firstStart = nullpt
 // The reference list: every packet that lies wholly inside the capture.
 std::vector<Packet> ReferencePackets(const fs::path& path) {
     std::vector<Packet> packets;
-    static const std::regex bytesPattern("\"bytes\": ?\\[([0-9, ]*)\\]");
     for (const std::string& line : Lines(ReadFile(path))) {
-        std::smatch match;
-        if (line.find("\"inside\": true") == std::string::npos ||
-            !std::regex_search(line, match, bytesPattern)) {
+        const std::size_t open = line.find("\"bytes\": [");
+        if (line.find("\"inside\": true") == std::string::npos || open == std::string::npos) {
             continue;
         }
+        const std::size_t begin = open + std::string("\"bytes\": [").size();
+        std::string list = line.substr(begin, line.find(']', begin) - begin);
+        std::replace(list.begin(), list.end(), ',', ' ');
         Packet packet;
-        std::istringstream numbers(std::regex_replace(match[1].str(), std::regex(","), " "));
+        std::istringstream numbers(list);
         for (unsigned byte; numbers >> byte;) packet.bytes.push_back(byte);
         packet.checksumOk = line.find("\"checksum_ok\": true") != std::string::npos;
         packets.push_back(packet);
