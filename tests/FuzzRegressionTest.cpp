@@ -13,6 +13,7 @@
 #include "decoder/FrameKind.h"
 #include "decoder/MarkerTypes.h"
 #include "fuzz/DecoderFuzzCase.h"
+#include "fuzz/ReaderFuzzCase.h"
 #include "fuzz/SettingsFuzzCase.h"
 #include "support/PluginHarness.h"
 
@@ -161,6 +162,27 @@ TEST(FuzzRegressionSettings, SavedTextsAndDamagedOnesRoundTrip) {
         const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
         EXPECT_EQ(fuzzcase::LoadSaveReload(Plugin(), data, text.size()), "") << "'" << text << "'";
     }
+}
+
+TEST(FuzzRegressionReaders, KeptInputsEndInACaptureOrACaptureError) {
+    const struct {
+        const char* target;
+        const char* format;
+    } readers[] = {{"SrReaderFuzz", "sr"},
+                   {"VcdReaderFuzz", "vcd"},
+                   {"CsvReaderFuzz", "csv"},
+                   {"RawReaderFuzz", "raw"}};
+    fuzzcase::MemoryFile file;
+    std::size_t replayed = 0;
+    for (const auto& reader : readers) {
+        for (const fs::path& input : KeptInputs(reader.target)) {
+            const std::vector<std::uint8_t> bytes = Bytes(input);
+            EXPECT_EQ(fuzzcase::ReadAndCheck(file, reader.format, bytes.data(), bytes.size()), "")
+                << reader.target << "/" << input.filename();
+            ++replayed;
+        }
+    }
+    if (replayed == 0) GTEST_SKIP() << "no kept reader inputs";
 }
 
 }  // namespace
