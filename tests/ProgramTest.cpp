@@ -462,6 +462,8 @@ TEST(ProgramBadInput, OneLineNamingTheFileAndExitStatus2) {
     // clang-format off
     const std::vector<Case> cases{
         {"missing file", none, {"decode", dir / "missing.sr"}, "missing.sr", "no such file"},
+        {"a folder, not a file", [&] { fs::create_directory(dir / "folder.raw"); },
+         {"decode", dir / "folder.raw", "--samplerate", "1M"}, "folder.raw", "directory"},
         {"not a zip", [&] { WriteFile(sr, "plain text, not an archive"); },
          {"decode", sr}, sr, "zip"},
         {"zip without metadata", [&] { WriteZip(sr, {{"logic-1-1", goodSamples}}); },
