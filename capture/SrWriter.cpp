@@ -1,10 +1,10 @@
 #include "capture/SrWriter.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "capture/ZipStreamWriter.h"
 #include "hostside/HostError.h"
 
 namespace capture {
@@ -13,7 +13,9 @@ namespace {
 
 constexpr char VersionText[] = "2";
 // Deflate at its fastest: runs of equal bytes shrink well at any level.
-constexpr zip_uint32_t CompressionLevel = 1;
+constexpr int CompressionLevel = 1;
+constexpr std::size_t StageBytes = 256 * 1024;
+constexpr U64 LargestChunkBytes = U64{1} << 30;
 
 std::string MetadataText(U32 sampleRateHz, const std::string& channelName) {
     return "[global]\n"
@@ -28,51 +30,6 @@ std::string MetadataText(U32 sampleRateHz, const std::string& channelName) {
            "unitsize=1\n"
            "probe1=" +
            channelName + "\n";
-}
-
-std::string ZipErrorText(zip_t* archive) {
-    return zip_error_strerror(zip_get_error(archive));
-}
-
-// Opens the archive at path: created afresh, or the one written so far.
-zip_t* OpenArchive(const std::string& path, bool create) {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), create ? ZIP_CREATE | ZIP_TRUNCATE : 0, &error);
-    if (archive == nullptr) {
-        zip_error_t details;
-        zip_error_init_with_code(&details, error);
-        std::string message = "cannot " + std::string(create ? "create " : "reopen ") + path +
-                              ": " + zip_error_strerror(&details) +
-                              "; check the folder exists and is writable";
-        zip_error_fini(&details);
-        throw hostside::HostError(message);
-    }
-    return archive;
-}
-
-// Adds one entry from memory that stays valid until the archive is closed.
-void AddEntry(zip_t* archive, const std::string& path, const char* name, const void* data,
-              U64 size) {
-    zip_source_t* source = zip_source_buffer(archive, data, size, 0);
-    const zip_int64_t index =
-        source == nullptr ? -1 : zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        const std::string reason = ZipErrorText(archive);
-        if (source != nullptr) zip_source_free(source);
-        zip_discard(archive);
-        throw hostside::HostError("cannot write " + path + ": " + reason);
-    }
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                             CompressionLevel);
-}
-
-void CloseArchive(zip_t* archive, const std::string& path) {
-    if (zip_close(archive) != 0) {
-        const std::string reason = ZipErrorText(archive);
-        zip_discard(archive);
-        throw hostside::HostError("cannot write " + path + ": " + reason +
-                                  "; check the free space");
-    }
 }
 
 }  // namespace
@@ -101,39 +58,56 @@ std::string SigrokRateText(U64 sampleRateHz) {
 
 SrWriter::SrWriter(const std::string& path, U32 sampleRateHz, BitState initialLevel,
                    const std::string& channelName, U64 chunkBytes)
-    : path(path), chunkBytes(std::max<U64>(chunkBytes, 1)), level(initialLevel != BitLow ? 1 : 0) {
+    : path(path),
+      chunkBytes(std::clamp<U64>(chunkBytes, 1, LargestChunkBytes)),
+      level(initialLevel != BitLow ? 1 : 0) {
     if (sampleRateHz == 0) {
         throw hostside::HostError("cannot write " + path + ": the sample rate is 0; give the rate");
     }
-    chunk.reserve(this->chunkBytes);
-    const std::string metadata = MetadataText(sampleRateHz, channelName);
-    zip_t* archive = OpenArchive(path, true);
-    AddEntry(archive, path, "version", VersionText, sizeof VersionText - 1);
-    AddEntry(archive, path, "metadata", metadata.data(), metadata.size());
-    CloseArchive(archive, path);
+    stage.reserve(std::min<U64>(StageBytes, this->chunkBytes));
+    archive = std::make_unique<ZipStreamWriter>(path);
+    try {
+        const std::string metadata = MetadataText(sampleRateHz, channelName);
+        archive->BeginEntry("version", CompressionLevel);
+        archive->Write(reinterpret_cast<const U8*>(VersionText), sizeof VersionText - 1);
+        archive->BeginEntry("metadata", CompressionLevel);
+        archive->Write(reinterpret_cast<const U8*>(metadata.data()), metadata.size());
+        archive->EndEntry();
+    } catch (...) {
+        archive.reset();
+        std::remove(path.c_str());
+        throw;
+    }
 }
 
 SrWriter::~SrWriter() {
+    archive.reset();
     if (!finished) std::remove(path.c_str());
 }
 
 void SrWriter::FillTo(U64 sample) {
     while (filled < sample) {
-        const U64 room = chunkBytes - chunk.size();
+        const U64 room = std::min<U64>(stage.capacity() - stage.size(), chunkBytes - inChunk);
         const U64 run = std::min(room, sample - filled);
-        chunk.insert(chunk.end(), run, level);
+        stage.resize(stage.size() + run, level);
         filled += run;
-        if (chunk.size() == chunkBytes) FlushChunk();
+        inChunk += run;
+        if (stage.size() == stage.capacity() || inChunk == chunkBytes) FlushStage();
     }
 }
 
-void SrWriter::FlushChunk() {
-    if (chunk.empty()) return;
-    const std::string name = "logic-1-" + std::to_string(++chunkCount);
-    zip_t* archive = OpenArchive(path, false);
-    AddEntry(archive, path, name.c_str(), chunk.data(), chunk.size());
-    CloseArchive(archive, path);
-    chunk.clear();
+void SrWriter::FlushStage() {
+    if (stage.empty()) return;
+    // A chunk opens with its first samples, so a capture of 0 samples has none.
+    if (inChunk == stage.size()) {
+        archive->BeginEntry("logic-1-" + std::to_string(++chunkCount), CompressionLevel);
+    }
+    archive->Write(stage.data(), stage.size());
+    stage.clear();
+    if (inChunk == chunkBytes) {
+        archive->EndEntry();
+        inChunk = 0;
+    }
 }
 
 void SrWriter::AddEdge(U64 sample) {
@@ -160,7 +134,8 @@ void SrWriter::Finish(U64 totalSamples) {
                                   " samples, before its last edge at " + std::to_string(lastEdge));
     }
     FillTo(totalSamples);
-    FlushChunk();
+    FlushStage();
+    archive->Finish();
     finished = true;
 }
 

@@ -3,12 +3,13 @@
 // the unit size of 1 byte and the probe) and the raw samples in chunks
 // logic-1-1, logic-1-2, ..., one byte a sample with the channel in bit 0.
 //
-// Only the chunk being filled is held in memory. Each full chunk is added to
-// the archive and the archive closed at once, so the file on disk always
-// holds every finished chunk; the price is that libzip copies the (well
-// compressed) earlier chunks on every close.
+// The archive streams to disk in one pass: samples are rendered from the
+// edges a staging buffer at a time and deflated straight into the file, so
+// memory stays bounded (one staging buffer, one output buffer, a few bytes a
+// chunk) and time linear in the samples, however long the capture.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,14 @@
 
 namespace capture {
 
+class ZipStreamWriter;
+
 class SrWriter {
 public:
     static constexpr U64 DefaultChunkBytes = U64{4} << 20;
 
     // Creates (truncates) path with its version and metadata; throws
-    // hostside::HostError if it cannot.
+    // hostside::HostError if it cannot. chunkBytes is at most 1 GiB.
     SrWriter(const std::string& path, U32 sampleRateHz, BitState initialLevel,
              const std::string& channelName, U64 chunkBytes = DefaultChunkBytes);
     SrWriter(const SrWriter&) = delete;
@@ -40,14 +43,17 @@ public:
 private:
     // Level samples up to (not including) sample.
     void FillTo(U64 sample);
-    void FlushChunk();
+    // Hands the staged samples to the open chunk; closes it when it is full.
+    void FlushStage();
 
     std::string path;
-    std::vector<U8> chunk;  // reserved once, never grows past chunkBytes
+    std::unique_ptr<ZipStreamWriter> archive;
+    std::vector<U8> stage;  // samples not yet deflated, never more than its capacity
     U64 chunkBytes;
-    U64 filled = 0;  // samples written or buffered so far
+    U64 inChunk = 0;  // samples of the open chunk, staged ones included
+    U64 filled = 0;   // samples written or staged so far
     U64 lastEdge = 0;
-    U32 chunkCount = 0;
+    U64 chunkCount = 0;
     U8 level;
     bool finished = false;
 };
