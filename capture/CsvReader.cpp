@@ -34,6 +34,10 @@ void Split(const std::string& line, std::vector<std::string>& cells) {
     }
 }
 
+// More channels than any logic analyzer records: a header wider than this is
+// not a capture, and checking every level of such rows would crawl.
+constexpr std::size_t MaxChannelColumns = 1024;
+
 bool IsComment(const std::string& line) {
     const auto first = line.find_first_not_of(" \t");
     return first == std::string::npos || line[first] == ';' || line[first] == '#';
@@ -50,6 +54,13 @@ CsvReader::CsvReader(const std::string& path) : input(path) {
     if (ParseDecimal(cells[0])) {
         Fail(1, "the first line holds numbers, not a header; add a line naming the columns, "
                 "e.g. 'time,DCC'");
+    }
+    if (cells.size() - 1 > MaxChannelColumns) {
+        Fail(MaxChannelColumns + 2, "the header names " + std::to_string(cells.size() - 1) +
+                                        " channel columns, more than the " +
+                                        std::to_string(MaxChannelColumns) +
+                                        " a capture can have; keep the time column and the "
+                                        "channels you need");
     }
     channels.assign(cells.begin() + 1, cells.end());
 }

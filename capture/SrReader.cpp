@@ -107,12 +107,6 @@ void SrReader::ListChunks() {
         if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &info) != 0) continue;
         const std::optional<U64> number = ChunkNumber(info.name, metadata.captureFile);
         if (!number) continue;
-        if (info.size % metadata.unitSize != 0) {
-            throw CaptureError(path + ": sample chunk '" + info.name + "' holds " +
-                               std::to_string(info.size) + " bytes, not a whole number of " +
-                               std::to_string(metadata.unitSize) +
-                               "-byte samples; the session is damaged");
-        }
         chunks.push_back({*number, static_cast<U64>(i), info.name, info.size});
     }
     if (chunks.empty()) {
@@ -131,6 +125,19 @@ void SrReader::ListChunks() {
                                std::to_string(expected) + " is missing; the session is damaged");
         }
     }
+    // A first chunk cut mid-sample leaves nothing to decode; a later one is
+    // reported when the reading reaches it, after the good chunks before it.
+    if (!WholeSamples(chunks.front())) throw CaptureError(CutChunkReason(chunks.front()));
+}
+
+bool SrReader::WholeSamples(const Chunk& chunk) const {
+    return chunk.size % metadata.unitSize == 0;
+}
+
+std::string SrReader::CutChunkReason(const Chunk& chunk) const {
+    return path + ": sample chunk '" + chunk.name + "' holds " + std::to_string(chunk.size) +
+           " bytes, not a whole number of " + std::to_string(metadata.unitSize) +
+           "-byte samples; the session is damaged from there on";
 }
 
 void SrReader::Damaged(const std::string& reason) {
@@ -143,6 +150,7 @@ bool SrReader::ReadPiece() {
         if (nextChunk >= chunks.size()) return false;
         current = std::make_unique<ChunkFile>();
         current->chunk = &chunks[nextChunk++];
+        if (!WholeSamples(*current->chunk)) Damaged(CutChunkReason(*current->chunk));
         current->file = zip_fopen_index(archive, current->chunk->index, 0);
         if (!current->file) {
             Damaged(path + ": cannot open sample chunk '" + current->chunk->name +

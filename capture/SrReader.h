@@ -40,6 +40,8 @@ private:
 
     std::string ReadSmallEntry(const char* entryName);
     void ListChunks();
+    bool WholeSamples(const Chunk& chunk) const;
+    std::string CutChunkReason(const Chunk& chunk) const;
     // Reads the next piece of the current chunk; false after the last chunk.
     bool ReadPiece();
     [[noreturn]] void Damaged(const std::string& reason);
