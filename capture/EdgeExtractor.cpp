@@ -10,6 +10,12 @@
 #include <emmintrin.h>
 #define RAILSNOOP_HAVE_SSE2 1
 #endif
+// AVX2 for one-byte samples, compiled in beside the baseline and chosen at
+// run time, so the program still runs on machines without it.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define RAILSNOOP_HAVE_AVX2 1
+#endif
 
 namespace capture {
 namespace {
@@ -79,7 +85,8 @@ U64 GatherVector2(const U8* block, unsigned bit) {
     U64 mask = 0;
     for (unsigned i = 0; i < 4; ++i) {
         const U8* p = block + 32 * i;
-        const __m128i a = _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), count);
+        const __m128i a =
+            _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), count);
         const __m128i b =
             _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), count);
         const auto bits = static_cast<U32>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
@@ -109,7 +116,8 @@ U64 GatherVector8(const U8* block, unsigned bit) {
     U64 mask = 0;
     for (unsigned i = 0; i < 32; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
-        const auto bits = static_cast<U32>(_mm_movemask_pd(_mm_castsi128_pd(_mm_sll_epi64(v, count))));
+        const auto bits =
+            static_cast<U32>(_mm_movemask_pd(_mm_castsi128_pd(_mm_sll_epi64(v, count))));
         mask |= static_cast<U64>(bits) << (2 * i);
     }
     return mask;
@@ -119,8 +127,9 @@ U64 GatherVector8(const U8* block, unsigned bit) {
 // Scans whole blocks of 64 samples with one gather; inlined per unit size so
 // the hot loop has no indirect call.
 template <U64 (*Gather)(const U8*, unsigned)>
-std::size_t ScanWith(const U8* bytes, std::size_t blocks, unsigned unitSize, unsigned bit,
-                     bool& level, U64& sampleCount, U64* edges) {
+[[gnu::always_inline]] inline std::size_t ScanWith(const U8* bytes, std::size_t blocks,
+                                                   unsigned unitSize, unsigned bit, bool& level,
+                                                   U64& sampleCount, U64* edges) {
     std::size_t found = 0;
     U64 previous = level ? 1 : 0;
     U64 base = sampleCount;
@@ -129,15 +138,48 @@ std::size_t ScanWith(const U8* bytes, std::size_t blocks, unsigned unitSize, uns
         const U64 levels = Gather(bytes, bit);
         U64 changes = levels ^ ((levels << 1) | previous);
         previous = levels >> 63;
-        while (changes != 0) {
-            edges[found++] = base + static_cast<U64>(std::countr_zero(changes));
-            changes &= changes - 1;
+        // A DCC signal changes at most twice in 64 samples: two slots are
+        // written every block whether used or not (the array has room, see
+        // MaxEdges), so the common block takes no data-dependent branch.
+        const int count = std::popcount(changes);
+        edges[found] = base + static_cast<U64>(std::countr_zero(changes));
+        changes &= changes - 1;
+        edges[found + 1] = base + static_cast<U64>(std::countr_zero(changes));
+        changes &= changes - 1;
+        if (count > 2) [[unlikely]] {
+            for (std::size_t at = found + 2; changes != 0; changes &= changes - 1) {
+                edges[at++] = base + static_cast<U64>(std::countr_zero(changes));
+            }
         }
+        found += static_cast<std::size_t>(count);
     }
     level = previous != 0;
     sampleCount = base;
     return found;
 }
+
+#if RAILSNOOP_HAVE_AVX2
+// As GatherVector1, 32 samples a register.
+[[gnu::target("avx2")]] U64 GatherAvx2Unit1(const U8* block, unsigned bit) {
+    const __m128i count = _mm_cvtsi32_si128(static_cast<int>(7 - bit));
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
+    const auto lowBits = static_cast<U32>(_mm256_movemask_epi8(_mm256_sll_epi64(low, count)));
+    const auto highBits = static_cast<U32>(_mm256_movemask_epi8(_mm256_sll_epi64(high, count)));
+    return lowBits | (static_cast<U64>(highBits) << 32);
+}
+
+// The block loop compiled for AVX2 with the gather inlined into it.
+[[gnu::target("avx2")]] std::size_t ScanAvx2Unit1(const U8* bytes, std::size_t blocks, unsigned bit,
+                                                  bool& level, U64& sampleCount, U64* edges) {
+    return ScanWith<GatherAvx2Unit1>(bytes, blocks, 1, bit, level, sampleCount, edges);
+}
+
+bool HaveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
 
 }  // namespace
 
@@ -189,18 +231,32 @@ std::size_t EdgeExtractor::ScanBlocks(const U8* bytes, std::size_t blocks, U64* 
 #else
     const bool vector = false;
 #endif
-    switch (unitSize * (vector ? 16 : 1)) {
-        case 1: return ScanWith<GatherPortable1>(bytes, blocks, 1, channel, level, sampleCount, edges);
-        case 2: return ScanWith<GatherPortable2>(bytes, blocks, 2, channel, level, sampleCount, edges);
-        case 4: return ScanWith<GatherPortable4>(bytes, blocks, 4, channel, level, sampleCount, edges);
-        case 8: return ScanWith<GatherPortable8>(bytes, blocks, 8, channel, level, sampleCount, edges);
-#if RAILSNOOP_HAVE_SSE2
-        case 16: return ScanWith<GatherVector1>(bytes, blocks, 1, channel, level, sampleCount, edges);
-        case 32: return ScanWith<GatherVector2>(bytes, blocks, 2, channel, level, sampleCount, edges);
-        case 64: return ScanWith<GatherVector4>(bytes, blocks, 4, channel, level, sampleCount, edges);
-        case 128: return ScanWith<GatherVector8>(bytes, blocks, 8, channel, level, sampleCount, edges);
+#if RAILSNOOP_HAVE_AVX2
+    if (vector && unitSize == 1 && HaveAvx2()) {
+        return ScanAvx2Unit1(bytes, blocks, channel, level, sampleCount, edges);
+    }
 #endif
-        default: return ScanPerSample(bytes, blocks * BlockSamples, edges);
+    switch (unitSize * (vector ? 16 : 1)) {
+        case 1:
+            return ScanWith<GatherPortable1>(bytes, blocks, 1, channel, level, sampleCount, edges);
+        case 2:
+            return ScanWith<GatherPortable2>(bytes, blocks, 2, channel, level, sampleCount, edges);
+        case 4:
+            return ScanWith<GatherPortable4>(bytes, blocks, 4, channel, level, sampleCount, edges);
+        case 8:
+            return ScanWith<GatherPortable8>(bytes, blocks, 8, channel, level, sampleCount, edges);
+#if RAILSNOOP_HAVE_SSE2
+        case 16:
+            return ScanWith<GatherVector1>(bytes, blocks, 1, channel, level, sampleCount, edges);
+        case 32:
+            return ScanWith<GatherVector2>(bytes, blocks, 2, channel, level, sampleCount, edges);
+        case 64:
+            return ScanWith<GatherVector4>(bytes, blocks, 4, channel, level, sampleCount, edges);
+        case 128:
+            return ScanWith<GatherVector8>(bytes, blocks, 8, channel, level, sampleCount, edges);
+#endif
+        default:
+            return ScanPerSample(bytes, blocks * BlockSamples, edges);
     }
 }
 

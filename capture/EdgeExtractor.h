@@ -9,8 +9,9 @@
 // The level of the very first sample is the capture's initial level; an edge
 // at sample s means sample s differs from sample s - 1, so edges start at 1.
 //
-// The scan gathers the levels of 64 samples into one word at a time (SSE2
-// where the machine has it, word arithmetic otherwise) and only looks at
+// The scan gathers the levels of 64 samples into one word at a time (AVX2
+// for one-byte samples and SSE2 for the others where the processor has them,
+// word arithmetic otherwise) and only looks at
 // single samples where that word differs from its predecessor. Extract
 // allocates nothing: edges go into the caller's array.
 #pragma once
@@ -33,7 +34,8 @@ public:
     std::size_t MaxEdges(std::size_t byteCount) const;
 
     // Scans byteCount bytes, writes the edges found to edges (room for
-    // MaxEdges(byteCount)) and returns how many it wrote.
+    // MaxEdges(byteCount)) and returns how many it found. Slots past those
+    // may be overwritten too, within that room.
     std::size_t Extract(const U8* bytes, std::size_t byteCount, U64* edges);
 
     unsigned UnitSize() const { return unitSize; }
