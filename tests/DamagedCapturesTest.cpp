@@ -26,16 +26,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
+// AddressSanitizer and ThreadSanitizer reserve terabytes of address space for
+// their shadow memory: under them the address-space limit cannot apply.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SanitizerShadow = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool SanitizerShadow = true;
 #else
-constexpr bool AddressSanitizer = false;
+constexpr bool SanitizerShadow = false;
 #endif
 #else
-constexpr bool AddressSanitizer = false;
+constexpr bool SanitizerShadow = false;
 #endif
 
 // The program may use this much address space; a reader that believes a
@@ -61,8 +63,8 @@ std::string ReadFile(const fs::path& path) {
 
 // Runs argv[0] with the arguments, standard input from stdinPath (or
 // /dev/null), output to files; bounded in memory by the address-space limit
-// (under AddressSanitizer, whose shadow memory needs address space, by its
-// own allocation and RSS limits instead) and in time by the hang guard.
+// (under AddressSanitizer by its own allocation and RSS limits instead) and in
+// time by the hang guard.
 ChildResult RunChild(const std::vector<std::string>& args, const std::string& stdinPath = "") {
     const fs::path dir =
         fs::path(::testing::TempDir()) / ("damaged-run-" + std::to_string(getpid()));
@@ -89,7 +91,7 @@ ChildResult RunChild(const std::vector<std::string>& args, const std::string& st
     const pid_t pid = fork();
     if (pid == 0) {
         // Only async-signal-safe calls between fork and exec.
-        if (!AddressSanitizer) {
+        if (!SanitizerShadow) {
             struct rlimit limit {
                 AddressSpaceLimit, AddressSpaceLimit
             };
