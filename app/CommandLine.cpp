@@ -100,9 +100,11 @@ CLI::App* AddDecode(CLI::App& app, DecodeOptions& decode, RawOptions& raw, Commo
 CLI::App* AddSimulate(CLI::App& app, SimulateOptions& simulate, RawOptions& raw,
                       CommonOptions& common) {
     CLI::App* command = app.add_subcommand(
-        "simulate", "Write the plug-in's simulated signal to a .sr or .vcd file");
+        "simulate", "Write the plug-in's simulated signal to a .sr, .vcd or raw .bin file");
     command->footer(SimulateExamples);
-    command->add_option("-o,--output", simulate.output, "Output file, FILE.sr or FILE.vcd")
+    command
+        ->add_option("-o,--output", simulate.output,
+                     "Output file, FILE.sr, FILE.vcd or FILE.bin (raw, 1 byte a sample)")
         ->required();
     command->add_option("--duration", raw.duration, "Length, e.g. 100ms, 2s, 10min (default 1s)");
     command->add_option("--samplerate", raw.sampleRate, "Sample rate (default 1MHz)");

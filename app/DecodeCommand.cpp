@@ -99,6 +99,9 @@ std::shared_ptr<hostside::Capture> PrepareRun(PluginHost& host, const DecodeOpti
         CheckExportPath(options.exportPath);
     }
     std::shared_ptr<hostside::Capture> capture = source.Open(channel, rate);
+    // One run reads the capture once, start to end: let it free the edges it
+    // has read, so a long capture costs memory for its results only.
+    capture->ReleaseEdgesOnceRead();
     session.SetSampleRate(rate);
     // Whatever channel the settings name, it is the one the plug-in reads.
     session.AttachCapture(session.Channels().at(0).channel, capture);

@@ -7,6 +7,7 @@
 
 #include "app/SimulatedSource.h"
 #include "app/UserError.h"
+#include "capture/RawWriter.h"
 #include "capture/SrWriter.h"
 #include "capture/VcdWriter.h"
 #include "hostside/SimulatedCapture.h"
@@ -34,6 +35,17 @@ void WriteSignal(hostside::SimulatedCapture& simulated, Writer& writer) {
     writer.Finish(simulated.Length());
 }
 
+// Raw samples of one byte, the signal in bit 0, with the writers' interface.
+class RawSamples {
+public:
+    RawSamples(const std::string& path, BitState initialLevel) : writer(path, 1, 0, initialLevel) {}
+    void AddEdge(U64 sample) { writer.AddEdges(&sample, 1); }
+    void Finish(U64 totalSamples) { writer.Finish(totalSamples); }
+
+private:
+    capture::RawWriter writer;
+};
+
 void CheckRate(const std::string& output, U32 rate, U32 minimum) {
     if (rate < minimum) {
         throw UserError(output + ": sample rate " + std::to_string(rate) + " Hz is below the " +
@@ -46,9 +58,11 @@ void CheckRate(const std::string& output, U32 rate, U32 minimum) {
 
 int RunSimulate(PluginHost& host, const SimulateOptions& options) {
     const std::string extension = std::filesystem::path(options.output).extension().string();
-    if (extension != ".sr" && extension != ".vcd") {
+    const bool raw = extension == ".bin" || extension == ".raw";
+    if (extension != ".sr" && extension != ".vcd" && !raw) {
         throw UserError(options.output +
-                        ": cannot tell what to write; name the file FILE.sr or FILE.vcd");
+                        ": cannot tell what to write; name the file FILE.sr, FILE.vcd or "
+                        "FILE.bin (raw samples, one byte each)");
     }
     CheckRate(options.output, options.sampleRateHz, host.Session().MinimumSampleRateHz());
     host.Configure({std::nullopt, std::nullopt, 0u});
@@ -58,6 +72,9 @@ int RunSimulate(PluginHost& host, const SimulateOptions& options) {
     const U32 rate = simulated.SampleRate();
     if (extension == ".sr") {
         capture::SrWriter writer(options.output, rate, simulated.InitialLevel(), "DCC");
+        WriteSignal(simulated, writer);
+    } else if (raw) {
+        RawSamples writer(options.output, simulated.InitialLevel());
         WriteSignal(simulated, writer);
     } else {
         capture::VcdWriter writer(options.output, rate, simulated.InitialLevel(), "DCC");
