@@ -11,9 +11,9 @@
 //
 // The scan gathers the levels of 64 samples into one word at a time (AVX2
 // for one-byte samples and SSE2 for the others where the processor has them,
-// word arithmetic otherwise) and only looks at
-// single samples where that word differs from its predecessor. Extract
-// allocates nothing: edges go into the caller's array.
+// word arithmetic otherwise) and only looks at single samples where that
+// word differs from its predecessor. Extract allocates nothing: edges go into
+// the caller's array.
 #pragma once
 
 #include <cstddef>
