@@ -5,18 +5,7 @@
 
 namespace app {
 
-const char* KindWord(U64 frameKind) {
-    switch (frameKind) {
-        case FrameKind::Preamble:
-            return "Preamble";
-        case FrameKind::Data:
-            return "Data";
-        case FrameKind::Checksum:
-            return "Checksum";
-        default:
-            return "Unknown";
-    }
-}
+const char* KindWord(U64 frameKind) { return FrameKind::Word(frameKind, "Unknown"); }
 
 const char* MarkerName(MarkerType type) {
     switch (type) {

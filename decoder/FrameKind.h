@@ -12,7 +12,21 @@
 
 namespace FrameKind {
 enum Kind : U64 { Preamble = 0, Data = 1, Checksum = 2 };
+
+// The word for a kind; any other value reads as `otherwise`.
+inline constexpr const char* Word(U64 kind, const char* otherwise) {
+    switch (kind) {
+        case Preamble:
+            return "Preamble";
+        case Data:
+            return "Data";
+        case Checksum:
+            return "Checksum";
+        default:
+            return otherwise;
+    }
 }
+}  // namespace FrameKind
 
 // Set in frameFlags when a frame carries an error; the decoder writes no
 // other flag.

@@ -12,18 +12,7 @@ namespace {
 
 constexpr U32 TextCapacity = 128;
 
-const char* TypeWord(U64 frameKind) {
-    switch (frameKind) {
-        case FrameKind::Preamble:
-            return "Preamble";
-        case FrameKind::Data:
-            return "Data";
-        case FrameKind::Checksum:
-            return "Checksum";
-        default:
-            return "Analyzer error";
-    }
-}
+const char* TypeWord(U64 frameKind) { return FrameKind::Word(frameKind, "Analyzer error"); }
 
 // A preamble's value is its bit count, which runs past 255 on long preambles;
 // the formatter widens past the 8 bits asked for, so the full count shows.

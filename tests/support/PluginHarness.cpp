@@ -8,18 +8,7 @@
 
 namespace {
 
-const char* KindName(U64 kind) {
-    switch (kind) {
-        case FrameKind::Preamble:
-            return "Preamble";
-        case FrameKind::Data:
-            return "Data";
-        case FrameKind::Checksum:
-            return "Checksum";
-        default:
-            return "UnknownKind";
-    }
-}
+const char* KindName(U64 kind) { return FrameKind::Word(kind, "UnknownKind"); }
 
 // A decoding run of a test signal takes milliseconds; this only catches a hang.
 constexpr std::chrono::seconds IdleTimeout{60};
