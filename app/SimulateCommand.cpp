@@ -17,21 +17,15 @@ namespace app {
 namespace {
 
 // Generates the signal increment by increment and hands each increment's
-// edges to the writer; a writer destroyed unfinished removes its file.
+// edges to the writer, keeping none of them; a writer destroyed unfinished
+// removes its file.
 template <typename Writer>
 void WriteSignal(hostside::SimulatedCapture& simulated, Writer& writer) {
-    const hostside::Capture& capture = *simulated.GetCapture();
-    U64 written = 0;
-    const auto writeNew = [&] {
-        for (; written < capture.EdgeCount(); ++written) writer.AddEdge(capture.Edge(written));
-    };
     for (U64 target = 0; target < simulated.Length();) {
         target = std::min(simulated.Length(), target + SimulationIncrementSamples);
-        simulated.GenerateTo(target);
-        writeNew();
+        for (U64 edge : simulated.GenerateTo(target)) writer.AddEdge(edge);
     }
-    simulated.Finish();
-    writeNew();
+    for (U64 edge : simulated.Finish()) writer.AddEdge(edge);
     writer.Finish(simulated.Length());
 }
 
@@ -68,7 +62,8 @@ int RunSimulate(PluginHost& host, const SimulateOptions& options) {
     host.Configure({std::nullopt, std::nullopt, 0u});
     const U64 samples =
         static_cast<U64>(std::llround(options.durationSeconds * options.sampleRateHz));
-    hostside::SimulatedCapture simulated(host.Session(), options.sampleRateHz, samples);
+    hostside::SimulatedCapture simulated(host.Session(), options.sampleRateHz, samples,
+                                         hostside::SimulatedCapture::Edges::HandedOut);
     const U32 rate = simulated.SampleRate();
     if (extension == ".sr") {
         capture::SrWriter writer(options.output, rate, simulated.InitialLevel(), "DCC");

@@ -250,6 +250,29 @@ TEST(SimulatedCapture, IncrementsStreamTheSameEdges) {
     EXPECT_EQ(simulated.GetCapture()->TotalSamples(), length);
 }
 
+TEST(SimulatedCapture, EdgesHandedOutArriveWholeAndAreNotKept) {
+    const U64 length = 3 * CycleAtOneMegahertz + 123;
+    auto whole = SessionSimulatingAt(OneMegahertz);
+    const auto reference = hostside::SimulatedCapture::Simulate(*whole, OneMegahertz, length);
+
+    auto session = SessionSimulatingAt(OneMegahertz);
+    hostside::SimulatedCapture simulated(*session, OneMegahertz, length,
+                                         hostside::SimulatedCapture::Edges::HandedOut);
+    std::vector<U64> streamed;
+    for (U64 target = 10'000; target < length; target += 10'000) {
+        const std::vector<U64>& fresh = simulated.GenerateTo(target);
+        streamed.insert(streamed.end(), fresh.begin(), fresh.end());
+    }
+    const std::vector<U64>& last = simulated.Finish();
+    streamed.insert(streamed.end(), last.begin(), last.end());
+
+    ASSERT_EQ(streamed.size(), reference->EdgeCount());
+    for (U64 i = 0; i < streamed.size(); ++i) ASSERT_EQ(streamed[i], reference->Edge(i)) << i;
+    EXPECT_EQ(simulated.GetCapture()->EdgeCount(), 0u);
+    EXPECT_EQ(simulated.GetCapture()->TotalSamples(), length);
+    EXPECT_EQ(simulated.InitialLevel(), reference->InitialLevel());
+}
+
 TEST(SimulatedCapture, RateWithoutAnyWidthIsRefusedWithAMessage) {
     auto session = SessionSimulatingAt(4'000);
     try {

@@ -27,8 +27,9 @@ SimulationChannelDescriptor* FirstChannel(AnalyzerSession& session, U32 sampleRa
 
 }  // namespace
 
-SimulatedCapture::SimulatedCapture(AnalyzerSession& session, U32 sampleRateHz, U64 lengthSamples)
-    : session(session), length(lengthSamples) {
+SimulatedCapture::SimulatedCapture(AnalyzerSession& session, U32 sampleRateHz, U64 lengthSamples,
+                                   Edges edges)
+    : session(session), length(lengthSamples), edges(edges) {
     session.SetSimulationSampleRate(sampleRateHz);
     descriptor = FirstChannel(session, sampleRateHz);
     // The plug-in may have been set up earlier at another rate: its channel's
@@ -58,28 +59,31 @@ void SimulatedCapture::AskPlugin(U64 targetSample) {
 }
 
 void SimulatedCapture::AppendTaken() {
-    taken.clear();
+    const std::size_t from = taken.size();
     SimulationAccess::TakeEdges(*descriptor, taken);
     // The last cycle overshoots the length: its edges from there on are dropped.
-    taken.erase(std::lower_bound(taken.begin(), taken.end(), length), taken.end());
-    capture->AppendEdges(taken.data(), taken.size());
+    taken.erase(std::lower_bound(taken.begin() + static_cast<std::ptrdiff_t>(from), taken.end(),
+                                 length),
+                taken.end());
+    if (edges == Edges::InCapture) capture->AppendEdges(taken.data() + from, taken.size() - from);
     capture->ExtendTo(std::min(SimulationAccess::CurrentSampleOf(*descriptor), length));
 }
 
 const std::vector<U64>& SimulatedCapture::GenerateTo(U64 targetSample) {
-    if (Done()) {
-        taken.clear();
-        return taken;
-    }
+    // Handed out, the constructor's edges wait in the list for the first call.
+    if (edges == Edges::InCapture || handedOut) taken.clear();
+    handedOut = true;
+    if (Done()) return taken;
     AskPlugin(std::min(targetSample, length));
     AppendTaken();
     return taken;
 }
 
-void SimulatedCapture::Finish() {
-    GenerateTo(length);
+const std::vector<U64>& SimulatedCapture::Finish() {
+    const std::vector<U64>& last = GenerateTo(length);
     capture->ExtendTo(length);
     capture->Complete();
+    return last;
 }
 
 std::shared_ptr<Capture> SimulatedCapture::Simulate(AnalyzerSession& session, U32 sampleRateHz,
