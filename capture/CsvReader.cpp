@@ -4,6 +4,8 @@
 #include "capture/DecimalNumber.h"
 #include "capture/ReaderChecks.h"
 
+#include <algorithm>
+
 namespace capture {
 namespace {
 
@@ -43,6 +45,34 @@ bool IsComment(const std::string& line) {
     return first == std::string::npos || line[first] == ';' || line[first] == '#';
 }
 
+// A level cell: "0" and "1" at once, else any decimal equal to 0 or 1 ("1.0").
+std::optional<bool> ParseLevel(const std::string& cell) {
+    if (cell.size() == 1 && (cell[0] == '0' || cell[0] == '1')) return cell[0] == '1';
+    std::optional<DecimalNumber> level = ParseDecimal(cell);
+    if (!level) return std::nullopt;
+    if (level->mantissa == 0) return false;
+    while (level->mantissa % 10 == 0) {
+        level->mantissa /= 10;
+        ++level->exponent;
+    }
+    if (level->mantissa == 1 && level->exponent == 0 && !level->negative) return true;
+    return std::nullopt;
+}
+
+bool IsWhole(DecimalNumber number) {
+    while (number.exponent < 0 && number.mantissa % 10 == 0 && number.mantissa != 0) {
+        number.mantissa /= 10;
+        ++number.exponent;
+    }
+    return number.exponent >= 0 || number.mantissa == 0;
+}
+
+U64 PowerOfTen(int power) {
+    U64 value = 1;
+    for (int i = 0; i < power; ++i) value *= 10;
+    return value;
+}
+
 }  // namespace
 
 CsvReader::CsvReader(const std::string& path) : input(path) {
@@ -50,19 +80,49 @@ CsvReader::CsvReader(const std::string& path) : input(path) {
         throw CaptureError(Name() + ": is empty; a CSV capture starts with a header line such as "
                                     "'time,DCC'");
     }
-    if (cells.size() < 2) Fail(1, "the header names no channel column after the time column");
-    if (ParseDecimal(cells[0])) {
-        Fail(1, "the first line holds numbers, not a header; add a line naming the columns, "
-                "e.g. 'time,DCC'");
-    }
-    if (cells.size() - 1 > MaxChannelColumns) {
-        Fail(MaxChannelColumns + 2, "the header names " + std::to_string(cells.size() - 1) +
+    ReadHeader();
+    if (channels.size() > MaxChannelColumns) {
+        Fail(MaxChannelColumns + 2, "the header names " + std::to_string(channels.size()) +
                                         " channel columns, more than the " +
                                         std::to_string(MaxChannelColumns) +
                                         " a capture can have; keep the time column and the "
                                         "channels you need");
     }
+    NameChannels();
+}
+
+void CsvReader::ReadHeader() {
+    if (ParseDecimal(cells[0])) {
+        for (const std::string& cell : cells) {
+            if (!ParseLevel(cell)) {
+                Fail(1, "the first line holds numbers, not a header, and not only levels 0 and "
+                        "1; add a line naming the columns, e.g. 'time,DCC' for times in seconds "
+                        "or 'time [us],DCC' for microseconds");
+            }
+        }
+        firstRowPending = true;
+        for (std::size_t i = 0; i < cells.size(); ++i) channels.push_back(std::to_string(i));
+        return;
+    }
+    const std::optional<int> power = TimeColumnPower(cells[0]);
+    if (!power) {
+        channels = cells;
+        return;
+    }
+    if (cells.size() < 2) Fail(1, "the header names no channel column after the time column");
+    hasTime = true;
+    timePower = *power;
     channels.assign(cells.begin() + 1, cells.end());
+}
+
+// sigrok labels every channel "logic" and names them in a comment instead.
+void CsvReader::NameChannels() {
+    if (comments.channelNames.size() != channels.size()) return;
+    bool allAlike = true;
+    for (const std::string& name : channels) allAlike = allAlike && name == channels.front();
+    if (firstRowPending || (allAlike && (channels.size() > 1 || channels.front() == "logic"))) {
+        channels = comments.channelNames;
+    }
 }
 
 void CsvReader::Fail(std::size_t cell, const std::string& what) {
@@ -74,7 +134,10 @@ void CsvReader::Fail(std::size_t cell, const std::string& what) {
 
 bool CsvReader::NextRow() {
     while (input.NextLine(line)) {
-        if (IsComment(line)) continue;
+        if (IsComment(line)) {
+            if (!anyRow && channels.empty()) comments.Read(line.substr(line.find_first_of(";#") + 1));
+            continue;
+        }
         Split(line, cells);
         return true;
     }
@@ -82,9 +145,24 @@ bool CsvReader::NextRow() {
 }
 
 std::shared_ptr<hostside::Capture> CsvReader::Open(unsigned channelIndex, U32 sampleRateHz) {
+    if (sampleRateHz == 0 && !hasTime && channelIndex < channels.size()) {
+        const std::string stated = comments.badRate.empty()
+                                       ? ""
+                                       : " (its Samplerate comment '" + comments.badRate +
+                                             "' is not a rate)";
+        throw CaptureError(Name() + ": has one row a sample and no time column, and states no "
+                                    "sample rate" + stated + "; give --samplerate HZ (for "
+                                    "example 1M) or add a comment line '; Samplerate: 1 MHz'");
+    }
     CheckOpenArguments(Name(), channels, channelIndex, sampleRateHz);
-    column = channelIndex + 1;
+    column = channelIndex + (hasTime ? 1 : 0);
     rate = sampleRateHz;
+    const U64 perSecond = PowerOfTen(timePower);
+    if (hasTime && comments.fromSigrok && rate == comments.sampleRateHz && perSecond % rate != 0 &&
+        perSecond / rate > 0) {
+        wholePeriod = perSecond / rate;
+    }
+    if (firstRowPending) Row();
     while (!changes.Settled() && NextRow()) Row();
     capture = changes.Attach(rate);
     return capture;
@@ -97,34 +175,50 @@ void CsvReader::Stream() {
 }
 
 void CsvReader::Row() {
-    if (cells.size() != channels.size() + 1) {
-        Fail(std::min(cells.size(), channels.size() + 1) + 1,
+    const std::size_t expected = channels.size() + (hasTime ? 1 : 0);
+    if (cells.size() != expected) {
+        Fail(std::min(cells.size(), expected) + 1,
              "the row has " + std::to_string(cells.size()) + " cells, the header " +
-                 std::to_string(channels.size() + 1));
+                 std::to_string(expected));
     }
-    const std::optional<DecimalNumber> time = ParseDecimal(cells[0]);
-    if (!time) Fail(1, "time '" + cells[0] + "' is not a number of seconds");
-    if (time->negative && time->mantissa != 0) Fail(1, "time " + cells[0] + " is before 0");
-    const std::optional<U64> at = ScaleRounded(*time, rate);
-    if (!at) Fail(1, "time " + cells[0] + " is beyond the length a capture can hold");
-    if (anyRow && *at < sample) {
-        Fail(1, "time " + cells[0] + " goes back before the row above; rows must be in time order");
-    }
+    const U64 at = RowSample();
     bool high = false;
-    for (std::size_t i = 1; i < cells.size(); ++i) {
-        std::optional<DecimalNumber> level = ParseDecimal(cells[i]);
-        if (!level) Fail(i + 1, "level '" + cells[i] + "' is not a number");
-        while (level->mantissa != 0 && level->mantissa % 10 == 0) {
-            level->mantissa /= 10;
-            ++level->exponent;
+    for (std::size_t i = hasTime ? 1 : 0; i < cells.size(); ++i) {
+        const std::optional<bool> level = ParseLevel(cells[i]);
+        if (!level) {
+            Fail(i + 1, ParseDecimal(cells[i]) ? "level " + cells[i] + " is neither 0 nor 1"
+                                               : "level '" + cells[i] + "' is not a number");
         }
-        const bool one = level->mantissa == 1 && level->exponent == 0 && !level->negative;
-        if (level->mantissa != 0 && !one) Fail(i + 1, "level " + cells[i] + " is neither 0 nor 1");
-        if (i == column) high = one;
+        if (i == column) high = *level;
     }
     anyRow = true;
-    sample = *at;
+    sample = at;
     changes.Set(sample, high);
+}
+
+U64 CsvReader::RowSample() {
+    if (!hasTime) {
+        if (anyRow && sample == ~U64{0}) Fail(1, "the file holds more rows than a capture can");
+        return anyRow ? sample + 1 : 0;
+    }
+    const U64 at = TimeSample();
+    if (!anyRow) start = at;
+    if (at < start || (anyRow && at - start < sample)) {
+        Fail(1, "time " + cells[0] + " goes back before the row above; rows must be in time order");
+    }
+    return at - start;
+}
+
+// The row's time as a sample number, counted from time 0.
+U64 CsvReader::TimeSample() {
+    const std::optional<DecimalNumber> time = ParseDecimal(cells[0]);
+    if (!time) Fail(1, "time '" + cells[0] + "' is not a number");
+    if (time->negative && time->mantissa != 0) Fail(1, "time " + cells[0] + " is before 0");
+    const std::optional<U64> at = (wholePeriod > 0 && IsWhole(*time))
+                                      ? ScaleRounded(*time, 1, wholePeriod)
+                                      : ScaleRounded(*time, rate, PowerOfTen(timePower));
+    if (!at) Fail(1, "time " + cells[0] + " is beyond the length a capture can hold");
+    return *at;
 }
 
 }  // namespace capture
