@@ -73,7 +73,7 @@ CLI::App* AddDecode(CLI::App& app, DecodeOptions& decode, RawOptions& raw, Commo
     command->add_option("--channel", decode.channel,
                         "Channel carrying the DCC signal, by name or index (default: the first)");
     command->add_option("--samplerate", raw.sampleRate,
-                        "Sample rate, e.g. 1M, 4MHz, 2500000 (required for raw samples)");
+                        "Sample rate, e.g. 1M, 4MHz (required: raw, CSV with no time or rate)");
     command->add_option("--unitsize", decode.unitSize, "Bytes per raw sample, 1 to 8")
         ->check(CLI::Range(1, 8));
     CLI::Option* strict =
