@@ -24,10 +24,22 @@ std::string Lower(std::string text) {
 
 std::optional<int> UnitPower(const std::string& unit) {
     static const std::array<std::pair<const char*, int>, 16> units = {{
-        {"s", 0}, {"sec", 0}, {"second", 0}, {"seconds", 0},
-        {"ms", 3}, {"millisecond", 3}, {"milliseconds", 3},
-        {"us", 6}, {"\xC2\xB5s", 6}, {"\xCE\xBCs", 6}, {"microsecond", 6}, {"microseconds", 6},
-        {"ns", 9}, {"nanosecond", 9}, {"nanoseconds", 9}, {"ps", 12},
+        {"s", 0},
+        {"sec", 0},
+        {"second", 0},
+        {"seconds", 0},
+        {"ms", 3},
+        {"millisecond", 3},
+        {"milliseconds", 3},
+        {"us", 6},
+        {"\xC2\xB5s", 6},
+        {"\xCE\xBCs", 6},
+        {"microsecond", 6},
+        {"microseconds", 6},
+        {"ns", 9},
+        {"nanosecond", 9},
+        {"nanoseconds", 9},
+        {"ps", 12},
     }};
     for (const auto& [name, power] : units) {
         if (unit == name) return power;
@@ -51,7 +63,7 @@ std::optional<int> TimeColumnPower(const std::string& headerCell) {
     }
     if (rest.empty()) return 0;
     const bool bracketed = rest.size() >= 2 && ((rest.front() == '[' && rest.back() == ']') ||
-                                               (rest.front() == '(' && rest.back() == ')'));
+                                                (rest.front() == '(' && rest.back() == ')'));
     if (!bracketed) return std::nullopt;
     return UnitPower(Trim(rest.substr(1, rest.size() - 2)));
 }
@@ -80,7 +92,8 @@ void CsvComments::Read(const std::string& comment) {
     std::size_t from = close + 2;
     for (;;) {
         const std::size_t comma = text.find(',', from);
-        channelNames.push_back(Trim(text.substr(from, comma == std::string::npos ? comma : comma - from)));
+        channelNames.push_back(
+            Trim(text.substr(from, comma == std::string::npos ? comma : comma - from)));
         if (comma == std::string::npos) break;
         from = comma + 1;
     }

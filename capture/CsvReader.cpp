@@ -1,10 +1,10 @@
 #include "capture/CsvReader.h"
 
+#include <algorithm>
+
 #include "capture/CaptureError.h"
 #include "capture/DecimalNumber.h"
 #include "capture/ReaderChecks.h"
-
-#include <algorithm>
 
 namespace capture {
 namespace {
@@ -26,7 +26,8 @@ void Split(const std::string& line, std::vector<std::string>& cells) {
     for (;;) {
         const std::size_t comma = line.find(',', from);
         if (cells.size() <= count) cells.emplace_back();
-        cells[count++].assign(line, from, comma == std::string::npos ? std::string::npos : comma - from);
+        cells[count++].assign(line, from,
+                              comma == std::string::npos ? std::string::npos : comma - from);
         if (comma == std::string::npos) break;
         from = comma + 1;
     }
@@ -77,8 +78,9 @@ U64 PowerOfTen(int power) {
 
 CsvReader::CsvReader(const std::string& path) : input(path) {
     if (!NextRow()) {
-        throw CaptureError(Name() + ": is empty; a CSV capture starts with a header line such as "
-                                    "'time,DCC'");
+        throw CaptureError(Name() +
+                           ": is empty; a CSV capture starts with a header line such as "
+                           "'time,DCC'");
     }
     ReadHeader();
     if (channels.size() > MaxChannelColumns) {
@@ -95,9 +97,10 @@ void CsvReader::ReadHeader() {
     if (ParseDecimal(cells[0])) {
         for (const std::string& cell : cells) {
             if (!ParseLevel(cell)) {
-                Fail(1, "the first line holds numbers, not a header, and not only levels 0 and "
-                        "1; add a line naming the columns, e.g. 'time,DCC' for times in seconds "
-                        "or 'time [us],DCC' for microseconds");
+                Fail(1,
+                     "the first line holds numbers, not a header, and not only levels 0 and "
+                     "1; add a line naming the columns, e.g. 'time,DCC' for times in seconds "
+                     "or 'time [us],DCC' for microseconds");
             }
         }
         firstRowPending = true;
@@ -135,7 +138,8 @@ void CsvReader::Fail(std::size_t cell, const std::string& what) {
 bool CsvReader::NextRow() {
     while (input.NextLine(line)) {
         if (IsComment(line)) {
-            if (!anyRow && channels.empty()) comments.Read(line.substr(line.find_first_of(";#") + 1));
+            if (!anyRow && channels.empty())
+                comments.Read(line.substr(line.find_first_of(";#") + 1));
             continue;
         }
         Split(line, cells);
@@ -146,13 +150,16 @@ bool CsvReader::NextRow() {
 
 std::shared_ptr<hostside::Capture> CsvReader::Open(unsigned channelIndex, U32 sampleRateHz) {
     if (sampleRateHz == 0 && !hasTime && channelIndex < channels.size()) {
-        const std::string stated = comments.badRate.empty()
-                                       ? ""
-                                       : " (its Samplerate comment '" + comments.badRate +
-                                             "' is not a rate)";
-        throw CaptureError(Name() + ": has one row a sample and no time column, and states no "
-                                    "sample rate" + stated + "; give --samplerate HZ (for "
-                                    "example 1M) or add a comment line '; Samplerate: 1 MHz'");
+        const std::string stated =
+            comments.badRate.empty()
+                ? ""
+                : " (its Samplerate comment '" + comments.badRate + "' is not a rate)";
+        throw CaptureError(Name() +
+                           ": has one row a sample and no time column, and states no "
+                           "sample rate" +
+                           stated +
+                           "; give --samplerate HZ (for "
+                           "example 1M) or add a comment line '; Samplerate: 1 MHz'");
     }
     CheckOpenArguments(Name(), channels, channelIndex, sampleRateHz);
     column = channelIndex + (hasTime ? 1 : 0);
@@ -177,9 +184,9 @@ void CsvReader::Stream() {
 void CsvReader::Row() {
     const std::size_t expected = channels.size() + (hasTime ? 1 : 0);
     if (cells.size() != expected) {
-        Fail(std::min(cells.size(), expected) + 1,
-             "the row has " + std::to_string(cells.size()) + " cells, the header " +
-                 std::to_string(expected));
+        Fail(std::min(cells.size(), expected) + 1, "the row has " + std::to_string(cells.size()) +
+                                                       " cells, the header " +
+                                                       std::to_string(expected));
     }
     const U64 at = RowSample();
     bool high = false;
