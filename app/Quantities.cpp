@@ -3,7 +3,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string_view>
 
 #include "app/UserError.h"
@@ -94,20 +93,5 @@ double ParseDuration(const std::string& text) {
     return seconds;
 }
 
-std::string FormatSampleRate(std::uint32_t sampleRateHz) {
-    struct Unit {
-        double scale;
-        const char* name;
-    };
-    static constexpr Unit units[] = {{1e9, "GHz"}, {1e6, "MHz"}, {1e3, "kHz"}, {1, "Hz"}};
-    for (const Unit& unit : units) {
-        if (sampleRateHz >= unit.scale) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%.6g %s", sampleRateHz / unit.scale, unit.name);
-            return text;
-        }
-    }
-    return "0 Hz";
-}
 
 }  // namespace app

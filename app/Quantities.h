@@ -14,7 +14,4 @@ std::uint32_t ParseSampleRate(const std::string& text);
 // A duration in seconds; throws UserError when the text is not one.
 double ParseDuration(const std::string& text);
 
-// "1 MHz", "999.999 kHz", "1.5 MHz": the rate as a person reads it.
-std::string FormatSampleRate(std::uint32_t sampleRateHz);
-
 }  // namespace app

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/Quantities.h"
+#include "capture/SrWriter.h"
 
 namespace app {
 
@@ -41,7 +41,7 @@ void PrintSummary(const Summary& summary, std::ostream& out) {
     out << "flagged frames: " << summary.flaggedFrames << "\n";
     PrintMarkers(summary, out);
     out << "capture:        " << Seconds(summary.samples, summary.sampleRateHz) << ", "
-        << summary.samples << " samples at " << FormatSampleRate(summary.sampleRateHz) << ", "
+        << summary.samples << " samples at " << capture::SigrokRateText(summary.sampleRateHz) << ", "
         << summary.edges << " edges\n";
     if (!summary.damage.empty()) {
         out << "damaged:        " << summary.damage << "\n";
