@@ -119,7 +119,7 @@ void DecodeWhileReading(hostside::AnalyzerSession& session, CaptureSource& sourc
         SourceReader reader(source, capture);
         RunToIdle(session, *capture, pump, progress);
     }
-    pump.Drain();
+    pump.Finish();
     session.Stop();
     if (const std::string failure = session.WorkerFailure(); !failure.empty()) {
         throw hostside::HostError("the plug-in's run failed: " + failure);

@@ -2,52 +2,35 @@
 
 #include "app/SummaryText.h"
 #include "app/TextFormat.h"
-#include "decoder/FrameKind.h"
 
 namespace app {
 
 PacketWriter::PacketWriter(std::ostream& out, U32 sampleRateHz, DisplayBase base, bool quiet)
     : out(out), sampleRateHz(sampleRateHz), base(base), quiet(quiet) {}
 
-void PacketWriter::WriteFrame(const FrameView& view) {
-    const Frame& frame = view.frame;
-    switch (frame.frameKind) {
-        case FrameKind::Preamble:  // a preamble opens a packet and drops whatever broke off before
-                                   // it
-            havePreamble = true;
-            preamble = frame;
-            bytes.clear();
-            break;
-        case FrameKind::Data:
-            bytes.push_back(static_cast<U8>(frame.dataValue));
-            break;
-        case FrameKind::Checksum:
-            WritePacket(frame);
-            havePreamble = false;
-            bytes.clear();
-            break;
-        default:
-            break;
-    }
-}
-
-void PacketWriter::WritePacket(const Frame& checksum) {
+void PacketWriter::WritePacket(const packets::Packet& packet) {
     if (quiet) {
         return;
     }
-    const U64 start = havePreamble ? preamble.startSample : checksum.startSample;
-    out << TimeText(start, sampleRateHz) << "  preamble "
-        << (havePreamble ? std::to_string(preamble.dataValue & 0xFFFF) : std::string("?"))
-        << "  bytes";
-    for (U8 byte : bytes) {
+    out << TimeText(packet.start, sampleRateHz) << "  preamble " << packet.preambleBits;
+    if (!packet.Bytes().empty()) {
+        out << "  bytes";
+    }
+    for (std::uint8_t byte : packet.Bytes()) {
         out << " " << NumberText(byte, base, 8);
     }
-    out << " " << NumberText(checksum.dataValue & 0xFF, base, 8);
-    if (checksum.frameFlags & FrameErrorFlag) {
-        out << "  checksum BAD (expected " << NumberText((checksum.dataValue >> 8) & 0xFF, base, 8)
-            << ")\n";
-    } else {
-        out << "  checksum ok\n";
+    switch (packet.checksum) {
+        case packets::ChecksumVerdict::Ok:
+            out << "  checksum ok\n";
+            break;
+        case packets::ChecksumVerdict::Bad:
+            out << "  checksum BAD (expected " << NumberText(packet.expectedChecksum, base, 8)
+                << ")\n";
+            break;
+        case packets::ChecksumVerdict::Missing:
+            out << "  broken after " << packet.byteCount
+                << (packet.byteCount == 1 ? " byte\n" : " bytes\n");
+            break;
     }
     out.flush();
     wrotePacket = true;

@@ -1,5 +1,7 @@
 #include "app/ResultPump.h"
 
+#include "decoder/FrameKind.h"
+
 namespace app {
 
 ResultPump::ResultPump(hostside::AnalyzerSession& session, ResultWriter& writer, DisplayBase base)
@@ -31,8 +33,7 @@ void ResultPump::Drain() {
         if (markersDone < markerCount) {
             const hostside::Marker marker = session.MarkerAt(markersDone);
             if (marker.framesBefore <= framesDone) {
-                totals.Count(marker);
-                writer.WriteMarker(marker);
+                Pass(marker);
                 ++markersDone;
                 continue;
             }
@@ -40,10 +41,35 @@ void ResultPump::Drain() {
         if (framesDone >= frameCount) {
             break;  // a marker that follows a frame not yet counted
         }
-        const FrameView view = ViewOf(framesDone);
-        totals.Count(view.frame);
-        writer.WriteFrame(view);
+        Pass(ViewOf(framesDone));
         ++framesDone;
+    }
+}
+
+void ResultPump::Pass(const FrameView& view) {
+    const Frame& frame = view.frame;
+    totals.Count(frame);
+    const packets::Packet* closed =
+        assembler.AddFrame({frame.frameKind, frame.startSample, frame.endSample, frame.dataValue,
+                            (frame.frameFlags & FrameErrorFlag) != 0});
+    if (closed) {
+        writer.WritePacket(*closed);  // a broken one, before the preamble of the next
+    }
+    writer.WriteFrame(view);
+}
+
+void ResultPump::Pass(const hostside::Marker& marker) {
+    totals.Count(marker);
+    writer.WriteMarker(marker);
+    if (const packets::Packet* closed = assembler.AddMarker({marker.type, marker.sample})) {
+        writer.WritePacket(*closed);
+    }
+}
+
+void ResultPump::Finish() {
+    Drain();
+    if (const packets::Packet* closed = assembler.Finish()) {
+        writer.WritePacket(*closed);
     }
 }
 

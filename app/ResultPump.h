@@ -5,6 +5,7 @@
 #include "app/ResultWriter.h"
 #include "app/Summary.h"
 #include "hostside/AnalyzerSession.h"
+#include "packets/PacketAssembler.h"
 
 namespace app {
 
@@ -14,11 +15,15 @@ public:
 
     // Passes on everything added since the last call.
     void Drain();
+    // The run is over: passes on a packet left open, as broken.
+    void Finish();
     const Summary& Totals() const { return totals; }
     Summary& Totals() { return totals; }
 
 private:
     FrameView ViewOf(U64 index);
+    void Pass(const FrameView& view);
+    void Pass(const hostside::Marker& marker);
 
     hostside::AnalyzerSession& session;
     ResultWriter& writer;
@@ -26,6 +31,7 @@ private:
     U64 framesDone = 0;
     U64 markersDone = 0;
     Summary totals;
+    packets::PacketAssembler assembler;
 };
 
 }  // namespace app

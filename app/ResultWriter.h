@@ -6,6 +6,7 @@
 #include "analyzer/Frame.h"
 #include "app/Summary.h"
 #include "hostside/AnalyzerSession.h"
+#include "packets/Packet.h"
 
 namespace app {
 
@@ -21,6 +22,9 @@ public:
     virtual ~ResultWriter() = default;
     virtual void WriteFrame(const FrameView& frame) = 0;
     virtual void WriteMarker(const hostside::Marker& marker) = 0;
+    // After the frames and markers of a packet; a broken packet's comes
+    // before the preamble frame that follows it.
+    virtual void WritePacket(const packets::Packet&) {}
     virtual void WriteSummary(const Summary& summary) = 0;
 };
 
