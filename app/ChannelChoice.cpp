@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/UserError.h"
+#include "capture/QuotedText.h"
 
 namespace app {
 
@@ -11,7 +12,7 @@ namespace {
 std::string ListOf(const std::vector<std::string>& names) {
     std::string list;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        list += (i ? ", " : "") + std::to_string(i) + " '" + names[i] + "'";
+        list += (i ? ", " : "") + std::to_string(i) + " " + capture::QuotedText(names[i]);
     }
     return list;
 }
@@ -37,8 +38,8 @@ unsigned ChooseChannel(const std::vector<std::string>& names, const std::string&
     if (error == std::errc() && stop == end && index < names.size()) {
         return index;
     }
-    throw UserError(sourceName + ": no channel '" + wanted + "'; the capture has " + ListOf(names) +
-                    " (give --channel NAME or INDEX)");
+    throw UserError(sourceName + ": no channel " + capture::QuotedText(wanted) +
+                    "; the capture has " + ListOf(names) + " (give --channel NAME or INDEX)");
 }
 
 }  // namespace app

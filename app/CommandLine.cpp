@@ -11,6 +11,7 @@
 #include "app/Quantities.h"
 #include "app/SimulateCommand.h"
 #include "app/UserError.h"
+#include "capture/QuotedText.h"
 #include "hostside/HostError.h"
 
 #ifndef RAILSNOOP_VERSION
@@ -127,7 +128,7 @@ void FinishSimulateOptions(SimulateOptions& simulate, const RawOptions& raw) {
 
 int Fail(const std::string& message) {
     std::cout.flush();
-    std::cerr << "railsnoop: " << message << "\n";
+    std::cerr << "railsnoop: " << capture::EscapedMessage(message) << "\n";
     return BadInputStatus;
 }
 

@@ -15,6 +15,7 @@
 #include "app/SourceFactory.h"
 #include "app/TableWriter.h"
 #include "app/UserError.h"
+#include "capture/QuotedText.h"
 #include "hostside/HostError.h"
 
 namespace app {
@@ -82,7 +83,7 @@ void RunToIdle(hostside::AnalyzerSession& session, hostside::Capture& capture, R
 // results already shown.
 void ReportDamage(const std::string& name, const std::string& reason) {
     const std::string where = reason.find(name) == std::string::npos ? name + ": " : "";
-    std::cerr << "railsnoop: " << where << reason
+    std::cerr << "railsnoop: " << capture::EscapedMessage(where + reason)
               << " (the capture is damaged from there on: the results above are only those "
                  "decoded before it)\n";
 }

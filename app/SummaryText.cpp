@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "capture/QuotedText.h"
 #include "capture/SrWriter.h"
 
 namespace app {
@@ -41,10 +42,10 @@ void PrintSummary(const Summary& summary, std::ostream& out) {
     out << "flagged frames: " << summary.flaggedFrames << "\n";
     PrintMarkers(summary, out);
     out << "capture:        " << Seconds(summary.samples, summary.sampleRateHz) << ", "
-        << summary.samples << " samples at " << capture::SigrokRateText(summary.sampleRateHz) << ", "
-        << summary.edges << " edges\n";
+        << summary.samples << " samples at " << capture::SigrokRateText(summary.sampleRateHz)
+        << ", " << summary.edges << " edges\n";
     if (!summary.damage.empty()) {
-        out << "damaged:        " << summary.damage << "\n";
+        out << "damaged:        " << capture::EscapedMessage(summary.damage) << "\n";
     }
 }
 

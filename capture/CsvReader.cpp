@@ -4,6 +4,7 @@
 
 #include "capture/CaptureError.h"
 #include "capture/DecimalNumber.h"
+#include "capture/QuotedText.h"
 #include "capture/ReaderChecks.h"
 
 namespace capture {
@@ -153,7 +154,7 @@ std::shared_ptr<hostside::Capture> CsvReader::Open(unsigned channelIndex, U32 sa
         const std::string stated =
             comments.badRate.empty()
                 ? ""
-                : " (its Samplerate comment '" + comments.badRate + "' is not a rate)";
+                : " (its Samplerate comment " + QuotedText(comments.badRate) + " is not a rate)";
         throw CaptureError(Name() +
                            ": has one row a sample and no time column, and states no "
                            "sample rate" +
@@ -193,8 +194,9 @@ void CsvReader::Row() {
     for (std::size_t i = hasTime ? 1 : 0; i < cells.size(); ++i) {
         const std::optional<bool> level = ParseLevel(cells[i]);
         if (!level) {
-            Fail(i + 1, ParseDecimal(cells[i]) ? "level " + cells[i] + " is neither 0 nor 1"
-                                               : "level '" + cells[i] + "' is not a number");
+            Fail(i + 1, ParseDecimal(cells[i])
+                            ? "level " + EscapedText(cells[i]) + " is neither 0 nor 1"
+                            : "level " + QuotedText(cells[i]) + " is not a number");
         }
         if (i == column) high = *level;
     }
@@ -211,7 +213,8 @@ U64 CsvReader::RowSample() {
     const U64 at = TimeSample();
     if (!anyRow) start = at;
     if (at < start || (anyRow && at - start < sample)) {
-        Fail(1, "time " + cells[0] + " goes back before the row above; rows must be in time order");
+        Fail(1, "time " + EscapedText(cells[0]) +
+                    " goes back before the row above; rows must be in time order");
     }
     return at - start;
 }
@@ -219,12 +222,13 @@ U64 CsvReader::RowSample() {
 // The row's time as a sample number, counted from time 0.
 U64 CsvReader::TimeSample() {
     const std::optional<DecimalNumber> time = ParseDecimal(cells[0]);
-    if (!time) Fail(1, "time '" + cells[0] + "' is not a number");
-    if (time->negative && time->mantissa != 0) Fail(1, "time " + cells[0] + " is before 0");
+    if (!time) Fail(1, "time " + QuotedText(cells[0]) + " is not a number");
+    if (time->negative && time->mantissa != 0)
+        Fail(1, "time " + EscapedText(cells[0]) + " is before 0");
     const std::optional<U64> at = (wholePeriod > 0 && IsWhole(*time))
                                       ? ScaleRounded(*time, 1, wholePeriod)
                                       : ScaleRounded(*time, rate, PowerOfTen(timePower));
-    if (!at) Fail(1, "time " + cells[0] + " is beyond the length a capture can hold");
+    if (!at) Fail(1, "time " + EscapedText(cells[0]) + " is beyond the length a capture can hold");
     return *at;
 }
 

@@ -6,6 +6,7 @@
 
 #include "capture/CaptureError.h"
 #include "capture/DecimalNumber.h"
+#include "capture/QuotedText.h"
 
 namespace capture {
 namespace {
@@ -35,14 +36,16 @@ public:
         if (key == "samplerate") {
             const std::optional<U64> rate = ParseSampleRate(value);
             if (!rate || *rate == 0 || *rate > 0xFFFFFFFFull) {
-                Fail(line, "samplerate '" + value + "' is not a rate from 1 Hz to 4.29 GHz "
-                           "(e.g. '1 MHz'); fix it or give --samplerate");
+                Fail(line, "samplerate " + QuotedText(value) +
+                               " is not a rate from 1 Hz to 4.29 GHz "
+                               "(e.g. '1 MHz'); fix it or give --samplerate");
             }
             result.sampleRateHz = static_cast<U32>(*rate);
         } else if (key == "unitsize") {
             const std::optional<unsigned> size = SmallNumber(value);
             if (!size || *size < 1 || *size > 8) {
-                Fail(line, "unitsize '" + value + "' is not a sample size of 1 to 8 bytes");
+                Fail(line,
+                     "unitsize " + QuotedText(value) + " is not a sample size of 1 to 8 bytes");
             }
             result.unitSize = *size;
         } else if (key == "capturefile") {
@@ -50,7 +53,7 @@ public:
         } else if (key.rfind("probe", 0) == 0) {
             const std::optional<unsigned> number = SmallNumber(key.substr(5));
             if (!number || *number < 1 || *number > 64) {
-                Fail(line, "'" + key + "' is not a probe from probe1 to probe64");
+                Fail(line, QuotedText(key) + " is not a probe from probe1 to probe64");
             }
             probes[*number - 1] = value;
         }
@@ -58,8 +61,9 @@ public:
 
     SessionMetadata Finish() {
         if (result.unitSize == 0) {
-            throw CaptureError(fileName + ": metadata has no unitsize in [device 1]; the session "
-                                          "is incomplete, save it again");
+            throw CaptureError(fileName +
+                               ": metadata has no unitsize in [device 1]; the session "
+                               "is incomplete, save it again");
         }
         for (const auto& [bit, name] : probes) {
             if (bit >= 8 * result.unitSize) {
@@ -99,20 +103,23 @@ SessionMetadata ParseSessionMetadata(const std::string& text, const std::string&
         line = Trim(line);
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line.front() == '[') {
-            if (line.back() != ']') parser.Fail(number, "section header '" + line + "' lacks ']'");
+            if (line.back() != ']')
+                parser.Fail(number, "section header " + QuotedText(line) + " lacks ']'");
             section = line.substr(1, line.size() - 2);
             sawDevice = sawDevice || section == "device 1";
             continue;
         }
         const auto equals = line.find('=');
-        if (equals == std::string::npos) parser.Fail(number, "'" + line + "' is not key=value");
+        if (equals == std::string::npos)
+            parser.Fail(number, QuotedText(line) + " is not key=value");
         if (section == "device 1") {
             parser.Key(number, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
         }
     }
     if (!sawDevice) {
-        throw CaptureError(fileName + ": metadata has no [device 1] section; this is not a sigrok "
-                                      "session of a logic capture");
+        throw CaptureError(fileName +
+                           ": metadata has no [device 1] section; this is not a sigrok "
+                           "session of a logic capture");
     }
     return parser.Finish();
 }

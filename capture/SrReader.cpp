@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "capture/CaptureError.h"
+#include "capture/QuotedText.h"
 #include "capture/ReaderChecks.h"
 
 namespace capture {
@@ -80,8 +81,9 @@ std::string SrReader::ReadSmallEntry(const char* entryName) {
     zip_stat_t info;
     zip_stat_init(&info);
     if (zip_stat(archive, entryName, 0, &info) != 0) {
-        throw CaptureError(path + ": has no '" + entryName + "' entry, so it is not a sigrok "
-                                  "session; save the capture again as a session");
+        throw CaptureError(path + ": has no '" + entryName +
+                           "' entry, so it is not a sigrok "
+                           "session; save the capture again as a session");
     }
     if (info.size > MetadataLimit) {
         throw CaptureError(path + ": its '" + entryName + "' entry is " +
@@ -110,8 +112,9 @@ void SrReader::ListChunks() {
         chunks.push_back({*number, static_cast<U64>(i), info.name, info.size});
     }
     if (chunks.empty()) {
-        throw CaptureError(path + ": has no sample chunks ('" + metadata.captureFile +
-                           "-1', ...); the session holds no logic samples");
+        throw CaptureError(path + ": has no sample chunks (" +
+                           QuotedText(metadata.captureFile + "-1") +
+                           ", ...); the session holds no logic samples");
     }
     std::sort(chunks.begin(), chunks.end(),
               [](const Chunk& a, const Chunk& b) { return a.number < b.number; });
@@ -121,8 +124,9 @@ void SrReader::ListChunks() {
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         const U64 expected = first == 0 ? i : i + 1;
         if (chunks[i].number != expected) {
-            throw CaptureError(path + ": sample chunk " + metadata.captureFile + "-" +
-                               std::to_string(expected) + " is missing; the session is damaged");
+            throw CaptureError(path + ": sample chunk " +
+                               EscapedText(metadata.captureFile + "-" + std::to_string(expected)) +
+                               " is missing; the session is damaged");
         }
     }
     // A first chunk cut mid-sample leaves nothing to decode; a later one is
@@ -135,8 +139,9 @@ bool SrReader::WholeSamples(const Chunk& chunk) const {
 }
 
 std::string SrReader::CutChunkReason(const Chunk& chunk) const {
-    return path + ": sample chunk '" + chunk.name + "' holds " + std::to_string(chunk.size) +
-           " bytes, not a whole number of " + std::to_string(metadata.unitSize) +
+    return path + ": sample chunk " + QuotedText(chunk.name) + " holds " +
+           std::to_string(chunk.size) + " bytes, not a whole number of " +
+           std::to_string(metadata.unitSize) +
            "-byte samples; the session is damaged from there on";
 }
 
@@ -153,19 +158,20 @@ bool SrReader::ReadPiece() {
         if (!WholeSamples(*current->chunk)) Damaged(CutChunkReason(*current->chunk));
         current->file = zip_fopen_index(archive, current->chunk->index, 0);
         if (!current->file) {
-            Damaged(path + ": cannot open sample chunk '" + current->chunk->name +
-                    "': " + zip_strerror(archive) + "; the session is damaged");
+            Damaged(path + ": cannot open sample chunk " + QuotedText(current->chunk->name) + ": " +
+                    zip_strerror(archive) + "; the session is damaged");
         }
     }
     const zip_int64_t got = zip_fread(current->file, buffer.data(), buffer.size());
     if (got < 0) {
-        Damaged(path + ": sample chunk '" + current->chunk->name + "' is damaged at byte " +
-                std::to_string(current->read) + " of " + std::to_string(current->chunk->size) +
-                ": " + zip_file_strerror(current->file) + "; the signal before it was decoded");
+        Damaged(path + ": sample chunk " + QuotedText(current->chunk->name) +
+                " is damaged at byte " + std::to_string(current->read) + " of " +
+                std::to_string(current->chunk->size) + ": " + zip_file_strerror(current->file) +
+                "; the signal before it was decoded");
     }
     if (got == 0) {
         if (current->read != current->chunk->size) {
-            Damaged(path + ": sample chunk '" + current->chunk->name + "' ends after " +
+            Damaged(path + ": sample chunk " + QuotedText(current->chunk->name) + " ends after " +
                     std::to_string(current->read) + " of its " +
                     std::to_string(current->chunk->size) + " bytes; the session is damaged");
         }

@@ -4,6 +4,7 @@
 
 #include "capture/CaptureError.h"
 #include "capture/DecimalNumber.h"
+#include "capture/QuotedText.h"
 #include "capture/ReaderChecks.h"
 
 namespace capture {
@@ -14,7 +15,7 @@ struct TimeUnit {
     unsigned power;  // 10^-power seconds
 };
 
-constexpr TimeUnit TimeUnits[] = {{"s", 0},   {"ms", 3},  {"us", 6},
+constexpr TimeUnit TimeUnits[] = {{"s", 0},  {"ms", 3},  {"us", 6},
                                   {"ns", 9}, {"ps", 12}, {"fs", 15}};
 
 U64 PowerOfTen(unsigned power) {
@@ -29,7 +30,9 @@ bool IsScalarValue(char c) {
 
 }  // namespace
 
-VcdReader::VcdReader(const std::string& path) : input(path) { ReadHeader(); }
+VcdReader::VcdReader(const std::string& path) : input(path) {
+    ReadHeader();
+}
 
 void VcdReader::Fail(const std::string& what) {
     const std::string reason = Name() + ": line " + std::to_string(input.Line()) + ": " + what;
@@ -47,7 +50,7 @@ void VcdReader::SkipSection(const std::string& keyword) {
     while (input.NextToken(token)) {
         if (token == "$end") return;
     }
-    Fail(keyword + " has no $end; the file is cut short");
+    Fail(EscapedText(keyword) + " has no $end; the file is cut short");
 }
 
 void VcdReader::ReadHeader() {
@@ -55,13 +58,17 @@ void VcdReader::ReadHeader() {
         if (!input.NextToken(token)) {
             Fail("the header ends without $enddefinitions; the file is cut short or not a VCD");
         }
-        if (token == "$var") ReadVariable();
-        else if (token == "$timescale") ReadTimescale();
+        if (token == "$var")
+            ReadVariable();
+        else if (token == "$timescale")
+            ReadTimescale();
         else if (token == "$enddefinitions") {
             SkipSection(token);
             break;
-        } else if (token[0] == '$') SkipSection(token);
-        else Fail("'" + token + "' is not a header keyword; is this a VCD file?");
+        } else if (token[0] == '$')
+            SkipSection(token);
+        else
+            Fail(QuotedText(token) + " is not a header keyword; is this a VCD file?");
     }
     if (variables.empty()) Fail("the header declares no logic variable ($var); nothing to decode");
     if (timescaleFactor == 0) {
@@ -79,7 +86,7 @@ void VcdReader::ReadVariable() {
     const auto [stop, error] =
         std::from_chars(widthText.data(), widthText.data() + widthText.size(), width);
     if (error != std::errc() || stop != widthText.data() + widthText.size() || width == 0) {
-        Fail("$var width '" + widthText + "' is not a positive number");
+        Fail("$var width " + QuotedText(widthText) + " is not a positive number");
     }
     ids.insert(fields[2]);
     if (fields[0] == "real" || fields[0] == "realtime") return;  // no logic level
@@ -98,9 +105,12 @@ void VcdReader::ReadTimescale() {
     const std::string number = text.substr(0, digits);
     const std::string unit = text.substr(digits);
     U64 factor = 0;
-    if (number == "1") factor = 1;
-    else if (number == "10") factor = 10;
-    else if (number == "100") factor = 100;
+    if (number == "1")
+        factor = 1;
+    else if (number == "10")
+        factor = 10;
+    else if (number == "100")
+        factor = 100;
     for (const TimeUnit& known : TimeUnits) {
         if (factor != 0 && unit == known.name) {
             timescaleFactor = factor;
@@ -108,7 +118,7 @@ void VcdReader::ReadTimescale() {
         }
     }
     if (timescaleFactor == 0) {
-        Fail("timescale '" + text + "' is not 1, 10 or 100 of s, ms, us, ns, ps or fs");
+        Fail("timescale " + QuotedText(text) + " is not 1, 10 or 100 of s, ms, us, ns, ps or fs");
     }
     const U64 rate = PowerOfTen(timescalePower) / timescaleFactor;
     const bool exact = rate * timescaleFactor == PowerOfTen(timescalePower);
@@ -117,8 +127,9 @@ void VcdReader::ReadTimescale() {
 
 std::shared_ptr<hostside::Capture> VcdReader::Open(unsigned channelIndex, U32 sampleRateHz) {
     if (sampleRateHz == 0 && timescaleRate == 0 && channelIndex < variables.size()) {
-        throw CaptureError(Name() + ": timescale " + timescaleText + " is no sample rate from "
-                                    "1 Hz to 4.29 GHz; give --samplerate HZ");
+        throw CaptureError(Name() + ": timescale " + EscapedText(timescaleText) +
+                           " is no sample rate from "
+                           "1 Hz to 4.29 GHz; give --samplerate HZ");
     }
     CheckOpenArguments(Name(), ChannelNames(), channelIndex, sampleRateHz);
     id = variables[channelIndex].id;
@@ -142,13 +153,13 @@ bool VcdReader::Step() {
     if (first == '#') {
         Time(token);
     } else if (IsScalarValue(first)) {
-        if (token.size() < 2) Fail("value '" + token + "' names no variable");
+        if (token.size() < 2) Fail("value " + QuotedText(token) + " names no variable");
         Change(first, token.substr(1));
     } else if (first == 'b' || first == 'B') {
         Vector(token);
     } else if (first == 'r' || first == 'R') {
         std::string name;
-        if (!input.NextToken(name)) Fail("real value '" + token + "' names no variable");
+        if (!input.NextToken(name)) Fail("real value " + QuotedText(token) + " names no variable");
         if (name == id) Fail("a real value for the chosen channel; pick a logic variable");
     } else if (token == "$comment") {
         SkipSection(token);
@@ -156,7 +167,7 @@ bool VcdReader::Step() {
                token == "$dumpoff" || token == "$end") {
         // The values inside these sections are read like any others.
     } else {
-        Fail("'" + token + "' is neither a time stamp nor a value change");
+        Fail(QuotedText(token) + " is neither a time stamp nor a value change");
     }
     return true;
 }
@@ -166,16 +177,16 @@ void VcdReader::Time(const std::string& stamp) {
     const char* end = stamp.data() + stamp.size();
     const auto [stop, error] = std::from_chars(stamp.data() + 1, end, value);
     if (error != std::errc() || stop != end || stamp.size() < 2) {
-        Fail("time stamp '" + stamp + "' is not a whole number");
+        Fail("time stamp " + QuotedText(stamp) + " is not a whole number");
     }
     if (value < time) {
-        Fail("time goes back from #" + std::to_string(time) + " to " + stamp +
+        Fail("time goes back from #" + std::to_string(time) + " to " + EscapedText(stamp) +
              "; time stamps must not decrease");
     }
     time = value;
     const std::optional<U64> at =
         ScaleRounded(DecimalNumber{value, 0, false}, rateTimesFactor, PowerOfTen(timescalePower));
-    if (!at) Fail("time stamp " + stamp + " is beyond the length a capture can hold");
+    if (!at) Fail("time stamp " + EscapedText(stamp) + " is beyond the length a capture can hold");
     sample = *at;
     // A time stamp marks how far the dump runs; a change at it needs the sample itself.
     changes.ReachEnd(sample);
@@ -183,17 +194,19 @@ void VcdReader::Time(const std::string& stamp) {
 
 void VcdReader::Vector(const std::string& value) {
     std::string name;
-    if (!input.NextToken(name)) Fail("vector value '" + value + "' names no variable");
-    if (value.size() < 2) Fail("vector value '" + value + "' has no bits");
+    if (!input.NextToken(name)) Fail("vector value " + QuotedText(value) + " names no variable");
+    if (value.size() < 2) Fail("vector value " + QuotedText(value) + " has no bits");
     for (std::size_t i = 1; i < value.size(); ++i) {
-        if (!IsScalarValue(value[i])) Fail("vector value '" + value + "' has a bit that is not 0, 1, x or z");
+        if (!IsScalarValue(value[i]))
+            Fail("vector value " + QuotedText(value) + " has a bit that is not 0, 1, x or z");
     }
     Change(value.back(), name);
 }
 
 void VcdReader::Change(char value, const std::string& name) {
     if (name != id) {
-        if (ids.count(name) == 0) Fail("value change for '" + name + "', which no $var declares");
+        if (ids.count(name) == 0)
+            Fail("value change for " + QuotedText(name) + ", which no $var declares");
         return;
     }
     if (value == '0' || value == '1') changes.Set(sample, value == '1');
