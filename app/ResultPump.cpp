@@ -1,6 +1,6 @@
 #include "app/ResultPump.h"
 
-#include "decoder/FrameKind.h"
+#include "vocabulary/FrameKind.h"
 
 namespace app {
 

@@ -1,27 +1,16 @@
 #include "app/Summary.h"
 
-#include "decoder/FrameKind.h"
-#include "decoder/MarkerTypes.h"
+#include "vocabulary/FrameKind.h"
+#include "vocabulary/MarkerTypes.h"
 
 namespace app {
 
-const char* KindWord(U64 frameKind) { return FrameKind::Word(frameKind, "Unknown"); }
+const char* KindWord(U64 frameKind) {
+    return FrameKind::Word(frameKind, "Unknown");
+}
 
 const char* MarkerName(MarkerType type) {
-    switch (type) {
-        case OutOfProfileMarker:
-            return "out of profile";
-        case BitTimingMarker:
-            return "bit timing";
-        case ErrorMarker:
-            return "error";
-        case PacketEndMarker:
-            return "packet end";
-        case StartBitMarker:
-            return "start bit";
-        default:
-            return "other";
-    }
+    return MarkerTypes::Name(type, "other");
 }
 
 void Summary::Count(const Frame& frame) {

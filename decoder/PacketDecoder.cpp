@@ -1,6 +1,6 @@
 #include "decoder/PacketDecoder.h"
 
-#include "decoder/MarkerTypes.h"
+#include "vocabulary/MarkerTypes.h"
 
 namespace {
 // Fewer preamble bits than this are not a preamble at all: nothing is emitted.

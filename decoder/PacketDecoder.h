@@ -14,9 +14,9 @@
 #include "analyzer/Analyzer.h"
 #include "analyzer/Channel.h"
 #include "analyzer/Frame.h"
-#include "decoder/FrameKind.h"
 #include "decoder/HalfBitClassification.h"
 #include "results/RailsnoopResults.h"
+#include "vocabulary/FrameKind.h"
 
 enum DecoderState : U32 {
     SeekPreamble = 0,

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "decoder/FrameKind.h"
-#include "decoder/MarkerTypes.h"
 #include "hostside/AnalyzerSession.h"
 #include "hostside/Capture.h"
+#include "vocabulary/FrameKind.h"
+#include "vocabulary/MarkerTypes.h"
 
 namespace fuzzcase {
 

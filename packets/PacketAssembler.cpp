@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "decoder/FrameKind.h"
-#include "decoder/MarkerTypes.h"
+#include "vocabulary/FrameKind.h"
+#include "vocabulary/MarkerTypes.h"
 
 namespace packets {
 

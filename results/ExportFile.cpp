@@ -4,15 +4,17 @@
 #include <fstream>
 
 #include "analyzer/AnalyzerHelpers.h"
-#include "decoder/FrameKind.h"
 #include "results/RailsnoopResults.h"
 #include "shell/Railsnoop.h"
+#include "vocabulary/FrameKind.h"
 
 namespace {
 
 constexpr U32 TextCapacity = 128;
 
-const char* TypeWord(U64 frameKind) { return FrameKind::Word(frameKind, "Analyzer error"); }
+const char* TypeWord(U64 frameKind) {
+    return FrameKind::Word(frameKind, "Analyzer error");
+}
 
 // A preamble's value is its bit count, which runs past 255 on long preambles;
 // the formatter widens past the 8 bits asked for, so the full count shows.

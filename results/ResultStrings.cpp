@@ -2,8 +2,8 @@
 // formatted by the host into a buffer on this call's stack, so a text
 // request costs no heap allocation in the plug-in.
 #include "analyzer/AnalyzerHelpers.h"
-#include "decoder/FrameKind.h"
 #include "results/RailsnoopResults.h"
+#include "vocabulary/FrameKind.h"
 
 namespace {
 

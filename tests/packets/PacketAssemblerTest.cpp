@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "decoder/FrameKind.h"
-#include "decoder/MarkerTypes.h"
 #include "packets/PacketAssembler.h"
 #include "support/PluginHarness.h"
+#include "vocabulary/FrameKind.h"
+#include "vocabulary/MarkerTypes.h"
 
 namespace {
 

@@ -4,11 +4,13 @@
 
 #include <chrono>
 
-#include "decoder/FrameKind.h"
+#include "vocabulary/FrameKind.h"
 
 namespace {
 
-const char* KindName(U64 kind) { return FrameKind::Word(kind, "UnknownKind"); }
+const char* KindName(U64 kind) {
+    return FrameKind::Word(kind, "UnknownKind");
+}
 
 // A decoding run of a test signal takes milliseconds; this only catches a hang.
 constexpr std::chrono::seconds IdleTimeout{60};

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "decoder/FrameKind.h"
 #include "shell/Railsnoop.h"
 #include "support/DccSignal.h"
 #include "support/PluginHarness.h"
+#include "vocabulary/FrameKind.h"
 
 namespace {
 

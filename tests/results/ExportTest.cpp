@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "decoder/FrameKind.h"
 #include "support/PluginHarness.h"
+#include "vocabulary/FrameKind.h"
 
 namespace {
 

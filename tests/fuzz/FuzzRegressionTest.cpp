@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "decoder/FrameKind.h"
-#include "decoder/MarkerTypes.h"
 #include "fuzz/DecoderFuzzCase.h"
 #include "fuzz/ReaderFuzzCase.h"
 #include "fuzz/SettingsFuzzCase.h"
 #include "support/PluginHarness.h"
+#include "vocabulary/FrameKind.h"
+#include "vocabulary/MarkerTypes.h"
 
 namespace {
 

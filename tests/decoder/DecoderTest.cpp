@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "decoder/FrameKind.h"
-#include "decoder/MarkerTypes.h"
 #include "shell/Railsnoop.h"
 #include "support/DccSignal.h"
 #include "support/PluginHarness.h"
+#include "vocabulary/FrameKind.h"
+#include "vocabulary/MarkerTypes.h"
 
 namespace {
 

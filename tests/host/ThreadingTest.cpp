@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "decoder/FrameKind.h"
 #include "support/DccSignal.h"
 #include "support/PluginHarness.h"
+#include "vocabulary/FrameKind.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "decoder/FrameKind.h"
 #include "support/PluginHarness.h"
+#include "vocabulary/FrameKind.h"
 
 namespace {
 

@@ -1,0 +1,38 @@
+# Fails when a program-side file includes the plug-in's folders, or a plug-in
+# file includes anything but its own folders, vocabulary/ and the analyzer
+# face. The include roots already refuse this at build time; this catches a
+# root that someone has widened.
+#   cmake -DSOURCE_DIR=... -DPLUGIN_FOLDERS=a;b -DPROGRAM_FOLDERS=c;d -P IncludeBoundary.cmake
+list(JOIN PLUGIN_FOLDERS "|" pluginFolders)
+set(pluginMayUse ${PLUGIN_FOLDERS} vocabulary analyzer)
+list(JOIN pluginMayUse "|" pluginMayUse)
+set(faults "")
+
+# Appends to `faults` every quoted include in folder that names a folder
+# matching `forbidden` and not matching `allowed`.
+function(check_folder folder forbidden allowed)
+  set(found "${faults}")
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  foreach(file ${files})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
+      if(included MATCHES "${forbidden}" AND NOT included MATCHES "${allowed}")
+        string(APPEND found "\n  ${file}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+  set(faults "${found}" PARENT_SCOPE)
+endfunction()
+
+foreach(folder ${PROGRAM_FOLDERS})
+  check_folder(${folder} "^(${pluginFolders})/" "^$")
+endforeach()
+foreach(folder ${PLUGIN_FOLDERS})
+  check_folder(${folder} "/" "^(${pluginMayUse})/")
+endforeach()
+
+if(faults)
+  message(FATAL_ERROR "includes across the plug-in/program boundary:${faults}\n"
+    "Shared words belong in vocabulary/; the program reaches the plug-in only through the host face.")
+endif()

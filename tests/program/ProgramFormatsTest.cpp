@@ -1,0 +1,93 @@
+// The railsnoop program reads every capture format, and with no file the
+// plug-in's simulated signal, to the same frames and markers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/ProgramRun.h"
+
+namespace fs = std::filesystem;
+
+// 200 ms of the simulated signal: five cycles and part of a sixth, so the cut
+// at the end falls inside a packet as it would in a real capture.
+constexpr U64 SimulatedSamples = 200'000;
+
+class SimulatedFormats : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        capture = SimulatedCapture(SimulatedSamples, 1'000'000);
+        reference = std::make_unique<DecodeResult>(Decode(capture));
+    }
+    static void TearDownTestSuite() {
+        reference.reset();
+        capture.reset();
+    }
+    inline static std::shared_ptr<hostside::Capture> capture;
+    inline static std::unique_ptr<DecodeResult> reference;
+    ScratchDir dir;
+};
+
+TEST_F(SimulatedFormats, DefaultDecodeIsThePluginsSimulatedSignal) {
+    ASSERT_GT(reference->frames.size(), 100u);
+    const Outcome run = RunProgram({"decode", "--duration", "200ms", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonFrames(run.out), reference->FrameViews());
+    EXPECT_EQ(JsonMarkers(run.out), reference->MarkerViews());
+}
+
+TEST_F(SimulatedFormats, EveryFormatDecodesToTheSameFrames) {
+    const std::string raw = RawSamples(*capture);
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::string>()> prepare;
+        std::string stdinBytes;
+    };
+    const std::vector<Case> cases{
+        {"sr written by simulate",
+         [&] {
+             const std::string path = dir / "sim.sr";
+             EXPECT_EQ(RunProgram({"simulate", "-o", path, "--duration", "200ms"}).status, 0);
+             return std::vector<std::string>{path};
+         },
+         ""},
+        {"vcd written by simulate",
+         [&] {
+             const std::string path = dir / "sim.vcd";
+             EXPECT_EQ(RunProgram({"simulate", "-o", path, "--duration", "200ms"}).status, 0);
+             return std::vector<std::string>{path};
+         },
+         ""},
+        {"csv of transitions",
+         [&] {
+             WriteFile(dir / "sim.csv", CsvTransitions(*capture));
+             return std::vector<std::string>{dir / "sim.csv", "--samplerate", "1MHz"};
+         },
+         ""},
+        {"raw file, 2-byte samples, signal on bit 9",
+         [&] {
+             WriteFile(dir / "sim.raw", RawSamples(*capture, 2, 9));
+             return std::vector<std::string>{
+                 dir / "sim.raw", "--samplerate", "1M", "--unitsize", "2", "--channel", "9"};
+         },
+         ""},
+        {"raw from standard input",
+         [] {
+             return std::vector<std::string>{"-", "--samplerate", "1000000"};
+         },
+         raw},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"decode"};
+        for (const std::string& arg : c.prepare()) args.push_back(arg);
+        args.push_back("--json");
+        const Outcome run = RunProgram(args, c.stdinBytes);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(JsonFrames(run.out), reference->FrameViews());
+        EXPECT_EQ(JsonMarkers(run.out), reference->MarkerViews());
+        EXPECT_NE(run.out.find("\"samples\":200000"), std::string::npos) << Lines(run.out).back();
+    }
+}
