@@ -143,7 +143,10 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out)
     std::shared_ptr<hostside::Capture> capture = PrepareRun(host, options, *source, rate);
 
     std::unique_ptr<ResultWriter> writer = MakeWriter(options, out, rate);
-    ResultPump pump(session, *writer, options.base);
+    // Results written and not read again are freed as they go: a capture of
+    // any length decodes in flat memory. An export reads the whole run after.
+    const Written written = options.exportPath.empty() ? Written::Released : Written::Kept;
+    ResultPump pump(session, *writer, options.base, written);
     DecodeWhileReading(session, *source, capture, pump, options.progress);
     FillTotals(pump.Totals(), *capture, rate);
     writer->WriteSummary(pump.Totals());

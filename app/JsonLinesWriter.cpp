@@ -6,8 +6,11 @@
 
 namespace app {
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
+// Each byte as JSON spells it: the usual escapes, and control bytes and the
+// plug-in's 8-bit bytes above ASCII (its texts are not UTF-8) as the character
+// of that number.
+void AppendJsonString(std::string_view text, std::string& out) {
+    out += '"';
     for (unsigned char c : text) {
         switch (c) {
             case '"':
@@ -26,8 +29,6 @@ std::string JsonString(const std::string& text) {
                 out += "\\t";
                 break;
             default:
-                // Control bytes, and the plug-in's 8-bit bytes above ASCII (its texts
-                // are not UTF-8), become the character of that number.
                 if (c < 0x20 || c >= 0x7F) {
                     char escaped[8];
                     std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
@@ -37,23 +38,47 @@ std::string JsonString(const std::string& text) {
                 }
         }
     }
-    return out + "\"";
+    out += '"';
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out;
+    AppendJsonString(text, out);
+    return out;
 }
 
 void JsonLinesWriter::WriteFrame(const FrameView& view) {
     const Frame& frame = view.frame;
-    out << "{\"frame\":" << view.index << ",\"start\":" << frame.startSample
-        << ",\"end\":" << frame.endSample << ",\"kind\":\"" << KindWord(frame.frameKind)
-        << "\",\"value\":" << frame.dataValue << ",\"flags\":" << unsigned(frame.frameFlags)
-        << ",\"text\":" << JsonString(view.text) << "}\n";
-    out.flush();
+    buffer.Append("{\"frame\":");
+    buffer.AppendNumber(view.index);
+    buffer.Append(",\"start\":");
+    buffer.AppendNumber(frame.startSample);
+    buffer.Append(",\"end\":");
+    buffer.AppendNumber(frame.endSample);
+    buffer.Append(",\"kind\":\"");
+    buffer.Append(KindWord(frame.frameKind));
+    buffer.Append("\",\"value\":");
+    buffer.AppendNumber(frame.dataValue);
+    buffer.Append(",\"flags\":");
+    buffer.AppendNumber(frame.frameFlags);
+    buffer.Append(",\"text\":");
+    AppendJsonString(view.text, buffer.Text());
+    buffer.Append("}\n");
+    buffer.WriteIfFull();
 }
 
 void JsonLinesWriter::WriteMarker(const hostside::Marker& marker) {
-    out << "{\"marker\":" << marker.type << ",\"sample\":" << marker.sample << "}\n";
+    buffer.Append("{\"marker\":");
+    buffer.AppendNumber(marker.type);
+    buffer.Append(",\"sample\":");
+    buffer.AppendNumber(marker.sample);
+    buffer.Append("}\n");
+    buffer.WriteIfFull();
 }
 
 void JsonLinesWriter::WriteSummary(const Summary& summary) {
+    buffer.Flush();
+    std::ostream& out = buffer.Stream();
     out << "{\"summary\":{\"packets\":" << summary.Packets()
         << ",\"frames\":{\"Preamble\":" << summary.preambles << ",\"Data\":" << summary.dataFrames
         << ",\"Checksum\":" << summary.checksums << ",\"Unknown\":" << summary.unknownFrames

@@ -4,24 +4,29 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
+#include "app/OutputBuffer.h"
 #include "app/ResultWriter.h"
 
 namespace app {
 
 // The text as a JSON string literal, quotes included.
-std::string JsonString(const std::string& text);
+std::string JsonString(std::string_view text);
+void AppendJsonString(std::string_view text, std::string& out);
 
 class JsonLinesWriter : public ResultWriter {
 public:
-    explicit JsonLinesWriter(std::ostream& out) : out(out) {}
+    explicit JsonLinesWriter(std::ostream& out) : buffer(out) {}
 
+    FrameTexts TextsNeeded() const override { return {true, false}; }
     void WriteFrame(const FrameView& frame) override;
     void WriteMarker(const hostside::Marker& marker) override;
+    void EndBatch() override { buffer.Flush(); }
     void WriteSummary(const Summary& summary) override;
 
 private:
-    std::ostream& out;
+    OutputBuffer buffer;
 };
 
 }  // namespace app

@@ -32,7 +32,6 @@ void PacketWriter::WritePacket(const packets::Packet& packet) {
                 << (packet.byteCount == 1 ? " byte\n" : " bytes\n");
             break;
     }
-    out.flush();
     wrotePacket = true;
 }
 

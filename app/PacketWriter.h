@@ -12,9 +12,11 @@ class PacketWriter : public ResultWriter {
 public:
     PacketWriter(std::ostream& out, U32 sampleRateHz, DisplayBase base, bool quiet);
 
+    FrameTexts TextsNeeded() const override { return {false, false}; }
     void WriteFrame(const FrameView&) override {}
     void WriteMarker(const hostside::Marker&) override {}
     void WritePacket(const packets::Packet& packet) override;
+    void EndBatch() override { out.flush(); }
     void WriteSummary(const Summary& summary) override;
 
 private:

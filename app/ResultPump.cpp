@@ -4,34 +4,37 @@
 
 namespace app {
 
-ResultPump::ResultPump(hostside::AnalyzerSession& session, ResultWriter& writer, DisplayBase base)
-    : session(session), writer(writer), base(base) {}
+namespace {
 
-FrameView ResultPump::ViewOf(U64 index) {
-    FrameView view;
-    view.index = index;
-    view.frame = session.FrameAt(index);
-    // The host draws whichever bubble string fits; with room for all, the longest.
-    for (const std::string& text : session.BubbleTexts(index, base)) {
-        if (text.size() > view.text.size()) {
-            view.text = text;
-        }
-    }
-    const auto table = session.FrameTableTexts(index, base);
-    if (!table.empty()) {
-        view.value = table.back();
-    }
-    return view;
+// Items a batch passes on at most: the batch holds the session's text lock,
+// and what it has passed is freed only once it ends.
+constexpr U64 BatchItems = 64 * 1024;
+
+}  // namespace
+
+ResultPump::ResultPump(hostside::AnalyzerSession& session, ResultWriter& writer, DisplayBase base,
+                       Written written)
+    : session(session), writer(writer), base(base), written(written), texts(writer.TextsNeeded()) {}
+
+void ResultPump::PassFrame(hostside::ResultsBatch& batch) {
+    view.index = framesDone;
+    view.frame = batch.FrameAt(framesDone);
+    if (texts.bubble) view.text = batch.LongestBubbleText(framesDone, base);
+    if (texts.value) view.value = batch.TableText(framesDone, base);
+    Pass(view);
+    ++framesDone;
 }
 
-void ResultPump::Drain() {
-    // Markers first: every marker counted here was added after at most the
-    // frames counted next, so none can belong after a frame not yet seen.
-    const U64 markerCount = session.MarkerCount();
-    const U64 frameCount = session.FrameCount();
-    while (framesDone < frameCount || markersDone < markerCount) {
+bool ResultPump::PassOn(hostside::ResultsBatch& batch) {
+    // Every marker added before the frames the batch counts is counted: a
+    // marker comes out before the first frame added after it. A marker that
+    // follows a frame not counted yet waits for the next batch.
+    const U64 markerCount = batch.MarkerCount();
+    const U64 frameCount = batch.FrameCount();
+    for (U64 room = BatchItems; framesDone < frameCount || markersDone < markerCount; --room) {
+        if (room == 0) return true;
         if (markersDone < markerCount) {
-            const hostside::Marker marker = session.MarkerAt(markersDone);
+            const hostside::Marker marker = batch.MarkerAt(markersDone);
             if (marker.framesBefore <= framesDone) {
                 Pass(marker);
                 ++markersDone;
@@ -41,13 +44,22 @@ void ResultPump::Drain() {
         if (framesDone >= frameCount) {
             break;  // a marker that follows a frame not yet counted
         }
-        Pass(ViewOf(framesDone));
-        ++framesDone;
+        PassFrame(batch);
+    }
+    return false;
+}
+
+void ResultPump::Drain() {
+    bool more = true;
+    while (more) {
+        session.ReadResults([&](hostside::ResultsBatch& batch) { more = PassOn(batch); });
+        writer.EndBatch();
+        if (written == Written::Released) session.ReleaseResultsBelow(framesDone, markersDone);
     }
 }
 
-void ResultPump::Pass(const FrameView& view) {
-    const Frame& frame = view.frame;
+void ResultPump::Pass(const FrameView& frameView) {
+    const Frame& frame = frameView.frame;
     totals.Count(frame);
     const packets::Packet* closed =
         assembler.AddFrame({frame.frameKind, frame.startSample, frame.endSample, frame.dataValue,
@@ -55,7 +67,7 @@ void ResultPump::Pass(const FrameView& view) {
     if (closed) {
         writer.WritePacket(*closed);  // a broken one, before the preamble of the next
     }
-    writer.WriteFrame(view);
+    writer.WriteFrame(frameView);
 }
 
 void ResultPump::Pass(const hostside::Marker& marker) {

@@ -17,14 +17,24 @@ struct FrameView {
     std::string value;  // the plug-in's table text for the frame
 };
 
+// Which of a frame's texts a writer prints: those it does not are never built.
+struct FrameTexts {
+    bool bubble = true;  // FrameView::text
+    bool value = true;   // FrameView::value
+};
+
 class ResultWriter {
 public:
     virtual ~ResultWriter() = default;
+    virtual FrameTexts TextsNeeded() const { return {}; }
     virtual void WriteFrame(const FrameView& frame) = 0;
     virtual void WriteMarker(const hostside::Marker& marker) = 0;
     // After the frames and markers of a packet; a broken packet's comes
     // before the preamble frame that follows it.
     virtual void WritePacket(const packets::Packet&) {}
+    // The end of a batch of frames and markers: what was written should
+    // reach the reader now.
+    virtual void EndBatch() {}
     virtual void WriteSummary(const Summary& summary) = 0;
 };
 

@@ -1,31 +1,49 @@
 #include "app/TableWriter.h"
 
-#include <cstdio>
-#include <string>
+#include <charconv>
 
+#include "analyzer/AnalyzerHelpers.h"
 #include "app/SummaryText.h"
-#include "app/TextFormat.h"
 
 namespace app {
 
 namespace {
 
-std::string Row(const std::string& index, const std::string& start, const std::string& kind,
-                const std::string& value, const std::string& text) {
-    char row[512];
-    std::snprintf(row, sizeof row, "%7s  %-12s  %-8s  %-10s  %s", index.c_str(), start.c_str(),
-                  kind.c_str(), value.c_str(), text.c_str());
-    return row;
-}
+// A row is cut where a 512-byte line buffer would cut it.
+constexpr std::size_t RowLimit = 511;
 
 }  // namespace
 
 TableWriter::TableWriter(std::ostream& out, U32 sampleRateHz, TableStyle style)
-    : out(out), sampleRateHz(sampleRateHz), style(style) {}
+    : buffer(out), sampleRateHz(sampleRateHz), style(style) {}
+
+// Columns: index right-aligned in 7, start in 12, kind in 8, value in 10, then
+// the text, two spaces apart.
+void TableWriter::Row(std::string_view index, std::string_view start, std::string_view kind,
+                      std::string_view value, std::string_view text) {
+    const std::size_t mark = buffer.Size();
+    buffer.AppendPadded(index, 7, false);
+    buffer.Append("  ");
+    buffer.AppendPadded(start, 12, true);
+    buffer.Append("  ");
+    buffer.AppendPadded(kind, 8, true);
+    buffer.Append("  ");
+    buffer.AppendPadded(value, 10, true);
+    buffer.Append("  ");
+    buffer.Append(text);
+    buffer.CutTo(mark, RowLimit);
+    buffer.Append('\n');
+    buffer.WriteIfFull();
+}
+
+std::string_view TableWriter::Time(U64 sample) {
+    AnalyzerHelpers::GetTimeString(sample, 0, sampleRateHz, timeText, sizeof timeText);
+    return timeText;
+}
 
 void TableWriter::WriteHeaderOnce() {
     if (!headerWritten) {
-        out << Row("frame", "start [s]", "kind", "value", "text") << "\n";
+        Row("frame", "start [s]", "kind", "value", "text");
         headerWritten = true;
     }
 }
@@ -35,11 +53,10 @@ void TableWriter::WriteFrame(const FrameView& frame) {
         return;
     }
     WriteHeaderOnce();
-    out << Row(std::to_string(frame.index), TimeText(frame.frame.startSample, sampleRateHz),
-               KindWord(frame.frame.frameKind), frame.value, frame.text)
-        << "\n";
-    // A pipe reader sees each row as the decoder produces it.
-    out.flush();
+    char index[24];
+    const auto digits = std::to_chars(index, index + sizeof index, frame.index);
+    Row(std::string_view(index, digits.ptr - index), Time(frame.frame.startSample),
+        KindWord(frame.frame.frameKind), frame.value, frame.text);
 }
 
 void TableWriter::WriteMarker(const hostside::Marker& marker) {
@@ -47,17 +64,19 @@ void TableWriter::WriteMarker(const hostside::Marker& marker) {
         return;
     }
     WriteHeaderOnce();
-    out << Row("", TimeText(marker.sample, sampleRateHz), "marker", std::to_string(marker.type),
-               MarkerName(marker.type))
-        << "\n";
+    char type[24];
+    const auto digits = std::to_chars(type, type + sizeof type, marker.type);
+    Row("", Time(marker.sample), "marker", std::string_view(type, digits.ptr - type),
+        MarkerName(marker.type));
 }
 
 void TableWriter::WriteSummary(const Summary& summary) {
     if (headerWritten) {
-        out << "\n";
+        buffer.Append('\n');
     }
-    PrintSummary(summary, out);
-    out.flush();
+    buffer.Flush();
+    PrintSummary(summary, buffer.Stream());
+    buffer.Stream().flush();
 }
 
 }  // namespace app

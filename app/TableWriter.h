@@ -3,7 +3,9 @@
 #pragma once
 
 #include <ostream>
+#include <string_view>
 
+#include "app/OutputBuffer.h"
 #include "app/ResultWriter.h"
 
 namespace app {
@@ -17,17 +19,23 @@ class TableWriter : public ResultWriter {
 public:
     TableWriter(std::ostream& out, U32 sampleRateHz, TableStyle style);
 
+    FrameTexts TextsNeeded() const override { return {style.frames, style.frames}; }
     void WriteFrame(const FrameView& frame) override;
     void WriteMarker(const hostside::Marker& marker) override;
+    void EndBatch() override { buffer.Flush(); }
     void WriteSummary(const Summary& summary) override;
 
 private:
     void WriteHeaderOnce();
+    void Row(std::string_view index, std::string_view start, std::string_view kind,
+             std::string_view value, std::string_view text);
+    std::string_view Time(U64 sample);
 
-    std::ostream& out;
+    OutputBuffer buffer;
     U32 sampleRateHz;
     TableStyle style;
     bool headerWritten = false;
+    char timeText[128];
 };
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "ResultsAccess.h"
 #include "SettingsAccess.h"
 #include "hostside/HostError.h"
+#include "hostside/ResultsBatch.h"
 
 namespace hostside {
 namespace {
@@ -73,6 +74,23 @@ AnalyzerResults& RequireResults(AnalyzerResults* results) {
             "for texts, frames or an export");
     }
     return *results;
+}
+
+// A run that freed results as it passed them on cannot be read whole again.
+void RequireWhole(const ResultsStore* store, const char* what) {
+    if (store != nullptr && store->Released()) {
+        throw HostError(std::string("cannot read ") + what +
+                        ": this run freed its results as they were passed on; keep the run "
+                        "whole (no ReleaseResultsBelow) to read them all");
+    }
+}
+
+// The channel the host passes to bubble requests: the one the plug-in named,
+// else its first registered channel.
+Channel BubbleChannel(Analyzer& analyzer, const ResultsStore& store) {
+    if (store.hasBubbleChannel) return store.bubbleChannel;
+    const auto& channels = SettingsAccess::Record(SettingsOf(analyzer)).channels;
+    return channels.empty() ? Channel() : channels.front().channel;
 }
 
 }  // namespace
@@ -201,6 +219,7 @@ std::vector<Frame> AnalyzerSession::Frames() const {
     return WithResults(*analyzer, [](AnalyzerResults*, ResultsStore* store) {
         std::vector<Frame> frames;
         if (store == nullptr) return frames;
+        RequireWhole(store, "every frame");
         const U64 count = store->FrameCount();
         frames.reserve(count);
         for (U64 i = 0; i < count; ++i) frames.push_back(store->FrameAt(i));
@@ -224,6 +243,7 @@ std::vector<Marker> AnalyzerSession::Markers() const {
     return WithResults(*analyzer, [](AnalyzerResults*, ResultsStore* store) {
         std::vector<Marker> markers;
         if (store == nullptr) return markers;
+        RequireWhole(store, "every marker");
         const U64 count = store->MarkerCount();
         markers.reserve(count);
         for (U64 i = 0; i < count; ++i) markers.push_back(store->MarkerAt(i));
@@ -247,6 +267,23 @@ void AnalyzerSession::AddFrame(const Frame& frame) {
     });
 }
 
+void AnalyzerSession::ReadResults(const std::function<void(ResultsBatch&)>& read) {
+    AnalyzerCore& core = AnalyzerAccess::Core(*analyzer);
+    std::lock_guard<std::mutex> textLock(core.textMutex);
+    WithResults(*analyzer, [&](AnalyzerResults* results, ResultsStore* store) {
+        ResultsBatch batch(results, store,
+                           store == nullptr ? Channel() : BubbleChannel(*analyzer, *store));
+        read(batch);
+    });
+}
+
+void AnalyzerSession::ReleaseResultsBelow(U64 frames, U64 markers) {
+    AnalyzerCore& core = AnalyzerAccess::Core(*analyzer);
+    // Exclusive: no reader may be inside a block while it is freed.
+    std::unique_lock<std::shared_mutex> guard(core.resultsGuard);
+    if (core.results != nullptr) ResultsAccess::Store(*core.results).ReleaseBelow(frames, markers);
+}
+
 namespace {
 
 // Runs a text request on the current results and returns the list it left.
@@ -267,11 +304,7 @@ std::vector<std::string> TextRequest(Analyzer& analyzer, bool clearFirst, Reques
 std::vector<std::string> AnalyzerSession::BubbleTexts(U64 frameIndex, DisplayBase base) {
     Analyzer& plugin = *analyzer;
     return TextRequest(plugin, false, [&](AnalyzerResults& results, ResultsStore& store) {
-        Channel channel = store.bubbleChannel;
-        if (!store.hasBubbleChannel) {
-            const auto& channels = SettingsAccess::Record(SettingsOf(plugin)).channels;
-            if (!channels.empty()) channel = channels.front().channel;
-        }
+        Channel channel = BubbleChannel(plugin, store);
         results.BuildBubbleText(frameIndex, channel, base);
     });
 }
@@ -309,6 +342,7 @@ void AnalyzerSession::Export(const std::string& path, DisplayBase base, ExportPr
     std::lock_guard<std::mutex> textLock(core.textMutex);
     WithResults(*analyzer, [&](AnalyzerResults* results, ResultsStore* store) {
         AnalyzerResults& target = RequireResults(results);
+        RequireWhole(store, "the run for its export");
         store->exportProgress = std::move(progress);
         try {
             target.WriteExportFile(path.c_str(), base, 0);

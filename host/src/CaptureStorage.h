@@ -14,8 +14,8 @@ namespace hostside {
 
 class CaptureStorage {
 public:
-    // 64Ki edges a block, 64Ki blocks: 2^32 edges a channel.
-    using Edges = SegmentedArray<U64, 16, 65536>;
+    // 64Ki edges a block: 2^40 edges a channel.
+    using Edges = SegmentedArray<U64, 16>;
 
     CaptureStorage(U32 rate, BitState level) : sampleRate(rate), initialLevel(level) {}
 

@@ -4,6 +4,11 @@
 // Only the worker appends. Each list has an "added" count (the worker's own)
 // and a "committed" count that CommitResults publishes with release ordering;
 // readers load it with acquire and never look past it. No element ever moves.
+//
+// A reader that has passed results on for good (a run written out as it goes)
+// may release the blocks below a point; what lies there is gone, and asking
+// for it throws HostError. The host releases only while no reader reads the
+// store (it holds the results guard exclusively).
 #pragma once
 
 #include <atomic>
@@ -18,10 +23,6 @@
 
 class ResultsStore {
 public:
-    // 8Ki items a block, 16Ki blocks: 2^27 items a list.
-    using Frames = SegmentedArray<Frame, 13, 16384>;
-    using Markers = SegmentedArray<hostside::Marker, 13, 16384>;
-
     U64 AddFrame(const Frame& frame);
     void AddMarker(U64 sample, MarkerType type, const Channel& channel);
     void Commit();
@@ -33,16 +34,43 @@ public:
     U64 MarkerCount() const { return markersCommitted.load(std::memory_order_acquire); }
     hostside::Marker MarkerAt(U64 index) const;
 
+    // Frees the whole blocks of frames below frames and of markers below
+    // markers (both at most the committed counts). Nobody may read the store
+    // meanwhile.
+    void ReleaseBelow(U64 frames, U64 markers);
+    // Something was released: the run as a whole can no longer be read.
+    bool Released() const {
+        return framesFreed.load(std::memory_order_relaxed) > 0 ||
+               markersFreed.load(std::memory_order_relaxed) > 0;
+    }
+
     std::vector<std::string> strings;
     std::function<bool(U64, U64)> exportProgress;
     bool hasBubbleChannel = false;
     Channel bubbleChannel;
 
 private:
-    Frames frames;
-    Markers markers;
-    std::atomic<U64> framesAdded{0};  // written by the worker only
+    // A marker as stored: its channel is an index into the run's few channels.
+    struct StoredMarker {
+        U64 sample;
+        U64 framesBefore;
+        MarkerType type;
+        U32 channel;
+    };
+    static_assert(sizeof(StoredMarker) == 24);
+
+    U32 ChannelNumber(const Channel& channel);
+
+    // 8Ki items a block.
+    SegmentedArray<Frame, 13> frames;
+    SegmentedArray<StoredMarker, 13> markers;
+    SegmentedArray<Channel, 4> channels;  // each channel markers were placed on, once
+    std::atomic<U64> framesAdded{0};      // written by the worker only
     std::atomic<U64> markersAdded{0};
     std::atomic<U64> framesCommitted{0};
     std::atomic<U64> markersCommitted{0};
+    U64 channelCount = 0;             // worker only
+    U32 lastChannel = 0;              // worker only: the channel of the last marker
+    std::atomic<U64> framesFreed{0};  // the first frame still stored
+    std::atomic<U64> markersFreed{0};
 };

@@ -1,41 +1,49 @@
-// Append-only storage whose elements never move: a fixed directory of block
-// pointers, each block allocated on first use. One writer fills slots; readers
-// on other threads read slots below a count the owner publishes with release
-// ordering (and reads with acquire), so no lock is needed on either side.
+// Append-only storage whose elements never move: blocks allocated on first
+// use, found through a two-level directory whose pages are allocated on first
+// use too, so an empty array costs one small table and no limit is reached by
+// any capture a machine can hold. One writer fills slots; readers on other
+// threads read slots below a count the owner publishes with release ordering
+// (and reads with acquire), so no lock is needed on either side.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
-#include <memory>
 
 #include "analyzer/AnalyzerTypes.h"
 
-template <typename T, unsigned BlockShift, std::size_t DirectorySize>
+template <typename T, unsigned BlockShift>
 class SegmentedArray {
 public:
     static constexpr U64 BlockSize = U64{1} << BlockShift;
     static constexpr U64 BlockMask = BlockSize - 1;
-    static constexpr U64 Capacity = BlockSize * DirectorySize;
+    // 4Ki pages of 4Ki blocks: 2^24 blocks.
+    static constexpr unsigned PageShift = 12;
+    static constexpr U64 PageSize = U64{1} << PageShift;
+    static constexpr U64 PageCount = 4096;
+    static constexpr U64 Capacity = BlockSize * PageSize * PageCount;
 
-    SegmentedArray() : directory(new std::atomic<T*>[DirectorySize]()) {}
+    SegmentedArray() = default;
     SegmentedArray(const SegmentedArray&) = delete;
     SegmentedArray& operator=(const SegmentedArray&) = delete;
     ~SegmentedArray() {
-        // Blocks are allocated in order; released ones below are null already.
-        for (std::size_t i = 0; i < allocated; ++i) {
-            delete[] directory[i].load(std::memory_order_relaxed);
+        for (std::atomic<Page*>& entry : pages) {
+            Page* page = entry.load(std::memory_order_relaxed);
+            if (page == nullptr) continue;
+            for (std::atomic<T*>& block : page->blocks)
+                delete[] block.load(std::memory_order_relaxed);
+            delete page;
         }
     }
 
     // Writer only. The slot for index (index < Capacity); allocates its block
-    // the first time the block is touched.
+    // (and the block's page) the first time it is touched.
     T& Slot(U64 index) {
-        std::atomic<T*>& entry = directory[index >> BlockShift];
+        std::atomic<T*>& entry = WriterEntry(index >> BlockShift);
         T* block = entry.load(std::memory_order_relaxed);
         if (block == nullptr) {
             block = new T[BlockSize];
             entry.store(block, std::memory_order_release);
-            allocated = (index >> BlockShift) + 1;
         }
         return block[index & BlockMask];
     }
@@ -45,16 +53,38 @@ public:
 
     // Reader: the block holding indices [blockIndex * BlockSize, ...).
     const T* Block(U64 blockIndex) const {
-        return directory[blockIndex].load(std::memory_order_acquire);
+        const Page* page = pages[blockIndex >> PageShift].load(std::memory_order_acquire);
+        return page->blocks[blockIndex & (PageSize - 1)].load(std::memory_order_acquire);
     }
 
     // Frees a block no reader will touch again (the owner makes sure of that)
-    // and the writer has filled; its slots must not be written again.
+    // and the writer has filled; its slots must not be written again. Blocks
+    // are released in order, so the last block of a page frees the page.
     void Release(U64 blockIndex) {
-        delete[] directory[blockIndex].exchange(nullptr, std::memory_order_acq_rel);
+        std::atomic<Page*>& pageEntry = pages[blockIndex >> PageShift];
+        Page* page = pageEntry.load(std::memory_order_acquire);
+        if (page == nullptr) return;
+        delete[] page->blocks[blockIndex & (PageSize - 1)].exchange(nullptr,
+                                                                    std::memory_order_acq_rel);
+        if ((blockIndex & (PageSize - 1)) == PageSize - 1) {
+            delete pageEntry.exchange(nullptr, std::memory_order_acq_rel);
+        }
     }
 
 private:
-    std::unique_ptr<std::atomic<T*>[]> directory;
-    std::size_t allocated = 0;  // writer only: blocks below this were allocated
+    struct Page {
+        std::array<std::atomic<T*>, PageSize> blocks{};
+    };
+
+    std::atomic<T*>& WriterEntry(U64 blockIndex) {
+        std::atomic<Page*>& pageEntry = pages[blockIndex >> PageShift];
+        Page* page = pageEntry.load(std::memory_order_relaxed);
+        if (page == nullptr) {
+            page = new Page();
+            pageEntry.store(page, std::memory_order_release);
+        }
+        return page->blocks[blockIndex & (PageSize - 1)];
+    }
+
+    std::array<std::atomic<Page*>, PageCount> pages{};
 };

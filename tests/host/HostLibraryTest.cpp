@@ -22,6 +22,7 @@
 #include "hostside/Capture.h"
 #include "hostside/HostError.h"
 #include "hostside/PluginLibrary.h"
+#include "hostside/ResultsBatch.h"
 
 using hostside::AnalyzerSession;
 using hostside::Capture;
@@ -450,6 +451,67 @@ TEST(Results, MarkersKeepTheirPlaceAndUncommittedItemsShowOnceIdle) {
     EXPECT_EQ(beyond.startSample, 0u);
     EXPECT_EQ(beyond.dataValue, 0u);
     EXPECT_EQ(session->MarkerAt(99'999).sample, 0u);
+}
+
+TEST(Results, EveryBatchHoldsTheMarkersAddedBeforeItsFrames) {
+    // The walker places a marker after each frame: markers added before frame
+    // i number i + 1 (the start marker too), so a batch of F frames that lost
+    // none holds at least F markers.
+    auto capture = std::make_shared<Capture>(1'000'000, BitLow);
+    auto session = SessionOn(capture);
+    session->Start();
+    std::atomic<bool> done{false};
+    U64 batches = 0;
+    std::thread reader([&] {
+        while (!done) {
+            session->ReadResults([&](hostside::ResultsBatch& batch) {
+                if (batch.FrameCount() == 0) return;
+                ++batches;
+                EXPECT_GE(batch.MarkerCount(), batch.FrameCount());
+                const Frame last = batch.FrameAt(batch.FrameCount() - 1);
+                EXPECT_EQ(last.dataValue, batch.FrameCount() - 1);
+            });
+        }
+    });
+    for (U64 sample = 1; sample <= 300'000; sample += 3) capture->AppendEdge(sample);
+    capture->Complete();
+    ASSERT_TRUE(session->WaitUntilIdle(HangGuard));
+    done = true;
+    reader.join();
+    EXPECT_GT(batches, 0u);
+}
+
+TEST(Results, ReleasedResultsAreGoneAndTheRestStaysReadable) {
+    auto session = SessionOn(CompleteCapture(50'000));
+    session->Start();
+    ASSERT_TRUE(session->WaitUntilIdle(HangGuard));
+    session->ReadResults([](hostside::ResultsBatch& batch) {
+        EXPECT_EQ(batch.FrameCount(), 50'000u);
+        EXPECT_EQ(batch.MarkerCount(), 50'001u);
+        EXPECT_EQ(batch.LongestBubbleText(7, Decimal), "edge 7 on 0");
+        EXPECT_EQ(batch.TableText(7, Decimal), "row 7");
+    });
+    EXPECT_NO_THROW(session->Frames());
+
+    // Whole blocks below the point go; the block holding it stays.
+    session->ReleaseResultsBelow(20'000, 30'000);
+    EXPECT_THROW(session->FrameAt(0), HostError);
+    EXPECT_THROW(session->FrameAt(15'000), HostError);
+    EXPECT_THROW(session->MarkerAt(20'000), HostError);
+    EXPECT_EQ(session->FrameAt(19'999).dataValue, 19'999u);
+    EXPECT_EQ(session->FrameAt(49'999).dataValue, 49'999u);
+    EXPECT_EQ(session->MarkerAt(30'000).sample, 30'000u);
+    EXPECT_EQ(session->MarkerAt(30'000).channel, Channel(0, 0, DigitalChannel));
+    EXPECT_THROW(session->Frames(), HostError);
+    EXPECT_THROW(session->Markers(), HostError);
+    EXPECT_THROW(session->Export("/tmp/never-written.txt", Decimal), HostError);
+
+    // Releasing again, or past the end, frees no more than exists.
+    session->ReleaseResultsBelow(10'000, 10'000);
+    session->ReleaseResultsBelow(1'000'000, 1'000'000);
+    EXPECT_THROW(session->FrameAt(49'000), HostError);
+    EXPECT_EQ(session->FrameAt(49'999).dataValue, 49'999u);
+    EXPECT_EQ(session->FrameCount(), 50'000u);
 }
 
 TEST(Results, NothingToReadBeforeTheFirstRun) {

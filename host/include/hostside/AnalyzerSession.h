@@ -55,6 +55,8 @@ struct Marker {
 // Called after each exported frame with (index, total); true cancels.
 using ExportProgress = std::function<bool(U64 completed, U64 total)>;
 
+class ResultsBatch;
+
 class ANALYZER_API AnalyzerSession {
 public:
     explicit AnalyzerSession(const PluginLibrary& library);
@@ -90,7 +92,7 @@ public:
     bool WaitUntilIdle(std::chrono::milliseconds timeout = std::chrono::milliseconds::max());
     void Stop();
     bool IsRunning() const;
-    U64 Progress() const;            // last ReportProgress sample
+    U64 Progress() const;               // last ReportProgress sample
     std::string WorkerFailure() const;  // what escaped WorkerThread, if anything
 
     // Results of the current run (empty before the first run registers one).
@@ -103,10 +105,21 @@ public:
     // Appends a frame to the current results, as the decoder would (tests, tools).
     void AddFrame(const Frame& frame);
 
+    // Calls read once with the results published so far, holding the locks
+    // that whole time instead of once per frame: for a reader that passes a
+    // run's results on as they come. Text requests of other threads wait.
+    void ReadResults(const std::function<void(ResultsBatch&)>& read);
+    // Frees the frames below frames and the markers below markers (whole
+    // storage blocks of them): a run written out as it goes keeps memory
+    // flat. Afterwards the run can no longer be read whole: Frames(),
+    // Markers() and Export throw HostError, as does asking for a freed item.
+    void ReleaseResultsBelow(U64 frames, U64 markers);
+
     // Result strings.
     std::vector<std::string> BubbleTexts(U64 frameIndex, DisplayBase base);
     // Appends to the list as it stands unless clearFirst.
-    std::vector<std::string> FrameTableTexts(U64 frameIndex, DisplayBase base, bool clearFirst = true);
+    std::vector<std::string> FrameTableTexts(U64 frameIndex, DisplayBase base,
+                                             bool clearFirst = true);
     std::vector<std::string> PacketTableTexts(U64 packetId, DisplayBase base);
     std::vector<std::string> TransactionTableTexts(U64 transactionId, DisplayBase base);
     std::vector<std::string> ResultStrings() const;  // the list as it stands
@@ -115,7 +128,8 @@ public:
     void Export(const std::string& path, DisplayBase base, ExportProgress progress = {});
 
     // Simulated data: calls GenerateSimulationData and returns its descriptors.
-    std::vector<SimulationChannelDescriptor*> GenerateSimulation(U64 targetSample, U32 sampleRateHz);
+    std::vector<SimulationChannelDescriptor*> GenerateSimulation(U64 targetSample,
+                                                                 U32 sampleRateHz);
 
 private:
     const PluginLibrary& library;
