@@ -1,6 +1,8 @@
 #include "hostside/Capture.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CaptureStorage.h"
 #include "hostside/HostError.h"
@@ -61,13 +63,22 @@ BitState Capture::InitialLevel() const {
 
 void Capture::AppendEdges(const U64* edges, U64 count) {
     ValidateEdges(*storage, edges, count);
-    if (count == 0) return;
+    if (storage->tap) {
+        Store(storage->tap->Pass(edges, count));
+        return;
+    }
+    Store(EdgeBatch{edges, count});
+}
+
+// Stores a checked batch and publishes it to the cursors.
+void Capture::Store(EdgeBatch batch) {
+    if (batch.count == 0) return;
     const U64 stored = storage->edgeCount.load(std::memory_order_relaxed);
-    for (U64 i = 0; i < count; ++i) storage->edges.Slot(stored + i) = edges[i];
-    storage->lastEdge = edges[count - 1];
+    for (U64 i = 0; i < batch.count; ++i) storage->edges.Slot(stored + i) = batch.edges[i];
+    storage->lastEdge = batch.edges[batch.count - 1];
     // An edge at s means sample s exists.
     RaiseTo(storage->totalSamples, storage->lastEdge + 1);
-    storage->edgeCount.store(stored + count, std::memory_order_release);
+    storage->edgeCount.store(stored + batch.count, std::memory_order_release);
     storage->WakeWaiters();
 }
 
@@ -76,10 +87,15 @@ void Capture::AppendEdge(U64 sample) {
 }
 
 void Capture::ExtendTo(U64 totalSamples) {
+    if (storage->tap && !storage->tapFinished) Store(storage->tap->Reach(totalSamples));
     RaiseTo(storage->totalSamples, totalSamples);
 }
 
 void Capture::Complete() {
+    if (storage->tap && !storage->tapFinished) {
+        storage->tapFinished = true;
+        Store(storage->tap->Finish(TotalSamples()));
+    }
     storage->complete.store(true, std::memory_order_release);
     storage->WakeWaiters();
 }
@@ -95,6 +111,28 @@ void Capture::Fail(const std::string& reason) {
 
 void Capture::ReleaseEdgesOnceRead() {
     storage->releaseOnceRead.store(true, std::memory_order_release);
+}
+
+void Capture::SetEdgeTap(std::shared_ptr<EdgeTap> tap) {
+    if (storage->tap) throw HostError("this capture has an edge tap already: set one tap only");
+    if (storage->read.load(std::memory_order_acquire)) {
+        throw HostError(
+            "an edge tap was set after a run began reading the capture: set it before the run "
+            "starts");
+    }
+    // No cursor has read yet: the edges stored so far are taken back and
+    // passed through the tap like any later batch.
+    const U64 count = storage->edgeCount.load(std::memory_order_relaxed);
+    std::vector<U64> early(count);
+    for (U64 i = 0; i < count; ++i) early[i] = storage->edges.At(i);
+    storage->edgeCount.store(0, std::memory_order_release);
+    storage->lastEdge = 0;
+    storage->tap = std::move(tap);
+    const bool complete = storage->complete.load(std::memory_order_acquire);
+    storage->complete.store(false, std::memory_order_release);
+    Store(storage->tap->Pass(early.data(), count));
+    Store(storage->tap->Reach(TotalSamples()));
+    if (complete) Complete();
 }
 
 U64 Capture::EdgeCount() const {

@@ -10,7 +10,9 @@
 using hostside::CaptureStorage;
 
 CaptureCursor::CaptureCursor(std::shared_ptr<hostside::Capture> source, RunState& runState)
-    : capture(std::move(source)), storage(*capture->storage), run(runState) {}
+    : capture(std::move(source)), storage(*capture->storage), run(runState) {
+    storage.read.store(true, std::memory_order_release);
+}
 
 void CaptureCursor::Stopped() {
     throw WorkerStopped{};

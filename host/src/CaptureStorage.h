@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "SegmentedArray.h"
 #include "analyzer/AnalyzerTypes.h"
+#include "hostside/EdgeTap.h"
 
 namespace hostside {
 
@@ -36,6 +38,12 @@ public:
     mutable std::mutex waitMutex;  // guards damageReason and the wait on grown
     std::condition_variable grown;
     std::string damageReason;
+
+    // Writer side only: the program's stage before the stored edges.
+    std::shared_ptr<EdgeTap> tap;
+    bool tapFinished = false;
+    // Set by the first cursor to read: a tap can no longer be put in front.
+    std::atomic<bool> read{false};
 
     // Release mode (set before a run starts): the claiming cursor frees the
     // blocks it has read; releasedBelow is the first edge still stored.

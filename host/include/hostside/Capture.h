@@ -12,6 +12,7 @@
 
 #include "analyzer/AnalyzerExport.h"
 #include "analyzer/AnalyzerTypes.h"
+#include "hostside/EdgeTap.h"
 
 class CaptureCursor;
 
@@ -47,6 +48,12 @@ public:
     // HostError; counts, length and levels stay available.
     void ReleaseEdgesOnceRead();
 
+    // Puts a tap between the writer and the stored edges (see EdgeTap.h).
+    // Call before a run starts: the edges stored so far go through the tap
+    // first, in order, and are stored again as it returns them. Throws
+    // HostError once a run has read the capture or a tap is set already.
+    void SetEdgeTap(std::shared_ptr<EdgeTap> tap);
+
     // Reader side, safe from any thread.
     U64 EdgeCount() const;
     U64 Edge(U64 index) const;  // index < EdgeCount(), not yet freed
@@ -57,6 +64,8 @@ public:
     BitState LevelAtEnd() const;
 
 private:
+    void Store(EdgeBatch batch);
+
     friend class ::CaptureCursor;
     std::unique_ptr<CaptureStorage> storage;
 };
