@@ -1,7 +1,9 @@
 #include "app/SourceFactory.h"
 
+#include <cmath>
 #include <filesystem>
 
+#include "app/FileSource.h"
 #include "app/SimulatedSource.h"
 #include "app/UserError.h"
 
@@ -28,13 +30,15 @@ std::string FormatOf(const DecodeOptions& options) {
                     "vcd, csv or raw");
 }
 
-std::unique_ptr<capture::CaptureReader> OpenSource(const DecodeOptions& options,
-                                                   hostside::AnalyzerSession& session) {
+std::unique_ptr<CaptureSource> OpenSource(const DecodeOptions& options,
+                                          hostside::AnalyzerSession& session) {
     if (options.input.empty()) {
-        return std::make_unique<SimulatedSource>(session, options.durationSeconds);
+        const U32 rate = options.sampleRateHz.value_or(1000000);
+        const U64 samples = static_cast<U64>(std::llround(options.durationSeconds * rate));
+        return std::make_unique<SimulatedSource>(session, samples, rate);
     }
-    return capture::OpenCaptureReader(options.input, FormatOf(options),
-                                      options.unitSize.value_or(1));
+    return std::make_unique<FileSource>(
+        capture::OpenCaptureReader(options.input, FormatOf(options), options.unitSize.value_or(1)));
 }
 
 }  // namespace app

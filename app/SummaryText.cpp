@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "capture/QuotedText.h"
-#include "capture/SampleRateText.h"
+#include "capture/SrWriter.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "capture/SampleRateText.h"
+#include "capture/DecimalNumber.h"
 
 namespace capture {
 namespace {

@@ -4,9 +4,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "capture/CaptureError.h"
-#include "capture/DecimalNumber.h"
-#include "capture/SampleRateText.h"
+#include "capture/SrWriter.h"
+#include "hostside/HostError.h"
 
 namespace capture {
 
@@ -16,6 +15,12 @@ __extension__ typedef unsigned __int128 U128;
 
 constexpr U32 FinestExponent = 15;  // femtoseconds
 constexpr U64 UnitsPerSampleWhenRounding = 1000;
+
+constexpr U64 PowerOfTen(U32 exponent) {
+    U64 value = 1;
+    while (exponent-- > 0) value *= 10;
+    return value;
+}
 
 // "1 us", "100 ps": the unit VCD allows for 10^-exponent seconds.
 std::string TimescaleText(U32 exponent) {
@@ -45,12 +50,12 @@ VcdWriter::VcdWriter(const std::string& path, U32 sampleRateHz, BitState initial
       exponent(TimescaleExponent(sampleRateHz)),
       level(initialLevel != BitLow) {
     if (sampleRateHz == 0) {
-        throw CaptureError("cannot write " + path + ": the sample rate is 0; give the rate");
+        throw hostside::HostError("cannot write " + path + ": the sample rate is 0; give the rate");
     }
     file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
-        throw CaptureError("cannot create " + path + ": " + std::strerror(errno) +
-                           "; check the folder exists and is writable");
+        throw hostside::HostError("cannot create " + path + ": " + std::strerror(errno) +
+                                  "; check the folder exists and is writable");
     }
     std::fprintf(file,
                  "$version railsnoop $end\n"
@@ -114,7 +119,7 @@ void VcdWriter::Finish(U64 totalSamples) {
 }
 
 void VcdWriter::Fail(const std::string& what) {
-    throw CaptureError("cannot write " + path + ": " + what);
+    throw hostside::HostError("cannot write " + path + ": " + what);
 }
 
 }  // namespace capture

@@ -19,7 +19,6 @@
 #include "capture/CsvWriter.h"
 #include "capture/DecimalNumber.h"
 #include "capture/RawWriter.h"
-#include "capture/SampleRateText.h"
 #include "capture/SrReader.h"
 #include "capture/SrWriter.h"
 #include "capture/VcdWriter.h"

@@ -1,0 +1,37 @@
+// The program's tap on a run's capture: on the reader's thread, before the
+// plug-in's cursor reads (and frees) them, every edge goes first through the
+// glitch filter of --ignore-pulses, if asked for, and then to the timing
+// measurement, if asked for. The plug-in decodes the edges the filter keeps,
+// and timing measures the same edges, in the same pass.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "hostside/EdgeTap.h"
+#include "timing/GlitchFilter.h"
+#include "timing/TimingAnalyzer.h"
+
+namespace app {
+
+class RunTap : public hostside::EdgeTap {
+public:
+    // maxPulseSamples: drop pulses up to this width; timing: measure (may be null).
+    RunTap(std::optional<std::uint64_t> maxPulseSamples, timing::TimingAnalyzer* timing);
+
+    hostside::EdgeBatch Pass(const U64* edges, U64 count) override;
+    hostside::EdgeBatch Reach(U64 totalSamples) override;
+    hostside::EdgeBatch Finish(U64 totalSamples) override;
+
+    // Null when no pulses are dropped.
+    const timing::GlitchFilter* Filter() const { return filter ? &*filter : nullptr; }
+
+private:
+    hostside::EdgeBatch Measure(std::span<const std::uint64_t> kept);
+
+    std::optional<timing::GlitchFilter> filter;
+    timing::TimingAnalyzer* timing;
+};
+
+}  // namespace app

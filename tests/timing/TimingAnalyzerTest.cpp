@@ -1,0 +1,359 @@
+// The timing measurement from exact half-bit widths: statistics, skews,
+// every compliance rule just inside and just outside its limit, stretched
+// zeros, cutouts, glitches, the lead-in, and the same packets the plug-in
+// reads.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/DccSignal.h"
+#include "support/PluginHarness.h"
+#include "timing/TimingAnalyzer.h"
+#include "vocabulary/FrameKind.h"
+
+namespace {
+
+using timing::RuleTally;
+using timing::TimingAnalyzer;
+
+constexpr U32 Rate = 1'000'000;
+
+TimingAnalyzer Measure(const DccSignal& signal) {
+    TimingAnalyzer timing(signal.SampleRate());
+    timing.Feed(signal.Edges().data(), signal.Edges().size());
+    timing.Finish(signal.Here() + 1);
+    return timing;
+}
+
+RuleTally Rule(const TimingAnalyzer& timing, const std::string& standard, const std::string& text) {
+    for (const RuleTally& tally : timing.Compliance()) {
+        if (tally.rule->standard == standard && tally.rule->text == text) return tally;
+    }
+    throw std::runtime_error("no rule '" + text + "' of " + standard);
+}
+
+// A whole half-bit before the packet that cannot be a one: the preamble after
+// it is complete, so nothing of the packet is lead-in.
+DccSignal Lead(U32 rate = Rate) {
+    return std::move(DccSignal(rate).Half(200));
+}
+
+TEST(TimingStatistics, CountsExtremesMeansPercentilesAndSkewsComeOutExactly) {
+    DccSignal signal = Lead();
+    for (int bit = 0; bit < 14; ++bit) signal.Halves({56, 60});
+    signal.Zero().Byte(0x03).Zero().Byte(0x90).Zero().Byte(0x93).One();
+    const TimingAnalyzer timing = Measure(signal);
+
+    EXPECT_EQ(timing.Packets(), 1u);
+    EXPECT_EQ(timing.LeadInPackets(), 0u);
+    EXPECT_EQ(timing.LeadInSamples(), 200u);
+    EXPECT_EQ(timing.HalfBitsInPackets(), 2u * 14 + 18 * 3 + 2);
+
+    const auto& one = timing.One();
+    EXPECT_EQ(one.stats.Count(), 46u);  // 14 preamble bits, 8 data ones, the end bit
+    EXPECT_EQ(one.stats.Min(), 56u);
+    EXPECT_EQ(one.stats.Max(), 60u);
+    EXPECT_DOUBLE_EQ(one.stats.Mean(), 58.0);
+    EXPECT_NEAR(one.stats.Std(), std::sqrt(112.0 / 46), 1e-9);
+    EXPECT_EQ(one.histogram.PercentileUs(0.01), 56.0);
+    EXPECT_EQ(one.histogram.PercentileUs(0.50), 58.0);
+    EXPECT_EQ(one.histogram.PercentileUs(0.99), 60.0);
+
+    const auto& zero = timing.Zero();
+    EXPECT_EQ(zero.stats.Count(), 38u);  // start bit, two separators, 16 data zeros
+    EXPECT_EQ(zero.stats.Min(), 100u);
+    EXPECT_EQ(zero.stats.Max(), 100u);
+    EXPECT_EQ(timing.StretchedZero().stats.Count(), 0u);
+
+    // Preamble bits paired back from the start bit: (56, 60) each, skew 4.
+    EXPECT_EQ(timing.OneSkew().widths.stats.Count(), 23u);
+    EXPECT_EQ(timing.OneSkew().widths.stats.Max(), 4u);
+    EXPECT_EQ(timing.OneSkew().over3Count, 14u);
+    EXPECT_EQ(timing.OneSkew().over6Count, 0u);
+    EXPECT_EQ(timing.ZeroSkew().widths.stats.Count(), 19u);
+    EXPECT_EQ(timing.ZeroSkew().widths.stats.Max(), 0u);
+
+    EXPECT_EQ(timing.PreambleBits().Min(), 14u);
+    EXPECT_EQ(timing.PreambleCounts()[14], 1u);
+    EXPECT_EQ(Rule(timing, "NMRA S-9.1 command station", "one bit halves within 3 µs").outside,
+              14u);
+    EXPECT_EQ(Rule(timing, "NMRA S-9.1 decoder", "one bit halves within 6 µs").outside, 0u);
+}
+
+// One rule's limit, met and missed by one microsecond (or one bit).
+struct RuleCase {
+    const char* what;
+    U64 oneA, oneB;    // the halves of the first preamble bit
+    U64 zeroA, zeroB;  // the halves of the packet start bit
+    unsigned preamble;
+    const char* standard;
+    const char* rule;
+    U64 outside;
+    U64 worst;  // µs, or bits
+};
+
+class ComplianceRules : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(ComplianceRules, JustInsideAndJustOutside) {
+    const RuleCase& c = GetParam();
+    DccSignal signal = Lead();
+    signal.Halves({c.oneA, c.oneB}).Ones(c.preamble - 1);
+    signal.Halves({c.zeroA, c.zeroB}).Byte(0x03).Zero().Byte(0x90).Zero().Byte(0x93).One();
+    const TimingAnalyzer timing = Measure(signal);
+    ASSERT_EQ(timing.Packets(), 1u) << c.what;
+    const RuleTally tally = Rule(timing, c.standard, c.rule);
+    EXPECT_EQ(tally.outside, c.outside) << c.what;
+    EXPECT_EQ(tally.worstValue, c.worst) << c.what;
+}
+
+constexpr const char* NmraStation = "NMRA S-9.1 command station";
+constexpr const char* NmraDecoder = "NMRA S-9.1 decoder";
+constexpr const char* RcnStation = "RCN-210 command station";
+constexpr const char* RcnTrack = "RCN-210 track";
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryLimit, ComplianceRules,
+    testing::Values(
+        RuleCase{"55", 55, 58, 100, 100, 17, NmraStation, "one half-bit 55-61 µs", 0, 55},
+        RuleCase{"54", 54, 58, 100, 100, 17, NmraStation, "one half-bit 55-61 µs", 1, 54},
+        RuleCase{"61", 61, 58, 100, 100, 17, NmraStation, "one half-bit 55-61 µs", 0, 61},
+        RuleCase{"62", 62, 58, 100, 100, 17, NmraStation, "one half-bit 55-61 µs", 1, 62},
+        RuleCase{"52", 52, 58, 100, 100, 17, NmraDecoder, "one half-bit 52-64 µs", 0, 52},
+        RuleCase{"51", 51, 58, 100, 100, 17, NmraDecoder, "one half-bit 52-64 µs", 1, 51},
+        RuleCase{"64", 64, 58, 100, 100, 17, NmraDecoder, "one half-bit 52-64 µs", 0, 64},
+        RuleCase{"65", 65, 58, 100, 100, 17, NmraDecoder, "one half-bit 52-64 µs", 1, 65},
+        RuleCase{"56", 56, 58, 100, 100, 17, RcnStation, "one half-bit 56-60 µs", 0, 56},
+        RuleCase{"55r", 55, 58, 100, 100, 17, RcnStation, "one half-bit 56-60 µs", 1, 55},
+        RuleCase{"60", 60, 58, 100, 100, 17, RcnStation, "one half-bit 56-60 µs", 0, 60},
+        RuleCase{"61r", 61, 58, 100, 100, 17, RcnStation, "one half-bit 56-60 µs", 1, 61},
+        RuleCase{"55t", 55, 58, 100, 100, 17, RcnTrack, "one half-bit 55-61 µs", 0, 55},
+        RuleCase{"62t", 62, 58, 100, 100, 17, RcnTrack, "one half-bit 55-61 µs", 1, 62},
+        RuleCase{"skew 3", 58, 61, 100, 100, 17, NmraStation, "one bit halves within 3 µs", 0, 3},
+        RuleCase{"skew 4", 58, 62, 100, 100, 17, NmraStation, "one bit halves within 3 µs", 1, 4},
+        RuleCase{"skew 4 rcn", 62, 58, 100, 100, 17, RcnStation, "one bit halves within 3 µs", 1,
+                 4},
+        RuleCase{"skew 6", 58, 64, 100, 100, 17, NmraDecoder, "one bit halves within 6 µs", 0, 6},
+        RuleCase{"skew 7", 58, 65, 100, 100, 17, NmraDecoder, "one bit halves within 6 µs", 1, 7},
+        RuleCase{"95", 58, 58, 95, 100, 17, NmraStation, "zero half-bit 95-9900 µs", 0, 95},
+        RuleCase{"94", 58, 58, 94, 100, 17, NmraStation, "zero half-bit 95-9900 µs", 1, 94},
+        RuleCase{"9900", 58, 58, 9900, 100, 17, NmraStation, "zero half-bit 95-9900 µs", 0, 9900},
+        RuleCase{"9901", 58, 58, 9901, 100, 17, NmraStation, "zero half-bit 95-9900 µs", 1, 9901},
+        RuleCase{"90", 58, 58, 90, 100, 17, NmraDecoder, "zero half-bit 90-10000 µs", 0, 90},
+        RuleCase{"89", 58, 58, 89, 100, 17, NmraDecoder, "zero half-bit 90-10000 µs", 1, 89},
+        RuleCase{"10000", 58, 58, 10000, 100, 17, NmraDecoder, "zero half-bit 90-10000 µs", 0,
+                 10000},
+        RuleCase{"10001", 58, 58, 10001, 100, 17, NmraDecoder, "zero half-bit 90-10000 µs", 1,
+                 10001},
+        RuleCase{"97", 58, 58, 97, 100, 17, RcnStation, "zero half-bit 97-114 µs (no stretching)",
+                 0, 97},
+        RuleCase{"96", 58, 58, 96, 100, 17, RcnStation, "zero half-bit 97-114 µs (no stretching)",
+                 1, 96},
+        RuleCase{"114", 58, 58, 114, 100, 17, RcnStation, "zero half-bit 97-114 µs (no stretching)",
+                 0, 114},
+        RuleCase{"115", 58, 58, 115, 100, 17, RcnStation, "zero half-bit 97-114 µs (no stretching)",
+                 1, 115},
+        RuleCase{"116", 58, 58, 116, 100, 17, RcnTrack, "zero half-bit 95-116 µs (no stretching)",
+                 0, 116},
+        RuleCase{"117", 58, 58, 117, 100, 17, RcnTrack, "zero half-bit 95-116 µs (no stretching)",
+                 1, 117},
+        RuleCase{"12000", 58, 58, 6000, 6000, 17, NmraStation, "zero bit at most 12000 µs", 0,
+                 12000},
+        RuleCase{"12001", 58, 58, 6000, 6001, 17, NmraStation, "zero bit at most 12000 µs", 1,
+                 12001},
+        RuleCase{"14 bits", 58, 58, 100, 100, 14, NmraStation, "preamble at least 14 bits", 0, 14},
+        RuleCase{"13 bits", 58, 58, 100, 100, 13, NmraStation, "preamble at least 14 bits", 1, 13},
+        RuleCase{"10 bits", 58, 58, 100, 100, 10, NmraDecoder, "preamble at least 10 bits", 0, 10},
+        RuleCase{"9 bits", 58, 58, 100, 100, 9, NmraDecoder, "preamble at least 10 bits", 1, 9},
+        RuleCase{"17 bits", 58, 58, 100, 100, 17, RcnStation, "preamble at least 17 bits (RCN-211)",
+                 0, 17},
+        RuleCase{"16 bits", 58, 58, 100, 100, 16, RcnTrack, "preamble at least 17 bits (RCN-211)",
+                 1, 16}),
+    [](const testing::TestParamInfo<RuleCase>& info) {
+        std::string name = info.param.what;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        }
+        return name;
+    });
+
+TEST(TimingStatistics, AStretchedZeroIsAClassOfItsOwn) {
+    DccSignal signal = Lead();
+    signal.Ones(17).Zero().Byte(0x03).Halves({100, 5000}).Byte(0x90).Zero().Byte(0x93).One();
+    const TimingAnalyzer timing = Measure(signal);
+    ASSERT_EQ(timing.Packets(), 1u);
+    EXPECT_EQ(timing.StretchedZero().stats.Count(), 1u);
+    EXPECT_EQ(timing.StretchedZero().stats.Min(), 5000u);
+    EXPECT_EQ(timing.Zero().stats.Count(), 37u);
+    EXPECT_EQ(timing.Zero().stats.Max(), 100u);
+    // A stretched zero bit has no skew to speak of.
+    EXPECT_EQ(timing.ZeroSkew().widths.stats.Count(), 18u);
+    EXPECT_EQ(Rule(timing, NmraStation, "zero half-bit 95-9900 µs").outside, 0u);
+    const RuleTally rcn = Rule(timing, RcnStation, "zero half-bit 97-114 µs (no stretching)");
+    EXPECT_EQ(rcn.outside, 1u);
+    EXPECT_EQ(rcn.worstValue, 5000u);
+}
+
+// What follows a packet's end bit, and what the report makes of it.
+struct CutoutCase {
+    const char* what;
+    std::vector<U64> after;  // intervals after the end bit, µs
+    U64 cutouts;
+    U64 startsSeen;
+    U64 endUs;
+    U64 startOutside;
+    U64 endOutside;
+};
+
+class Cutouts : public testing::TestWithParam<CutoutCase> {};
+
+TEST_P(Cutouts, RecognisedAfterAnEndBitAndJudgedApart) {
+    const CutoutCase& c = GetParam();
+    DccSignal signal = Lead();
+    signal.Packet(17, {0x03, 0x90, 0x93});
+    U64 endBit = 0;
+    signal.Mark(endBit);
+    for (U64 us : c.after) signal.Half(us);
+    signal.Packet(16, {0x03, 0x90, 0x93});
+    const TimingAnalyzer timing = Measure(signal);
+    EXPECT_EQ(timing.Packets(), 2u) << c.what;
+    EXPECT_EQ(timing.Cutouts(), c.cutouts) << c.what;
+    EXPECT_EQ(timing.CutoutStart().stats.Count(), c.startsSeen) << c.what;
+    if (c.cutouts > 0) {
+        EXPECT_EQ(timing.CutoutEnd().stats.Max(), c.endUs) << c.what;
+        EXPECT_EQ(timing.LastCutout().begin, endBit) << c.what;
+    }
+    EXPECT_EQ(
+        Rule(timing, "RCN-217 RailCom cutout", "cutout starts 26-32 µs after the end bit").outside,
+        c.startOutside)
+        << c.what;
+    EXPECT_EQ(
+        Rule(timing, "RCN-217 RailCom cutout", "cutout ends 454-488 µs after the end bit").outside,
+        c.endOutside)
+        << c.what;
+    // Not a timing fault: the half-bits of the packets stay nominal.
+    EXPECT_EQ(timing.One().stats.Min(), 58u) << c.what;
+    EXPECT_EQ(timing.Unclassed(), 0u) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, Cutouts,
+    testing::Values(CutoutCase{"nominal, start seen", {29, 442}, 1, 1, 471, 0, 0},
+                    CutoutCase{"nominal, merged", {471}, 1, 0, 471, 0, 0},
+                    CutoutCase{"merged, broken half after it", {471, 48}, 1, 0, 471, 0, 0},
+                    CutoutCase{"ends too late", {29, 500}, 1, 1, 529, 0, 1},
+                    CutoutCase{"starts too late", {40, 431}, 1, 1, 471, 1, 0},
+                    CutoutCase{"none", {}, 0, 0, 0, 0, 0}),
+    [](const testing::TestParamInfo<CutoutCase>& info) { return std::to_string(info.index); });
+
+TEST(Cutouts, ALongHalfBitInsideAPreambleIsNoCutout) {
+    DccSignal signal = Lead();
+    signal.Packet(17, {0x03, 0x90, 0x93}).Ones(8).Half(471).Packet(17, {0x03, 0x90, 0x93});
+    const TimingAnalyzer timing = Measure(signal);
+    EXPECT_EQ(timing.Cutouts(), 0u);
+    EXPECT_EQ(timing.Packets(), 2u);
+    EXPECT_EQ(timing.BrokenPackets(), 1u);  // the 471 µs half-bit ended that preamble
+    EXPECT_EQ(timing.StretchedZero().stats.Max(), 471u);
+}
+
+TEST(Glitches, ListedWithWidthAndPlaceFirstTwentyThenCounted) {
+    DccSignal signal = Lead();
+    std::vector<U64> at;
+    for (int i = 0; i < 25; ++i) {
+        signal.Packet(17, {0x03, 0x90, 0x93}).Ones(2);
+        U64 here = 0;
+        signal.Half(20).Mark(here).Halves({1 + static_cast<U64>(i % 3), 30});
+        at.push_back(here);
+    }
+    const TimingAnalyzer timing = Measure(signal);
+    EXPECT_EQ(timing.GlitchCount(), 25u);
+    EXPECT_EQ(timing.WidestGlitch(), 3u);
+    const std::vector<timing::Glitch> listed = timing.FirstGlitches();
+    ASSERT_EQ(listed.size(), 20u);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i].sample, at[i]);
+        EXPECT_EQ(listed[i].width, 1 + i % 3);
+    }
+}
+
+TEST(LeadIn, HalfBitsBeforeTheFirstCompletePreambleAreLeadIn) {
+    struct Case {
+        const char* what;
+        std::vector<U64> before;  // from sample 0
+        U64 leadInPackets;
+    };
+    for (const Case& c :
+         {Case{"starts in a preamble", {}, 1}, Case{"cut one half-bit first", {30}, 1},
+          Case{"whole zero first", {200}, 0}}) {
+        DccSignal signal(Rate);
+        for (U64 us : c.before) signal.Half(us);
+        signal.Ones(9).Zero().Byte(0x03).Zero().Byte(0x90).Zero().Byte(0x93).One();
+        U64 second = 0;
+        signal.Mark(second).Packet(14, {0x03, 0x90, 0x93});
+        const TimingAnalyzer timing = Measure(signal);
+        EXPECT_EQ(timing.LeadInPackets(), c.leadInPackets) << c.what;
+        EXPECT_EQ(timing.Packets(), 2 - c.leadInPackets) << c.what;
+        EXPECT_EQ(timing.LeadInSamples(), c.leadInPackets ? second : 200) << c.what;
+        // The cut preamble of 9 bits is no fault when it is lead-in.
+        EXPECT_EQ(Rule(timing, NmraDecoder, "preamble at least 10 bits").outside,
+                  c.leadInPackets ? 0u : 1u)
+            << c.what;
+    }
+}
+
+TEST(PacketTiming, GapsRateAndPacketsToOneAddressUnderFiveMilliseconds) {
+    DccSignal signal = Lead();
+    signal.Packet(14, {0x03, 0x90, 0x93});        // loco 3
+    signal.Packet(14, {0x03, 0x90, 0x93});        // loco 3 again, 1.624 ms later: too close
+    signal.Packet(14, {0x05, 0x90, 0x95});        // loco 5
+    signal.Packet(40, {0x03, 0x90, 0x93});        // loco 3, over 5 ms after its last one
+    signal.Packet(14, {0xFF, 0x00, 0xFF});        // idle: no loco
+    signal.Packet(14, {0xC1, 0x02, 0x90, 0x53});  // long address 258
+    signal.Packet(14, {0xC1, 0x02, 0x90, 0x53});
+    const TimingAnalyzer timing = Measure(signal);
+    ASSERT_EQ(timing.Packets(), 7u);
+    EXPECT_EQ(timing.SameAddressUnder5ms(), 2u);
+    EXPECT_EQ(timing.Gaps().Count(), 6u);
+    EXPECT_EQ(timing.Gaps().Min(), 14u * 116);
+    EXPECT_EQ(timing.Gaps().Max(), 40u * 116);
+}
+
+// The measurement reads the signal as the plug-in's decoder does: the same
+// packets and preambles, faults and all, at a rate where the limits truncate.
+TEST(DecoderAgreement, SamePacketsAndPreamblesAsThePlugin) {
+    for (U32 rate : {1'000'000u, 1'500'000u, 4'000'000u}) {
+        DccSignal signal = Lead(rate);
+        signal.Packet(14, {0x03, 0x90, 0x93});
+        signal.Ones(12).Halves({58, 66}).Zero().Byte(0x03).One();                // flagged skew
+        signal.Ones(8).Zero().Byte(0x05).Zero().Byte(0x05).One();                // short but read
+        signal.Ones(5).Zero().Byte(0x07).One();                                  // no preamble
+        signal.Ones(14).Zero().Byte(0x03).Halves({58, 100}).One();               // halves differ
+        signal.Ones(14).Zero().Halves({74, 100}).Byte(0x03).One();               // no class
+        signal.Ones(14).Zero().Byte(0x03).Halves({100, 6000}).Byte(0x03).One();  // stretched
+        signal.Ones(14).Zero().Byte(0x03).Halves({58, 70}).Byte(0x03).One();     // rejected
+        signal.Ones(20).Zero().Byte(0xFF).Zero().Byte(0x00).Zero().Byte(0xFF).One();
+        signal.Ones(3).Halves({29, 442}).Packet(17, {0x03, 0x90, 0x93});
+        const TimingAnalyzer timing = Measure(signal);
+        const DecodeResult decoded = Decode(signal);
+        std::vector<U64> preambles;
+        U64 checksums = 0;
+        for (const Frame& frame : decoded.frames) {
+            if (frame.frameKind == FrameKind::Preamble) preambles.push_back(frame.dataValue);
+            if (frame.frameKind == FrameKind::Checksum) ++checksums;
+        }
+        EXPECT_GE(checksums, 6u) << rate;
+        EXPECT_EQ(timing.Packets() + timing.LeadInPackets(), checksums) << rate;
+        EXPECT_EQ(timing.PreambleBits().Count(), preambles.size()) << rate;
+        U64 counted = 0;
+        for (std::size_t bits = 0; bits < TimingAnalyzer::PreambleLengths; ++bits) {
+            counted += timing.PreambleCounts()[bits];
+        }
+        EXPECT_EQ(counted, preambles.size()) << rate;
+        for (U64 bits : preambles) EXPECT_GE(timing.PreambleCounts()[bits], 1u) << rate;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "timing/Compliance.h"
+
+#include <algorithm>
+
+namespace timing {
+namespace {
+
+// Station, decoder, station, track: the half-bit windows, the one bit's skew,
+// the zero bit's length and the preamble.
+std::vector<Rule> MakeRules() {
+    constexpr std::uint64_t Any = std::numeric_limits<std::uint32_t>::max();
+    const char* nmraStation = "NMRA S-9.1 command station";
+    const char* nmraDecoder = "NMRA S-9.1 decoder";
+    const char* rcnStation = "RCN-210 command station";
+    const char* rcnTrack = "RCN-210 track";
+    const char* railCom = "RCN-217 RailCom cutout";
+    using S = RuleSubject;
+    return {
+        {nmraStation, "every half-bit a one or a zero", S::AnyHalf, 0, 0},
+        {nmraStation, "one half-bit 55-61 µs", S::OneHalf, 55, 61},
+        {nmraStation, "zero half-bit 95-9900 µs", S::ZeroHalf, 95, 9900},
+        {nmraStation, "one bit halves within 3 µs", S::OneBitSkew, 0, 3},
+        {nmraStation, "zero bit at most 12000 µs", S::ZeroBit, 0, 12000},
+        {nmraStation, "preamble at least 14 bits", S::Preamble, 14, Any},
+        {nmraDecoder, "every half-bit a one or a zero", S::AnyHalf, 0, 0},
+        {nmraDecoder, "one half-bit 52-64 µs", S::OneHalf, 52, 64},
+        {nmraDecoder, "zero half-bit 90-10000 µs", S::ZeroHalf, 90, 10000},
+        {nmraDecoder, "one bit halves within 6 µs", S::OneBitSkew, 0, 6},
+        {nmraDecoder, "zero bit at most 12000 µs", S::ZeroBit, 0, 12000},
+        {nmraDecoder, "preamble at least 10 bits", S::Preamble, 10, Any},
+        {rcnStation, "every half-bit a one or a zero", S::AnyHalf, 0, 0},
+        {rcnStation, "one half-bit 56-60 µs", S::OneHalf, 56, 60},
+        {rcnStation, "zero half-bit 97-114 µs (no stretching)", S::ZeroHalf, 97, 114},
+        {rcnStation, "one bit halves within 3 µs", S::OneBitSkew, 0, 3},
+        {rcnStation, "preamble at least 17 bits (RCN-211)", S::Preamble, 17, Any},
+        {rcnTrack, "every half-bit a one or a zero", S::AnyHalf, 0, 0},
+        {rcnTrack, "one half-bit 55-61 µs", S::OneHalf, 55, 61},
+        {rcnTrack, "zero half-bit 95-116 µs (no stretching)", S::ZeroHalf, 95, 116},
+        {rcnTrack, "one bit halves within 3 µs", S::OneBitSkew, 0, 3},
+        {rcnTrack, "preamble at least 17 bits (RCN-211)", S::Preamble, 17, Any},
+        {railCom, "cutout starts 26-32 µs after the end bit", S::CutoutStart, 26, 32},
+        {railCom, "cutout ends 454-488 µs after the end bit", S::CutoutEnd, 454, 488},
+    };
+}
+
+}  // namespace
+
+const std::vector<Rule>& StandardRules() {
+    static const std::vector<Rule> rules = MakeRules();
+    return rules;
+}
+
+std::vector<std::string> Standards(const std::vector<RuleTally>& tallies) {
+    std::vector<std::string> names;
+    for (const RuleTally& tally : tallies) {
+        if (std::find(names.begin(), names.end(), tally.rule->standard) == names.end()) {
+            names.push_back(tally.rule->standard);
+        }
+    }
+    return names;
+}
+
+std::vector<RuleTally> TalliesFor(const std::vector<Rule>& rules, SampleClock clock) {
+    std::vector<RuleTally> tallies;
+    for (const Rule& rule : rules) {
+        RuleTally tally{&rule};
+        if (rule.subject == RuleSubject::Preamble) {
+            tally.low = rule.lowUs;
+            tally.high = rule.highUs;
+        } else {
+            tally.low = clock.AtLeast(rule.lowUs);
+            tally.high = clock.AtMost(rule.highUs);
+        }
+        tallies.push_back(tally);
+    }
+    return tallies;
+}
+
+}  // namespace timing

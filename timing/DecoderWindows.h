@@ -1,0 +1,53 @@
+// How the plug-in's standard profile classes half-bits and bits, in samples,
+// so the timing report counts the same half-bits the decoder reads. The
+// limits are the plug-in's, converted as it converts them (rate * µs / 1e6,
+// truncated); the program does not link the plug-in, so they are restated
+// here and a test holds the two together.
+#pragma once
+
+#include <cstdint>
+
+namespace timing {
+
+enum class HalfClass : std::uint8_t { Invalid, One, Zero };
+
+// Both ends included.
+struct Window {
+    std::uint64_t min = 0;
+    std::uint64_t max = 0;
+    bool Holds(std::uint64_t width) const { return width >= min && width <= max; }
+};
+
+struct DecoderWindows {
+    // The standard profile (what a decoder must accept).
+    Window zeroHalf;
+    Window oneHalf;
+    std::uint64_t zeroBitMax = 0;
+    std::uint64_t oneSkewMax = 0;
+    std::uint32_t minPreambleBits = 10;
+    // Read anyway, with a marker, when outside the profile.
+    Window relaxedZeroHalf;
+    Window relaxedOneHalf;
+    // A bit beyond these ends the packet.
+    std::uint64_t oneSkewLimit = 0;
+    std::uint64_t zeroBitLimit = 0;
+    // Fewer one bits than this are no preamble at all.
+    std::uint32_t shortestPreambleBits = 6;
+
+    HalfClass Classify(std::uint64_t width) const {
+        if (zeroHalf.Holds(width)) return HalfClass::Zero;
+        if (oneHalf.Holds(width)) return HalfClass::One;
+        if (relaxedZeroHalf.Holds(width)) return HalfClass::Zero;
+        if (relaxedOneHalf.Holds(width)) return HalfClass::One;
+        return HalfClass::Invalid;
+    }
+    // Outside the profile but read through a relaxed window.
+    bool OutOfProfile(std::uint64_t width) const {
+        return !zeroHalf.Holds(width) && !oneHalf.Holds(width) &&
+               Classify(width) != HalfClass::Invalid;
+    }
+};
+
+DecoderWindows StandardProfileWindows(std::uint32_t rateHz);
+
+}  // namespace timing

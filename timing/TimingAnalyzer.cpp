@@ -1,0 +1,406 @@
+#include "timing/TimingAnalyzer.h"
+
+#include <algorithm>
+
+namespace timing {
+namespace {
+
+// A recognised cutout lasts this long from the end bit to its end; the
+// standard's 454-488 µs is judged separately, so a cutout that does not fit
+// is still counted as a cutout, with its measured length.
+constexpr std::uint64_t CutoutMinUs = 150;
+constexpr std::uint64_t CutoutMaxUs = 1'000;
+// Multi-function decoder addresses: 1-127 short, up to 10239 long.
+constexpr std::size_t AddressSlots = 10'240;
+constexpr std::uint64_t PreambleHalvesKnown = 12;  // the decoder's shortest preamble, in halves
+
+std::size_t SubjectIndex(RuleSubject subject) {
+    return static_cast<std::size_t>(subject);
+}
+
+// A multi-function address from a packet's first bytes, 0 for any other packet.
+std::size_t LocoAddress(std::uint32_t bytes, std::uint8_t b0, std::uint8_t b1) {
+    if (b0 >= 1 && b0 <= 127 && bytes >= 2) return b0;
+    if (b0 >= 192 && b0 <= 231 && bytes >= 3) return (std::size_t{b0} & 0x3F) << 8 | b1;
+    return 0;
+}
+
+}  // namespace
+
+TimingAnalyzer::TimingAnalyzer(std::uint32_t sampleRateHz)
+    : clock(sampleRateHz),
+      windows(StandardProfileWindows(sampleRateHz)),
+      structure(windows),
+      glitchBelow(clock.Under(GlitchBelowUs)),
+      stretchedAbove(clock.AtMost(StretchedAboveUs)),
+      sameAddressUnder(clock.Under(SameAddressUnderUs)),
+      cutoutMin(clock.AtLeast(CutoutMinUs)),
+      cutoutMax(clock.AtMost(CutoutMaxUs)),
+      one(clock),
+      zero(clock),
+      stretchedZero(clock),
+      oneSkew(clock),
+      zeroSkew(clock),
+      lastEndByAddress(AddressSlots, 0),
+      cutoutStart(clock),
+      cutoutEnd(clock) {
+    for (const RuleTally& tally : TalliesFor(StandardRules(), clock)) {
+        rulesBySubject[SubjectIndex(tally.rule->subject)].push_back(tally);
+    }
+}
+
+namespace {
+
+// A rule checked on everything a histogram holds: the count outside from its
+// bins, the worst value from the extremes (one of them is always the worst).
+void FromWidths(RuleTally& tally, const WidthStats& a, const WidthStats* b = nullptr) {
+    const RunningStats& s = a.stats;
+    tally.checked = s.Count() + (b ? b->stats.Count() : 0);
+    const std::uint64_t inside = a.histogram.CountWithin(tally.low, tally.high) +
+                                 (b ? b->histogram.CountWithin(tally.low, tally.high) : 0);
+    tally.outside = tally.checked - inside;
+    for (const WidthStats* stats : {&a, b}) {
+        if (stats == nullptr || stats->stats.Count() == 0) continue;
+        tally.Consider(stats->stats.Min(), stats->stats.MinAt());
+        tally.Consider(stats->stats.Max(), stats->stats.MaxAt());
+    }
+}
+
+}  // namespace
+
+std::vector<RuleTally> TimingAnalyzer::Compliance() const {
+    std::array<std::size_t, 8> next{};
+    std::vector<RuleTally> ordered;
+    // Half-bits of a class passed the "one or a zero" rows without a count each.
+    const std::uint64_t classed =
+        one.stats.Count() + zero.stats.Count() + stretchedZero.stats.Count();
+    for (const Rule& rule : StandardRules()) {
+        const std::size_t subject = SubjectIndex(rule.subject);
+        RuleTally tally = rulesBySubject[subject][next[subject]++];
+        switch (rule.subject) {
+            case RuleSubject::AnyHalf:
+                tally.checked += classed;
+                break;
+            case RuleSubject::OneHalf:
+                FromWidths(tally, one);
+                break;
+            case RuleSubject::ZeroHalf:
+                FromWidths(tally, zero, &stretchedZero);
+                break;
+            case RuleSubject::OneBitSkew:
+                FromWidths(tally, oneSkew.widths);
+                break;
+            case RuleSubject::Preamble:
+                CountPreambles(tally);
+                break;
+            default:  // checked as they came
+                break;
+        }
+        ordered.push_back(tally);
+    }
+    return ordered;
+}
+
+void TimingAnalyzer::CountPreambles(RuleTally& tally) const {
+    tally.checked = preambleBits.Count();
+    for (std::size_t bits = 0; bits < PreambleLengths; ++bits) {
+        if (bits < tally.low || bits > tally.high) tally.outside += preambleCounts[bits];
+    }
+    if (tally.checked == 0) return;
+    tally.Consider(preambleBits.Min(), preambleBits.MinAt());
+    tally.Consider(preambleBits.Max(), preambleBits.MaxAt());
+}
+
+void TimingAnalyzer::Feed(const std::uint64_t* edges, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t edge = edges[i];
+        const std::uint64_t open = previousEdge;
+        previousEdge = edge;
+        OnInterval(edge - open, open, edge);
+    }
+    edgeCount += count;
+}
+
+void TimingAnalyzer::OnInterval(std::uint64_t width, std::uint64_t open, std::uint64_t close) {
+    const std::uint64_t index = intervals++;
+    if (index == 0) firstWidth = width;
+    if (width < glitchBelow && index > 0) [[unlikely]] {
+        RecordGlitch(open, width);
+    }
+    const bool artefact = cutoutPhase != 0 && ObserveCutout(width, open);
+    using Step = PacketStructure::Step;
+    const Step step = structure.Take(width);
+    switch (step) {
+        case Step::Idle:
+        case Step::RunDropped:
+            return;
+        case Step::RunStart:
+        case Step::RunHalf:
+        case Step::RunBroken:
+            OnRun(step, width, open, artefact);
+            return;
+        case Step::PreambleEnd:
+            startBitAt = open;
+            if (!inAttempt) return;
+            AddHalf(HalfClass::Zero, width, open);
+            AddPreamble(structure.PreambleBits());
+            PairPreamble();
+            return;
+        case Step::FirstHalf:
+            if (inAttempt) AddHalf(structure.Class(), width, open);
+            return;
+        case Step::Bit:
+            if (!inAttempt) return;
+            AddHalf(structure.Class(), width, open);
+            AddBit(structure.BitIsOne(), structure.FirstHalfWidth(), width, open);
+            return;
+        case Step::PacketEnd:
+            if (inAttempt) {
+                AddHalf(structure.Class(), width, open);
+                AddBit(true, structure.FirstHalfWidth(), width, open);
+            }
+            OnPacketDone(close);
+            return;
+        case Step::Broken:
+            if (inAttempt) {
+                AddHalf(structure.Class(), width, open);
+                if (structure.BrokeOnBit()) {
+                    AddBit(structure.BitIsOne(), structure.FirstHalfWidth(), width, open);
+                }
+            }
+            EndAttempt(false, close);
+            return;
+    }
+}
+
+// The run's one half-bits are held until there are enough of them for a
+// preamble; from then on they are counted as they come.
+void TimingAnalyzer::OnRun(PacketStructure::Step step, std::uint64_t width, std::uint64_t open,
+                           bool artefact) {
+    using Step = PacketStructure::Step;
+    if (step == Step::RunBroken) {
+        if (inAttempt) AddHalf(HalfClass::Invalid, width, open);
+        if (inAttempt || inLeadInPacket) EndAttempt(false, open + width);
+        return;
+    }
+    if (step == Step::RunStart) {
+        runHeld = 0;
+        runStart = open;
+        runStartInterval = intervals - 1;
+        runCommitted = false;
+        inAttempt = false;
+        inLeadInPacket = false;
+        attemptHalves = 0;
+    }
+    // A short half-bit straight after a cutout belongs to the cutout.
+    if (!artefact) {
+        runWidth[runHeld % RunRing] = width;
+        runAt[runHeld % RunRing] = open;
+        ++runHeld;
+        if (inAttempt) AddHalf(HalfClass::One, width, open);
+    }
+    if (!runCommitted && structure.RunHalves() >= PreambleHalvesKnown) CommitRun();
+}
+
+bool TimingAnalyzer::RunIsComplete() const {
+    // Preceded by a whole half-bit that was not a one: the run began in the
+    // capture. Before sample 0 anything may have come, so a run in the first,
+    // partial interval, or right after one that could be a cut one, is not.
+    if (runStartInterval >= 2) return true;
+    return runStartInterval == 1 && firstWidth > windows.relaxedOneHalf.max;
+}
+
+void TimingAnalyzer::CommitRun() {
+    runCommitted = true;
+    if (!leadInDone) {
+        if (!RunIsComplete()) {
+            inLeadInPacket = true;
+            return;
+        }
+        leadInDone = true;
+        leadInSamples = runStart;
+        leadInHalfBits = runStartInterval;
+    }
+    inAttempt = true;
+    const std::uint64_t held = std::min<std::uint64_t>(runHeld, RunRing);
+    for (std::uint64_t i = runHeld - held; i < runHeld; ++i) {
+        AddHalf(HalfClass::One, runWidth[i % RunRing], runAt[i % RunRing]);
+    }
+}
+
+// Pairs the preamble's half-bits into bits backwards from the start bit, so
+// each bit's halves are those the decoder would pair were it pairing them; a
+// first half-bit left over is no bit.
+void TimingAnalyzer::PairPreamble() {
+    const std::uint64_t held = std::min<std::uint64_t>(runHeld, RunRing);
+    for (std::uint64_t i = runHeld; i >= runHeld - held + 2; i -= 2) {
+        const std::size_t first = (i - 2) % RunRing;
+        const std::size_t second = (i - 1) % RunRing;
+        AddBit(true, runWidth[first], runWidth[second], runAt[second]);
+    }
+}
+
+void TimingAnalyzer::AddHalf(HalfClass halfClass, std::uint64_t width, std::uint64_t at) {
+    ++attemptHalves;
+    switch (halfClass) {
+        case HalfClass::One:
+            one.Add(width, at);
+            break;
+        case HalfClass::Zero:
+            if (width > stretchedAbove) {
+                stretchedZero.Add(width, at);
+            } else {
+                zero.Add(width, at);
+            }
+            break;
+        case HalfClass::Invalid: {
+            ++unclassed;
+            const std::size_t subject = SubjectIndex(RuleSubject::AnyHalf);
+            const std::int64_t badness = DistanceToWindows(width);
+            for (RuleTally& tally : rulesBySubject[subject]) tally.CheckOutside(width, at, badness);
+            return;
+        }
+    }
+}
+
+std::int64_t TimingAnalyzer::DistanceToWindows(std::uint64_t width) const {
+    const auto w = static_cast<std::int64_t>(width);
+    const auto oneMin = static_cast<std::int64_t>(windows.relaxedOneHalf.min);
+    const auto oneMax = static_cast<std::int64_t>(windows.relaxedOneHalf.max);
+    const auto zeroMin = static_cast<std::int64_t>(windows.relaxedZeroHalf.min);
+    const auto zeroMax = static_cast<std::int64_t>(windows.relaxedZeroHalf.max);
+    if (w < oneMin) return oneMin - w;
+    if (w > zeroMax) return w - zeroMax;
+    return std::min(w - oneMax, zeroMin - w);
+}
+
+void TimingAnalyzer::AddBit(bool isOne, std::uint64_t first, std::uint64_t second,
+                            std::uint64_t at) {
+    const std::uint64_t skew = first > second ? first - second : second - first;
+    if (isOne) {
+        oneSkew.Add(skew, at);
+        return;
+    }
+    // A stretched zero's halves differ on purpose: no skew to speak of.
+    if (first <= stretchedAbove && second <= stretchedAbove) zeroSkew.Add(skew, at);
+    Check(RuleSubject::ZeroBit, first + second, at);
+}
+
+void TimingAnalyzer::AddPreamble(std::uint32_t bits) {
+    preambleBits.Add(bits, runStart);
+    ++preambleCounts[std::min<std::size_t>(bits, PreambleLengths - 1)];
+    oddPreambles += structure.RunHalves() % 2;
+}
+
+void TimingAnalyzer::Check(RuleSubject subject, std::uint64_t value, std::uint64_t at) {
+    const std::size_t s = SubjectIndex(subject);
+    for (RuleTally& tally : rulesBySubject[s]) tally.Check(value, at);
+}
+
+void TimingAnalyzer::EndAttempt(bool complete, std::uint64_t) {
+    if (inAttempt) {
+        if (complete) {
+            ++packets;
+            halfBitsComplete += attemptHalves;
+        } else {
+            ++brokenPackets;
+            halfBitsBroken += attemptHalves;
+            havePreviousEnd = false;
+        }
+    } else if (inLeadInPacket) {
+        ++leadInPackets;
+    }
+    inAttempt = false;
+    inLeadInPacket = false;
+    attemptHalves = 0;
+}
+
+void TimingAnalyzer::OnPacketDone(std::uint64_t close) {
+    if (inAttempt) {
+        if (havePreviousEnd) gaps.Add(startBitAt - previousEnd, previousEnd);
+        const std::size_t address =
+            LocoAddress(structure.Bytes(), structure.FirstByte(), structure.SecondByte());
+        if (address != 0) {
+            const std::uint64_t last = lastEndByAddress[address];
+            if (last != 0 && startBitAt - last < sameAddressUnder) ++sameAddressClose;
+            lastEndByAddress[address] = close;
+        }
+        havePreviousEnd = true;
+        previousEnd = close;
+    }
+    EndAttempt(true, close);
+    cutoutPhase = 1;
+    endBitClose = close;
+}
+
+bool TimingAnalyzer::ObserveCutout(std::uint64_t width, std::uint64_t open) {
+    switch (cutoutPhase) {
+        case 1:
+            if (width >= cutoutMin && width <= cutoutMax) {
+                RecordCutout(false, 0, width);
+                cutoutPhase = 3;
+            } else if (width < windows.relaxedOneHalf.min) {
+                cutoutStub = width;
+                cutoutPhase = 2;
+            } else {
+                cutoutPhase = 0;
+            }
+            return false;
+        case 2: {
+            const std::uint64_t total = cutoutStub + width;
+            cutoutPhase = 0;
+            if (total >= cutoutMin && total <= cutoutMax) {
+                RecordCutout(true, cutoutStub, total);
+                cutoutPhase = 3;
+            }
+            return false;
+        }
+        default:
+            cutoutPhase = 0;
+            if (width >= windows.oneHalf.min) return false;
+            lastCutout.end = open + width;
+            return true;
+    }
+}
+
+void TimingAnalyzer::RecordCutout(bool startSeen, std::uint64_t start, std::uint64_t end) {
+    ++cutouts;
+    if (startSeen) {
+        cutoutStart.Add(start, endBitClose);
+        Check(RuleSubject::CutoutStart, start, endBitClose);
+    }
+    cutoutEnd.Add(end, endBitClose);
+    Check(RuleSubject::CutoutEnd, end, endBitClose);
+    lastCutout = CutoutSpan{endBitClose, endBitClose + end};
+}
+
+void TimingAnalyzer::RecordGlitch(std::uint64_t open, std::uint64_t width) {
+    if (glitchCount < GlitchesListed) glitches[glitchCount] = Glitch{open, width};
+    ++glitchCount;
+    widestGlitch = std::max(widestGlitch, width);
+}
+
+void TimingAnalyzer::Finish(std::uint64_t samples) {
+    totalSamples = std::max(samples, previousEdge);
+    if (inAttempt) {
+        ++unfinishedPackets;
+        halfBitsBroken += attemptHalves;
+    } else if (inLeadInPacket) {
+        ++leadInPackets;
+    }
+    inAttempt = false;
+    inLeadInPacket = false;
+}
+
+std::vector<Glitch> TimingAnalyzer::FirstGlitches() const {
+    const auto listed =
+        static_cast<std::size_t>(std::min<std::uint64_t>(glitchCount, GlitchesListed));
+    return std::vector<Glitch>(glitches.begin(),
+                               glitches.begin() + static_cast<std::ptrdiff_t>(listed));
+}
+
+std::uint64_t TimingAnalyzer::LeadInSamples() const {
+    return leadInDone ? leadInSamples : totalSamples;
+}
+
+}  // namespace timing

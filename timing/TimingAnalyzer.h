@@ -1,0 +1,202 @@
+// Measures the timing of a DCC signal from its edges, in one pass and in
+// memory that does not grow with the capture: half-bit widths by the class
+// the plug-in's decoder reads them in, bit skews, preambles, packet rate and
+// gaps, packets to one address close together, RailCom cutouts after end
+// bits, glitches, the lead-in before the first complete preamble, and every
+// standard's rules checked on all of it.
+//
+//   TimingAnalyzer timing(rate);
+//   timing.Feed(edges, count);   // as often as edges come, in order
+//   timing.Finish(totalSamples);
+//   timing.One().stats.Mean() ...
+//
+// Feed allocates nothing and takes no lock. The first interval (sample 0 to
+// the first edge) is only part of whatever came before the capture began:
+// it is never a glitch, and a preamble starting in it is not complete.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "timing/Compliance.h"
+#include "timing/DecoderWindows.h"
+#include "timing/PacketStructure.h"
+#include "timing/SampleClock.h"
+#include "timing/WidthStats.h"
+
+namespace timing {
+
+struct Glitch {
+    std::uint64_t sample;  // where the pulse begins
+    std::uint64_t width;   // samples
+};
+
+// Where a recognised cutout lies, from the end bit's closing edge to the end
+// of the cutout (and of a broken half-bit after it).
+struct CutoutSpan {
+    std::uint64_t begin;
+    std::uint64_t end;
+};
+
+class TimingAnalyzer {
+public:
+    static constexpr std::size_t GlitchesListed = 20;
+    static constexpr std::uint64_t GlitchBelowUs = 20;
+    static constexpr std::uint64_t StretchedAboveUs = 119;
+    static constexpr std::uint64_t SameAddressUnderUs = 5'000;
+    static constexpr std::size_t PreambleLengths = 256;  // longer ones share the last count
+
+    explicit TimingAnalyzer(std::uint32_t sampleRateHz);
+
+    void Feed(const std::uint64_t* edges, std::size_t count);
+    // The capture holds totalSamples samples and no more edges come.
+    void Finish(std::uint64_t totalSamples);
+
+    const SampleClock& Clock() const { return clock; }
+    std::uint64_t TotalSamples() const { return totalSamples; }
+    std::uint64_t Edges() const { return edgeCount; }
+
+    // Half-bits of every packet after the lead-in, by the decoder's class;
+    // zero half-bits over StretchedAboveUs apart.
+    const WidthStats& One() const { return one; }
+    const WidthStats& Zero() const { return zero; }
+    const WidthStats& StretchedZero() const { return stretchedZero; }
+    // Half-bits inside packets the decoder could class neither way.
+    std::uint64_t Unclassed() const { return unclassed; }
+    const SkewStats& OneSkew() const { return oneSkew; }
+    const SkewStats& ZeroSkew() const { return zeroSkew; }
+
+    const RunningStats& PreambleBits() const { return preambleBits; }
+    const std::array<std::uint64_t, PreambleLengths>& PreambleCounts() const {
+        return preambleCounts;
+    }
+    // Preambles whose count of one half-bits is odd (the decoder rounds down).
+    std::uint64_t OddPreambles() const { return oddPreambles; }
+
+    // Packets read from preamble to end bit, broken off, or cut off by the
+    // capture's end; and the half-bits of each kind.
+    std::uint64_t Packets() const { return packets; }
+    std::uint64_t BrokenPackets() const { return brokenPackets; }
+    std::uint64_t UnfinishedPackets() const { return unfinishedPackets; }
+    std::uint64_t HalfBitsInPackets() const { return halfBitsComplete; }
+    std::uint64_t HalfBitsInBrokenPackets() const { return halfBitsBroken; }
+    // From an end bit to the next packet's start bit.
+    const RunningStats& Gaps() const { return gaps; }
+    std::uint64_t SameAddressUnder5ms() const { return sameAddressClose; }
+
+    std::uint64_t Cutouts() const { return cutouts; }
+    // Only where the signal shows the cutout's start (a short stub after the end bit).
+    const WidthStats& CutoutStart() const { return cutoutStart; }
+    const WidthStats& CutoutEnd() const { return cutoutEnd; }
+    const CutoutSpan& LastCutout() const { return lastCutout; }
+
+    std::uint64_t GlitchCount() const { return glitchCount; }
+    std::uint64_t WidestGlitch() const { return widestGlitch; }
+    std::vector<Glitch> FirstGlitches() const;
+
+    // Samples before the first complete preamble (all of them when none).
+    std::uint64_t LeadInSamples() const;
+    std::uint64_t LeadInHalfBits() const { return leadInDone ? leadInHalfBits : intervals; }
+    std::uint64_t LeadInPackets() const { return leadInPackets; }
+    bool LeadInEnded() const { return leadInDone; }
+
+    // Every rule of StandardRules(), in that order.
+    std::vector<RuleTally> Compliance() const;
+
+private:
+    static constexpr std::size_t RunRing = 512;  // preamble half-bits kept for pairing
+
+    void OnInterval(std::uint64_t width, std::uint64_t open, std::uint64_t close);
+    bool ObserveCutout(std::uint64_t width, std::uint64_t open);
+    void OnRun(PacketStructure::Step step, std::uint64_t width, std::uint64_t open, bool artefact);
+    void CommitRun();
+    void PairPreamble();
+    void EndAttempt(bool complete, std::uint64_t close);
+    void AddHalf(HalfClass halfClass, std::uint64_t width, std::uint64_t at);
+    void AddBit(bool isOne, std::uint64_t first, std::uint64_t second, std::uint64_t at);
+    void AddPreamble(std::uint32_t bits);
+    void OnPacketDone(std::uint64_t close);
+    void RecordGlitch(std::uint64_t open, std::uint64_t width);
+    void RecordCutout(bool startSeen, std::uint64_t start, std::uint64_t end);
+    void CountPreambles(RuleTally& tally) const;
+    void Check(RuleSubject subject, std::uint64_t value, std::uint64_t at);
+    std::int64_t DistanceToWindows(std::uint64_t width) const;
+    bool RunIsComplete() const;
+
+    SampleClock clock;
+    DecoderWindows windows;
+    PacketStructure structure;
+    std::uint64_t glitchBelow;
+    std::uint64_t stretchedAbove;
+    std::uint64_t sameAddressUnder;
+    std::uint64_t cutoutMin;
+    std::uint64_t cutoutMax;
+
+    // Position.
+    std::uint64_t previousEdge = 0;
+    std::uint64_t edgeCount = 0;
+    std::uint64_t intervals = 0;  // intervals seen, the first one partial
+    std::uint64_t firstWidth = 0;
+    std::uint64_t totalSamples = 0;
+
+    // The run of one half-bits that may become a preamble.
+    std::array<std::uint64_t, RunRing> runWidth{};
+    std::array<std::uint64_t, RunRing> runAt{};
+    std::uint64_t runHeld = 0;
+    std::uint64_t runStart = 0;
+    std::uint64_t runStartInterval = 0;
+    bool runCommitted = false;
+    // The packet being read: counted (after the lead-in) or part of the lead-in.
+    bool inAttempt = false;
+    bool inLeadInPacket = false;
+    std::uint64_t attemptHalves = 0;
+    std::uint64_t startBitAt = 0;
+
+    WidthStats one;
+    WidthStats zero;
+    WidthStats stretchedZero;
+    std::uint64_t unclassed = 0;
+    SkewStats oneSkew;
+    SkewStats zeroSkew;
+    RunningStats preambleBits;
+    std::array<std::uint64_t, PreambleLengths> preambleCounts{};
+    std::uint64_t oddPreambles = 0;
+
+    std::uint64_t packets = 0;
+    std::uint64_t brokenPackets = 0;
+    std::uint64_t unfinishedPackets = 0;
+    std::uint64_t halfBitsComplete = 0;
+    std::uint64_t halfBitsBroken = 0;
+    RunningStats gaps;
+    bool havePreviousEnd = false;
+    std::uint64_t previousEnd = 0;
+    std::vector<std::uint64_t> lastEndByAddress;  // sized once; 0: none yet
+    std::uint64_t sameAddressClose = 0;
+
+    // Cutout recognition after an end bit: 0 none, 1 the first interval,
+    // 2 after a short stub, 3 the half-bit after a cutout.
+    int cutoutPhase = 0;
+    std::uint64_t endBitClose = 0;
+    std::uint64_t cutoutStub = 0;
+    std::uint64_t cutouts = 0;
+    WidthStats cutoutStart;
+    WidthStats cutoutEnd;
+    CutoutSpan lastCutout{0, 0};
+
+    std::array<Glitch, GlitchesListed> glitches{};
+    std::uint64_t glitchCount = 0;
+    std::uint64_t widestGlitch = 0;
+
+    bool leadInDone = false;
+    std::uint64_t leadInSamples = 0;
+    std::uint64_t leadInHalfBits = 0;
+    std::uint64_t leadInPackets = 0;
+
+    // The rules of each subject side by side. Those on half-bits, one bits and
+    // preambles are counted from the statistics when asked for; the rest as
+    // their values come.
+    std::array<std::vector<RuleTally>, 8> rulesBySubject;
+};
+
+}  // namespace timing
