@@ -1,8 +1,10 @@
 #include "app/CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <functional>
 #include <iostream>
-#include <optional>
+#include <string>
 
 #include "app/DecodeCommand.h"
 #include "app/InfoCommand.h"
@@ -50,56 +52,102 @@ Examples:
   railsnoop info
   railsnoop info --plugin build/bin/libRailsnoop.so)";
 
-struct RawOptions {
-    std::string sampleRate;
-    std::string duration = "1s";
-    std::string base = "hex";
-    std::string settingsText;
-    bool noProgress = false;
-};
+// Each typed option reads what the user wrote with the program's own parser
+// and hands CLI11 the plain value to store; a text that is no value throws
+// UserError with the message the user sees, as it is.
+CLI::Validator Reading(std::function<std::string(const std::string&)> toValue) {
+    return CLI::Validator(
+        [toValue = std::move(toValue)](std::string& text) {
+            text = toValue(text);
+            return std::string();
+        },
+        "");
+}
+
+std::string ExactText(double value) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, error == std::errc() ? end : text);
+}
+
+CLI::Validator SampleRateText() {
+    return Reading([](const std::string& text) { return std::to_string(ParseSampleRate(text)); });
+}
+
+CLI::Validator DurationText() {
+    return Reading([](const std::string& text) { return ExactText(ParseDuration(text)); });
+}
+
+CLI::Validator DisplayBaseText() {
+    return Reading([](const std::string& text) {
+        return std::to_string(static_cast<U32>(ParseDisplayBase(text)));
+    });
+}
 
 void AddPluginOption(CLI::App& command, CommonOptions& common) {
     command.add_option("--plugin", common.pluginPath,
                        "The plug-in library (default: libRailsnoop.so next to the program)");
 }
 
-CLI::App* AddDecode(CLI::App& app, DecodeOptions& decode, RawOptions& raw, CommonOptions& common) {
+// ---------------------------------------------------------------- decode
+
+CLI::App* AddDecode(CLI::App& app, DecodeOptions& decode, CommonOptions& common) {
     CLI::App* command = app.add_subcommand("decode", "Decode a DCC capture with the plug-in");
     command->footer(DecodeExamples);
-    command->add_option("file", decode.input,
-                        "Capture file (.sr, .vcd, .csv, raw), '-' for standard input; none: the "
-                        "plug-in's simulated signal");
+    CLI::Option* file = command->add_option(
+        "file", decode.input,
+        "Capture file (.sr, .vcd, .csv, raw), '-' for standard input; none: the "
+        "plug-in's simulated signal");
     command->add_option("--format", decode.format, "sr, vcd, csv or raw (default: by extension)")
         ->check(CLI::IsMember({"sr", "vcd", "csv", "raw"}));
     command->add_option("--channel", decode.channel,
                         "Channel carrying the DCC signal, by name or index (default: the first)");
-    command->add_option("--samplerate", raw.sampleRate,
-                        "Sample rate, e.g. 1M, 4MHz (required: raw, CSV with no time or rate)");
+    command
+        ->add_option("--samplerate", decode.sampleRateHz,
+                     "Sample rate, e.g. 1M, 4MHz (required: raw, CSV with no time or rate)")
+        ->transform(SampleRateText())
+        ->type_name("TEXT");
     command->add_option("--unitsize", decode.unitSize, "Bytes per raw sample, 1 to 8")
         ->check(CLI::Range(1, 8));
     CLI::Option* strict =
         command->add_flag("--strict", decode.strict, "Display strict timing errors");
-    command->add_option("--base", raw.base, "Number base: bin, dec, hex, ascii, asciihex")
+    command->add_option("--base", decode.base, "Number base: bin, dec, hex, ascii, asciihex")
+        ->transform(DisplayBaseText())
+        ->type_name("TEXT")
         ->default_str("hex");
     // The settings text holds the check box too: the two would contradict.
     command
-        ->add_option("--settings", raw.settingsText,
+        ->add_option("--settings", decode.settingsText,
                      "The plug-in's settings text (as 'railsnoop info' prints it)")
+        ->type_name("TEXT")
         ->excludes(strict);
-    command->add_flag("--packets", decode.packets, "One line per packet instead of the table");
-    command->add_flag("--markers", decode.markers, "Show markers in the table");
-    command->add_flag("--quiet", decode.quiet, "Print only the summary");
-    command->add_flag("--json", decode.json, "JSON Lines of frames, markers and the summary");
+    CLI::Option* packets =
+        command->add_flag("--packets", decode.packets, "One line per packet instead of the table");
+    CLI::Option* markers =
+        command->add_flag("--markers", decode.markers, "Show markers in the table");
+    // The summary alone has no table to show markers in.
+    command->add_flag("--quiet", decode.quiet, "Print only the summary")->excludes(markers);
+    // JSON Lines carry every frame and marker; packet lines are another output.
+    command->add_flag("--json", decode.json, "JSON Lines of frames, markers and the summary")
+        ->excludes(packets);
     command->add_option("--export", decode.exportPath, "Write the plug-in's text/CSV export here");
-    command->add_flag("--no-progress", raw.noProgress, "No progress bar on standard error");
-    command->add_option("--duration", raw.duration,
-                        "Length of the simulated signal, e.g. 100ms, 2s, 10min (default 1s)");
+    command->add_flag_callback(
+        "--no-progress", [&decode] { decode.progress = false; },
+        "No progress bar on standard error");
+    // A file has a length of its own: --duration is the simulated signal's.
+    command
+        ->add_option("--duration", decode.durationSeconds,
+                     "Length of the simulated signal, e.g. 100ms, 2s, 10min (default 1s)")
+        ->transform(DurationText())
+        ->type_name("TEXT")
+        ->excludes(file);
     AddPluginOption(*command, common);
     return command;
 }
 
-CLI::App* AddSimulate(CLI::App& app, SimulateOptions& simulate, RawOptions& raw,
-                      CommonOptions& common) {
+// ---------------------------------------------------------------- simulate
+
+CLI::App* AddSimulate(CLI::App& app, SimulateOptions& simulate, CommonOptions& common) {
     CLI::App* command = app.add_subcommand(
         "simulate", "Write the plug-in's simulated signal to a .sr, .vcd or raw .bin file");
     command->footer(SimulateExamples);
@@ -107,23 +155,25 @@ CLI::App* AddSimulate(CLI::App& app, SimulateOptions& simulate, RawOptions& raw,
         ->add_option("-o,--output", simulate.output,
                      "Output file, FILE.sr, FILE.vcd or FILE.bin (raw, 1 byte a sample)")
         ->required();
-    command->add_option("--duration", raw.duration, "Length, e.g. 100ms, 2s, 10min (default 1s)");
-    command->add_option("--samplerate", raw.sampleRate, "Sample rate (default 1MHz)");
+    command
+        ->add_option("--duration", simulate.durationSeconds,
+                     "Length, e.g. 100ms, 2s, 10min (default 1s)")
+        ->transform(DurationText())
+        ->type_name("TEXT");
+    command->add_option("--samplerate", simulate.sampleRateHz, "Sample rate (default 1MHz)")
+        ->transform(SampleRateText())
+        ->type_name("TEXT");
     AddPluginOption(*command, common);
     return command;
 }
 
-void FinishDecodeOptions(DecodeOptions& decode, const RawOptions& raw, const CLI::App& command) {
-    if (!raw.sampleRate.empty()) decode.sampleRateHz = ParseSampleRate(raw.sampleRate);
-    decode.durationSeconds = ParseDuration(raw.duration);
-    decode.base = ParseDisplayBase(raw.base);
-    if (command.count("--settings")) decode.settingsText = raw.settingsText;
-    decode.progress = !raw.noProgress;
-}
+// ---------------------------------------------------------------- info
 
-void FinishSimulateOptions(SimulateOptions& simulate, const RawOptions& raw) {
-    if (!raw.sampleRate.empty()) simulate.sampleRateHz = ParseSampleRate(raw.sampleRate);
-    simulate.durationSeconds = ParseDuration(raw.duration);
+CLI::App* AddInfo(CLI::App& app, CommonOptions& common) {
+    CLI::App* command = app.add_subcommand("info", "Show what the plug-in offers the host");
+    command->footer(InfoExamples);
+    AddPluginOption(*command, common);
+    return command;
 }
 
 int Fail(const std::string& message) {
@@ -145,12 +195,9 @@ int RunCommandLine(int argc, char** argv) {
     CommonOptions common;
     DecodeOptions decode;
     SimulateOptions simulate;
-    RawOptions raw;
-    CLI::App* decodeCommand = AddDecode(app, decode, raw, common);
-    CLI::App* simulateCommand = AddSimulate(app, simulate, raw, common);
-    CLI::App* infoCommand = app.add_subcommand("info", "Show what the plug-in offers the host");
-    infoCommand->footer(InfoExamples);
-    AddPluginOption(*infoCommand, common);
+    CLI::App* decodeCommand = AddDecode(app, decode, common);
+    CLI::App* simulateCommand = AddSimulate(app, simulate, common);
+    AddInfo(app, common);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -158,10 +205,10 @@ int RunCommandLine(int argc, char** argv) {
             return app.exit(error);  // --help, --version
         }
         return Fail(std::string(error.what()) + " (see 'railsnoop --help')");
+    } catch (const UserError& error) {
+        return Fail(error.what());  // a typed option's value
     }
     try {
-        if (decodeCommand->parsed()) FinishDecodeOptions(decode, raw, *decodeCommand);
-        if (simulateCommand->parsed()) FinishSimulateOptions(simulate, raw);
         PluginHost host(PluginChoice{common.pluginPath});
         if (decodeCommand->parsed()) return RunDecode(host, decode, std::cout);
         if (simulateCommand->parsed()) return RunSimulate(host, simulate);

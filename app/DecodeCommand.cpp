@@ -33,7 +33,8 @@ std::unique_ptr<ResultWriter> MakeWriter(const DecodeOptions& options, std::ostr
     return std::make_unique<TableWriter>(out, rate, TableStyle{!options.quiet, options.markers});
 }
 
-U32 RunRate(const DecodeOptions& options, const CaptureSource& source, U32 minimumHz) {
+// The rate the user gave, else the one the capture states.
+U32 RunRate(const DecodeOptions& options, const capture::CaptureReader& source, U32 minimumHz) {
     const U32 rate = options.sampleRateHz.value_or(source.SampleRate());
     if (rate == 0) {
         throw UserError(source.Name() +
@@ -53,12 +54,12 @@ U32 RunRate(const DecodeOptions& options, const CaptureSource& source, U32 minim
 // from where it stopped, so the run still ends and shows what came before.
 class SourceReader {
 public:
-    SourceReader(CaptureSource& source, std::shared_ptr<hostside::Capture> capture)
+    SourceReader(capture::CaptureReader& source, std::shared_ptr<hostside::Capture> capture)
         : thread([&source, capture] { Read(source, *capture); }) {}
     ~SourceReader() { thread.join(); }
 
 private:
-    static void Read(CaptureSource& source, hostside::Capture& capture) {
+    static void Read(capture::CaptureReader& source, hostside::Capture& capture) {
         try {
             source.Stream();
         } catch (const std::exception& error) {
@@ -88,30 +89,47 @@ void ReportDamage(const std::string& name, const std::string& reason) {
                  "decoded before it)\n";
 }
 
-// Chooses channel and rate, applies the settings and attaches the capture the
-// source is about to fill; nothing runs yet.
-std::shared_ptr<hostside::Capture> PrepareRun(PluginHost& host, const DecodeOptions& options,
-                                              CaptureSource& source, U32& rate) {
-    hostside::AnalyzerSession& session = host.Session();
-    const unsigned channel = ChooseChannel(source.ChannelNames(), options.channel, source.Name());
-    rate = RunRate(options, source, session.MinimumSampleRateHz());
-    host.Configure({options.settingsText, options.strict, channel});
-    if (!options.exportPath.empty()) {
-        CheckExportPath(options.exportPath);
-    }
-    std::shared_ptr<hostside::Capture> capture = source.Open(channel, rate);
+// What a run reads: which channel of the source, at which rate, into which
+// capture (attached to the session, filled once the source streams).
+struct RunPlan {
+    unsigned channel = 0;
+    U32 rateHz = 0;
+    std::shared_ptr<hostside::Capture> capture;
+};
+
+// Opens the source's channel at the run's rate and attaches it to the session.
+std::shared_ptr<hostside::Capture> AttachCapture(hostside::AnalyzerSession& session,
+                                                 capture::CaptureReader& source, unsigned channel,
+                                                 U32 rateHz) {
+    std::shared_ptr<hostside::Capture> capture = source.Open(channel, rateHz);
     // One run reads the capture once, start to end: let it free the edges it
     // has read, so a long capture costs memory for its results only.
     capture->ReleaseEdgesOnceRead();
-    session.SetSampleRate(rate);
+    session.SetSampleRate(rateHz);
     // Whatever channel the settings name, it is the one the plug-in reads.
     session.AttachCapture(session.Channels().at(0).channel, capture);
     return capture;
 }
 
+// Chooses channel and rate and applies the settings; nothing runs yet. The
+// export path is checked before the capture opens, so a bad one costs no
+// reading.
+RunPlan PrepareRun(PluginHost& host, const DecodeOptions& options, capture::CaptureReader& source) {
+    hostside::AnalyzerSession& session = host.Session();
+    RunPlan plan;
+    plan.channel = ChooseChannel(source.ChannelNames(), options.channel, source.Name());
+    plan.rateHz = RunRate(options, source, session.MinimumSampleRateHz());
+    host.Configure({options.settingsText, options.strict, plan.channel});
+    if (!options.exportPath.empty()) {
+        CheckExportPath(options.exportPath);
+    }
+    plan.capture = AttachCapture(session, source, plan.channel, plan.rateHz);
+    return plan;
+}
+
 // Runs the plug-in while the source fills the capture, passing results on as
 // they come; returns once every edge is decoded and the run is stopped.
-void DecodeWhileReading(hostside::AnalyzerSession& session, CaptureSource& source,
+void DecodeWhileReading(hostside::AnalyzerSession& session, capture::CaptureReader& source,
                         std::shared_ptr<hostside::Capture> capture, ResultPump& pump,
                         bool showProgress) {
     session.Start();
@@ -138,17 +156,17 @@ void FillTotals(Summary& totals, const hostside::Capture& capture, U32 rate) {
 
 int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out) {
     hostside::AnalyzerSession& session = host.Session();
-    std::unique_ptr<CaptureSource> source = OpenSource(options, session);
-    U32 rate = 0;
-    std::shared_ptr<hostside::Capture> capture = PrepareRun(host, options, *source, rate);
+    std::unique_ptr<capture::CaptureReader> source = OpenSource(options, session);
+    const RunPlan plan = PrepareRun(host, options, *source);
+    const std::shared_ptr<hostside::Capture>& capture = plan.capture;
 
-    std::unique_ptr<ResultWriter> writer = MakeWriter(options, out, rate);
+    std::unique_ptr<ResultWriter> writer = MakeWriter(options, out, plan.rateHz);
     // Results written and not read again are freed as they go: a capture of
     // any length decodes in flat memory. An export reads the whole run after.
     const Written written = options.exportPath.empty() ? Written::Released : Written::Kept;
     ResultPump pump(session, *writer, options.base, written);
     DecodeWhileReading(session, *source, capture, pump, options.progress);
-    FillTotals(pump.Totals(), *capture, rate);
+    FillTotals(pump.Totals(), *capture, plan.rateHz);
     writer->WriteSummary(pump.Totals());
 
     // What was decoded is exported even from a damaged capture; the damage is

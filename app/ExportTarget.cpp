@@ -17,6 +17,17 @@ std::string Reason() {
     return errno ? std::strerror(errno) : "cannot be opened for writing";
 }
 
+// Lines in the file, counted in pieces so a large export costs no memory.
+U64 LineCount(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char piece[65536];
+    U64 lines = 0;
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        lines += static_cast<U64>(std::count(piece, piece + in.gcount(), '\n'));
+    }
+    return lines;
+}
+
 }  // namespace
 
 void CheckExportPath(const std::string& path) {
@@ -36,17 +47,6 @@ void CheckExportPath(const std::string& path) {
     if (!existed) {
         std::filesystem::remove(path, error);
     }
-}
-
-// Lines in the file, counted in pieces so a large export costs no memory.
-U64 LineCount(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    char piece[65536];
-    U64 lines = 0;
-    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
-        lines += static_cast<U64>(std::count(piece, piece + in.gcount(), '\n'));
-    }
-    return lines;
 }
 
 void RunExport(hostside::AnalyzerSession& session, const std::string& path, DisplayBase base) {

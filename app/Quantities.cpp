@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/UserError.h"
+#include "capture/SampleRateText.h"
 
 namespace app {
 
@@ -36,31 +37,23 @@ bool SplitNumber(const std::string& text, double& number, std::string& unit) {
 }  // namespace
 
 std::uint32_t ParseSampleRate(const std::string& text) {
-    const std::string clean = Lower(text);
-    double number = 0;
-    std::string unit;
-    if (!SplitNumber(clean, number, unit)) {
-        throw UserError("sample rate '" + text +
-                        "' is not a number; write it like 1M, 4MHz or 2500000");
+    using Fault = capture::SampleRateReading::Fault;
+    const capture::SampleRateReading rate = capture::ReadSampleRate(text);
+    switch (rate.fault) {
+        case Fault::NotANumber:
+            throw UserError("sample rate '" + text +
+                            "' is not a number; write it like 1M, 4MHz or 2500000");
+        case Fault::UnknownUnit:
+            throw UserError("sample rate '" + text + "' has an unknown unit '" + rate.unit +
+                            "'; use Hz, kHz or MHz (e.g. 4MHz)");
+        case Fault::OutOfRange:
+        case Fault::None:
+            break;
     }
-    double scale = 0;
-    if (unit == "" || unit == "hz") {
-        scale = 1;
-    } else if (unit == "k" || unit == "khz") {
-        scale = 1e3;
-    } else if (unit == "m" || unit == "mhz") {
-        scale = 1e6;
-    } else if (unit == "g" || unit == "ghz") {
-        scale = 1e9;
-    } else {
-        throw UserError("sample rate '" + text + "' has an unknown unit '" + unit +
-                        "'; use Hz, kHz or MHz (e.g. 4MHz)");
-    }
-    const double hz = std::round(number * scale);
-    if (hz < 1 || hz > 4294967295.0) {
+    if (rate.fault == Fault::OutOfRange || rate.hz < 1 || rate.hz > 4294967295u) {
         throw UserError("sample rate '" + text + "' is out of range: give 1 Hz to 4.29 GHz");
     }
-    return static_cast<std::uint32_t>(hz);
+    return static_cast<std::uint32_t>(rate.hz);
 }
 
 double ParseDuration(const std::string& text) {
@@ -92,6 +85,5 @@ double ParseDuration(const std::string& text) {
     }
     return seconds;
 }
-
 
 }  // namespace app

@@ -1,11 +1,13 @@
 #include "app/SimulatedSource.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace app {
 
-std::shared_ptr<hostside::Capture> SimulatedSource::Open(unsigned, U32 runRateHz) {
-    simulated = std::make_unique<hostside::SimulatedCapture>(session, runRateHz, totalSamples);
+std::shared_ptr<hostside::Capture> SimulatedSource::Open(unsigned, U32 sampleRateHz) {
+    totalSamples = static_cast<U64>(std::llround(durationSeconds * sampleRateHz));
+    simulated = std::make_unique<hostside::SimulatedCapture>(session, sampleRateHz, totalSamples);
     return simulated->GetCapture();
 }
 

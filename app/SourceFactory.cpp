@@ -1,9 +1,7 @@
 #include "app/SourceFactory.h"
 
-#include <cmath>
 #include <filesystem>
 
-#include "app/FileSource.h"
 #include "app/SimulatedSource.h"
 #include "app/UserError.h"
 
@@ -30,15 +28,13 @@ std::string FormatOf(const DecodeOptions& options) {
                     "vcd, csv or raw");
 }
 
-std::unique_ptr<CaptureSource> OpenSource(const DecodeOptions& options,
-                                          hostside::AnalyzerSession& session) {
+std::unique_ptr<capture::CaptureReader> OpenSource(const DecodeOptions& options,
+                                                   hostside::AnalyzerSession& session) {
     if (options.input.empty()) {
-        const U32 rate = options.sampleRateHz.value_or(1000000);
-        const U64 samples = static_cast<U64>(std::llround(options.durationSeconds * rate));
-        return std::make_unique<SimulatedSource>(session, samples, rate);
+        return std::make_unique<SimulatedSource>(session, options.durationSeconds);
     }
-    return std::make_unique<FileSource>(
-        capture::OpenCaptureReader(options.input, FormatOf(options), options.unitSize.value_or(1)));
+    return capture::OpenCaptureReader(options.input, FormatOf(options),
+                                      options.unitSize.value_or(1));
 }
 
 }  // namespace app

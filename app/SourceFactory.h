@@ -4,14 +4,14 @@
 
 #include <memory>
 
-#include "app/CaptureSource.h"
 #include "app/Options.h"
+#include "capture/CaptureReader.h"
 #include "hostside/AnalyzerSession.h"
 
 namespace app {
 
-std::unique_ptr<CaptureSource> OpenSource(const DecodeOptions& options,
-                                          hostside::AnalyzerSession& session);
+std::unique_ptr<capture::CaptureReader> OpenSource(const DecodeOptions& options,
+                                                   hostside::AnalyzerSession& session);
 
 // "sr", "vcd", "csv" or "raw" from --format or the file's extension; throws
 // UserError when neither says.

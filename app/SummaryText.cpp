@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "capture/QuotedText.h"
-#include "capture/SrWriter.h"
+#include "capture/SampleRateText.h"
 
 namespace app {
 

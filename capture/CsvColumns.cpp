@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "capture/DecimalNumber.h"
+#include "capture/SampleRateText.h"
 
 namespace capture {
 namespace {

@@ -69,12 +69,6 @@ bool IsWhole(DecimalNumber number) {
     return number.exponent >= 0 || number.mantissa == 0;
 }
 
-U64 PowerOfTen(int power) {
-    U64 value = 1;
-    for (int i = 0; i < power; ++i) value *= 10;
-    return value;
-}
-
 }  // namespace
 
 CsvReader::CsvReader(const std::string& path) : input(path) {

@@ -1,7 +1,5 @@
 #include "capture/DecimalNumber.h"
 
-#include <cctype>
-
 namespace capture {
 namespace {
 
@@ -9,7 +7,9 @@ __extension__ typedef unsigned __int128 Wide;
 
 constexpr U64 MantissaLimit = 1000000000000000000ull;  // 10^18: one more digit still fits
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads digits into the mantissa; returns how many digits were seen.
 std::size_t ReadDigits(std::string_view text, std::size_t& at, DecimalNumber& number,
@@ -38,11 +38,10 @@ std::optional<int> ReadExponent(std::string_view text, std::size_t& at) {
     return negative ? -value : value;
 }
 
-std::optional<Wide> PowerOfTen(int exponent) {
+// 10^exponent, or nullopt past the largest power of ten that 128 bits hold.
+std::optional<Wide> WidePowerOfTen(int exponent) {
     if (exponent > 38) return std::nullopt;
-    Wide power = 1;
-    for (int i = 0; i < exponent; ++i) power *= 10;
-    return power;
+    return PowerOfTen<Wide>(static_cast<unsigned>(exponent));
 }
 
 }  // namespace
@@ -50,7 +49,8 @@ std::optional<Wide> PowerOfTen(int exponent) {
 std::optional<DecimalNumber> ParseDecimal(std::string_view text) {
     DecimalNumber number;
     std::size_t at = 0;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) number.negative = text[at++] == '-';
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        number.negative = text[at++] == '-';
     std::size_t digits = ReadDigits(text, at, number, false);
     if (at < text.size() && text[at] == '.') {
         ++at;
@@ -73,12 +73,12 @@ std::optional<U64> ScaleRounded(const DecimalNumber& number, U64 numerator, U64 
     Wide value = static_cast<Wide>(number.mantissa) * numerator;
     Wide divisor = denominator;
     if (number.exponent >= 0) {
-        const std::optional<Wide> power = PowerOfTen(number.exponent);
+        const std::optional<Wide> power = WidePowerOfTen(number.exponent);
         // mantissa * numerator < 2^128; a power that overflows it is too large anyway.
         if (!power || value > ~Wide{0} / *power) return std::nullopt;
         value *= *power;
     } else {
-        const std::optional<Wide> power = PowerOfTen(-number.exponent);
+        const std::optional<Wide> power = WidePowerOfTen(-number.exponent);
         if (!power) return 0;  // smaller than 10^-38 of a sample
         if (divisor > ~Wide{0} / *power) return 0;
         divisor *= *power;
@@ -86,31 +86,6 @@ std::optional<U64> ScaleRounded(const DecimalNumber& number, U64 numerator, U64 
     const Wide rounded = (value + divisor / 2) / divisor;
     if (rounded > static_cast<Wide>(~U64{0})) return std::nullopt;
     return static_cast<U64>(rounded);
-}
-
-std::optional<U64> ParseSampleRate(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    std::size_t split = 0;
-    while (split < text.size() && (IsDigit(text[split]) || text[split] == '.')) ++split;
-    std::string_view unit = text.substr(split);
-    while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
-    if (unit.size() >= 2 && (unit.substr(unit.size() - 2) == "Hz" || unit.substr(unit.size() - 2) == "hz")) {
-        unit.remove_suffix(2);
-    }
-    U64 scale = 0;
-    if (unit.empty()) scale = 1;
-    else if (unit == "k" || unit == "K") scale = 1000;
-    else if (unit == "M") scale = 1000000;
-    else if (unit == "G") scale = 1000000000;
-    else return std::nullopt;
-    const std::optional<DecimalNumber> number = ParseDecimal(text.substr(0, split));
-    if (!number) return std::nullopt;
-    return ScaleRounded(*number, scale);
 }
 
 }  // namespace capture

@@ -16,6 +16,14 @@ struct DecimalNumber {
     bool negative = false;
 };
 
+// 10^exponent in T; the caller keeps it within T (19 for U64, 38 for 128 bits).
+template <typename T = U64>
+constexpr T PowerOfTen(unsigned exponent) {
+    T value = 1;
+    while (exponent-- > 0) value *= 10;
+    return value;
+}
+
 // The whole text must be the number: optional sign, digits with an optional
 // point, optional exponent. Digits past the nineteenth significant one are
 // dropped (far below any sample).
@@ -23,9 +31,5 @@ std::optional<DecimalNumber> ParseDecimal(std::string_view text);
 
 // round(|number| * numerator / denominator); nullopt when it does not fit 64 bits.
 std::optional<U64> ScaleRounded(const DecimalNumber& number, U64 numerator, U64 denominator = 1);
-
-// "1 MHz", "1.5 MHz", "999.999 kHz", "500kHz", "2500000", "4M" -> Hz, rounded
-// to the nearest Hz; nullopt when it is not a rate.
-std::optional<U64> ParseSampleRate(std::string_view text);
 
 }  // namespace capture

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "capture/CaptureError.h"
-#include "capture/DecimalNumber.h"
 #include "capture/QuotedText.h"
+#include "capture/SampleRateText.h"
 
 namespace capture {
 namespace {

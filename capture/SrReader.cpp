@@ -1,15 +1,16 @@
 #include "capture/SrReader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 
 #include "capture/CaptureError.h"
 #include "capture/QuotedText.h"
 #include "capture/ReaderChecks.h"
+#include "capture/ZipEntryReader.h"
 
 namespace capture {
 namespace {
@@ -25,96 +26,130 @@ std::string ZipOpenError(int code) {
     return text;
 }
 
+// libzip's verdict on the archive, opened with its consistency checks:
+// ZIP_ER_OK, or the libzip error code.
+int LibzipCheck(const RandomAccessFile& file) {
+    const int copy = ::fcntl(file.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return ZIP_ER_OPEN;
+    int code = ZIP_ER_OK;
+    zip_t* archive = zip_fdopen(copy, ZIP_CHECKCONS, &code);
+    if (!archive) {
+        ::close(copy);  // zip_fdopen keeps the descriptor only when it succeeds
+        return code;
+    }
+    zip_discard(archive);
+    return ZIP_ER_OK;
+}
+
+struct ChunkNumber {
+    bool isChunk = false;
+    U64 number = 0;
+};
+
 // The chunk number of an entry named prefix-N (prefix alone is chunk 0, as
-// older sessions write a single chunk).
-std::optional<U64> ChunkNumber(const std::string& entry, const std::string& prefix) {
-    if (entry == prefix) return 0;
+// older sessions write a single chunk). Throws for a number too large to be
+// a chunk's: skipping it would drop its samples unnoticed.
+ChunkNumber ParseChunkName(const std::string& entry, const std::string& prefix,
+                           const std::string& fileName) {
+    if (entry == prefix) return {true, 0};
     if (entry.size() <= prefix.size() + 1 || entry.compare(0, prefix.size(), prefix) != 0 ||
         entry[prefix.size()] != '-') {
-        return std::nullopt;
+        return {};
     }
-    U64 number = 0;
     const char* begin = entry.data() + prefix.size() + 1;
     const char* end = entry.data() + entry.size();
+    if (!std::all_of(begin, end, [](char c) { return c >= '0' && c <= '9'; })) return {};
+    U64 number = 0;
     const auto [stop, error] = std::from_chars(begin, end, number);
-    if (error != std::errc() || stop != end || number == 0) return std::nullopt;
-    return number;
+    if (error == std::errc::result_out_of_range) {
+        throw CaptureError(fileName + ": sample chunk " + QuotedText(entry) +
+                           " has a number too large for a chunk; the session is damaged");
+    }
+    if (error != std::errc() || stop != end || number == 0) return {};
+    return {true, number};
 }
 
 }  // namespace
 
-struct SrReader::ChunkFile {
-    zip_file_t* file = nullptr;
-    const Chunk* chunk = nullptr;
-    U64 read = 0;
-    ~ChunkFile() {
-        if (file) zip_fclose(file);
+SrReader::SrReader(const std::string& path) : file(path) {
+    ReadEntries();
+    const ZipEntry* entry = FindEntry("metadata");
+    if (!entry) {
+        throw CaptureError(Name() + ": has no 'metadata' entry, so it is not a sigrok session" +
+                           (cutShort ? " (it is cut short: " + *cutShort + ")" : "") +
+                           "; save the capture again as a session");
     }
-};
-
-SrReader::SrReader(const std::string& sessionPath) : path(sessionPath) {
-    int code = 0;
-    archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
-    if (!archive) {
-        if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS) {
-            throw CaptureError(path + ": is not a sigrok session (" + ZipOpenError(code) +
-                               "); give --format if it is another kind of capture");
-        }
-        throw CaptureError(path + ": cannot open: " + ZipOpenError(code) +
-                           "; check the name and that you may read it");
+    if (entry->size > MetadataLimit) {
+        throw CaptureError(Name() + ": its 'metadata' entry is " + std::to_string(entry->size) +
+                           " bytes, too large for session metadata");
     }
+    std::string text;
     try {
-        metadata = ParseSessionMetadata(ReadSmallEntry("metadata"), path);
-        ListChunks();
-    } catch (...) {
-        zip_discard(archive);
-        throw;
+        text = ReadWholeZipEntry(file, *entry);
+    } catch (const ZipEntryError& error) {
+        throw CaptureError(Name() + ": cannot read its 'metadata': " + error.what() +
+                           "; the session is damaged");
     }
+    metadata = ParseSessionMetadata(text, Name());
+    ListChunks();
 }
 
-SrReader::~SrReader() {
-    current.reset();
-    zip_discard(archive);
+SrReader::~SrReader() = default;
+
+void SrReader::ReadEntries() {
+    const int code = LibzipCheck(file);
+    if (code == ZIP_ER_OK) {
+        try {
+            entries = ReadZipDirectory(file);
+        } catch (const ZipLayoutError& error) {
+            throw CaptureError(Name() + ": is not a usable session: " + error.what() +
+                               "; the archive is damaged or crafted, save the capture again");
+        }
+        return;
+    }
+    // No end record: a session cut short keeps its entries' local headers.
+    if (code == ZIP_ER_NOZIP && StartsAsZip(file)) {
+        try {
+            LocalZipEntries local = ScanZipLocalHeaders(file);
+            entries = std::move(local.entries);
+            cutShort = local.stopReason;
+        } catch (const ZipLayoutError& error) {
+            throw CaptureError(Name() + ": is cut short and not a usable session: " + error.what() +
+                               "; the archive is damaged or crafted");
+        }
+        return;
+    }
+    if (code == ZIP_ER_NOZIP) {
+        throw CaptureError(Name() + ": is not a sigrok session (" + ZipOpenError(code) +
+                           "); give --format if it is another kind of capture");
+    }
+    if (code == ZIP_ER_INCONS || code == ZIP_ER_EXISTS) {
+        const std::string what = code == ZIP_ER_EXISTS ? "two of its entries have one name"
+                                                       : "its zip directory and entries disagree";
+        throw CaptureError(Name() + ": is not a usable session: " + what +
+                           "; the archive is damaged or crafted, save the capture again");
+    }
+    throw CaptureError(Name() + ": cannot open: " + ZipOpenError(code) +
+                       "; check the name and that you may read it");
 }
 
-std::string SrReader::ReadSmallEntry(const char* entryName) {
-    zip_stat_t info;
-    zip_stat_init(&info);
-    if (zip_stat(archive, entryName, 0, &info) != 0) {
-        throw CaptureError(path + ": has no '" + entryName +
-                           "' entry, so it is not a sigrok "
-                           "session; save the capture again as a session");
+const ZipEntry* SrReader::FindEntry(const std::string& name) const {
+    for (const ZipEntry& entry : entries) {
+        if (entry.name == name) return &entry;
     }
-    if (info.size > MetadataLimit) {
-        throw CaptureError(path + ": its '" + entryName + "' entry is " +
-                           std::to_string(info.size) + " bytes, too large for session metadata");
-    }
-    zip_file_t* file = zip_fopen(archive, entryName, 0);
-    std::string text(info.size, '\0');
-    const zip_int64_t got = file ? zip_fread(file, text.data(), text.size()) : -1;
-    const std::string why = file ? zip_file_strerror(file) : zip_strerror(archive);
-    if (file) zip_fclose(file);
-    if (got < 0 || static_cast<U64>(got) != info.size) {
-        throw CaptureError(path + ": cannot read '" + entryName + "': " + why +
-                           "; the file is damaged");
-    }
-    return text;
+    return nullptr;
 }
 
 void SrReader::ListChunks() {
-    const zip_int64_t entries = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < entries; ++i) {
-        zip_stat_t info;
-        zip_stat_init(&info);
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &info) != 0) continue;
-        const std::optional<U64> number = ChunkNumber(info.name, metadata.captureFile);
-        if (!number) continue;
-        chunks.push_back({*number, static_cast<U64>(i), info.name, info.size});
+    for (const ZipEntry& entry : entries) {
+        const ChunkNumber name = ParseChunkName(entry.name, metadata.captureFile, Name());
+        if (name.isChunk) chunks.push_back({name.number, &entry});
     }
     if (chunks.empty()) {
-        throw CaptureError(path + ": has no sample chunks (" +
-                           QuotedText(metadata.captureFile + "-1") +
-                           ", ...); the session holds no logic samples");
+        throw CaptureError(Name() + ": has no sample chunks (" +
+                           QuotedText(metadata.captureFile + "-1") + ", ...)" +
+                           (cutShort ? "; it is cut short (" + *cutShort + ")"
+                                     : "; the session holds no logic samples"));
     }
     std::sort(chunks.begin(), chunks.end(),
               [](const Chunk& a, const Chunk& b) { return a.number < b.number; });
@@ -123,8 +158,13 @@ void SrReader::ListChunks() {
     const U64 first = chunks.front().number;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         const U64 expected = first == 0 ? i : i + 1;
+        if (i > 0 && chunks[i].number == chunks[i - 1].number) {
+            throw CaptureError(Name() + ": sample chunks " + QuotedText(ChunkName(chunks[i - 1])) +
+                               " and " + QuotedText(ChunkName(chunks[i])) +
+                               " have one number; the session is damaged");
+        }
         if (chunks[i].number != expected) {
-            throw CaptureError(path + ": sample chunk " +
+            throw CaptureError(Name() + ": sample chunk " +
                                EscapedText(metadata.captureFile + "-" + std::to_string(expected)) +
                                " is missing; the session is damaged");
         }
@@ -134,13 +174,17 @@ void SrReader::ListChunks() {
     if (!WholeSamples(chunks.front())) throw CaptureError(CutChunkReason(chunks.front()));
 }
 
+std::string SrReader::ChunkName(const Chunk& chunk) const {
+    return chunk.entry->name;
+}
+
 bool SrReader::WholeSamples(const Chunk& chunk) const {
-    return chunk.size % metadata.unitSize == 0;
+    return chunk.entry->size % metadata.unitSize == 0;
 }
 
 std::string SrReader::CutChunkReason(const Chunk& chunk) const {
-    return path + ": sample chunk " + QuotedText(chunk.name) + " holds " +
-           std::to_string(chunk.size) + " bytes, not a whole number of " +
+    return Name() + ": sample chunk " + QuotedText(ChunkName(chunk)) + " holds " +
+           std::to_string(chunk.entry->size) + " bytes, not a whole number of " +
            std::to_string(metadata.unitSize) +
            "-byte samples; the session is damaged from there on";
 }
@@ -151,40 +195,44 @@ void SrReader::Damaged(const std::string& reason) {
 }
 
 bool SrReader::ReadPiece() {
-    while (!current || !current->file) {
-        if (nextChunk >= chunks.size()) return false;
-        current = std::make_unique<ChunkFile>();
-        current->chunk = &chunks[nextChunk++];
-        if (!WholeSamples(*current->chunk)) Damaged(CutChunkReason(*current->chunk));
-        current->file = zip_fopen_index(archive, current->chunk->index, 0);
-        if (!current->file) {
-            Damaged(path + ": cannot open sample chunk " + QuotedText(current->chunk->name) + ": " +
-                    zip_strerror(archive) + "; the session is damaged");
+    while (!current) {
+        if (nextChunk >= chunks.size()) {
+            if (!cutShort) return false;
+            // Every chunk before the cut was whole; whether more followed is lost.
+            Damaged(Name() + ": the session is cut short after sample chunk " +
+                    QuotedText(ChunkName(chunks.back())) + " (" + *cutShort +
+                    "), its central directory gone; the session is damaged, later chunks "
+                    "may be lost");
+        }
+        currentChunk = &chunks[nextChunk++];
+        if (!WholeSamples(*currentChunk)) Damaged(CutChunkReason(*currentChunk));
+        try {
+            current = std::make_unique<ZipEntryReader>(file, *currentChunk->entry);
+        } catch (const ZipEntryError& error) {
+            Damaged(Name() + ": cannot read sample chunk " + QuotedText(ChunkName(*currentChunk)) +
+                    ": " + error.what() + "; the session is damaged");
         }
     }
-    const zip_int64_t got = zip_fread(current->file, buffer.data(), buffer.size());
-    if (got < 0) {
-        Damaged(path + ": sample chunk " + QuotedText(current->chunk->name) +
-                " is damaged at byte " + std::to_string(current->read) + " of " +
-                std::to_string(current->chunk->size) + ": " + zip_file_strerror(current->file) +
-                "; the signal before it was decoded");
+    std::size_t got = 0;
+    try {
+        got = current->Read(buffer.data(), buffer.size());
+    } catch (const ZipEntryError& error) {
+        Damaged(Name() + ": sample chunk " + QuotedText(ChunkName(*currentChunk)) +
+                " is damaged at byte " + std::to_string(current->Done()) + " of " +
+                std::to_string(currentChunk->entry->size) + ": " + error.what() +
+                (cutShort ? "; the session is cut short, its central directory gone"
+                          : "; the signal before it was decoded"));
     }
     if (got == 0) {
-        if (current->read != current->chunk->size) {
-            Damaged(path + ": sample chunk " + QuotedText(current->chunk->name) + " ends after " +
-                    std::to_string(current->read) + " of its " +
-                    std::to_string(current->chunk->size) + " bytes; the session is damaged");
-        }
         current.reset();
         return true;
     }
-    current->read += static_cast<U64>(got);
-    feed->Push(buffer.data(), static_cast<std::size_t>(got));
+    feed->Push(buffer.data(), got);
     return true;
 }
 
 std::shared_ptr<hostside::Capture> SrReader::Open(unsigned channelIndex, U32 sampleRateHz) {
-    CheckOpenArguments(path, metadata.probeNames, channelIndex, sampleRateHz);
+    CheckOpenArguments(Name(), metadata.probeNames, channelIndex, sampleRateHz);
     buffer.resize(PieceBytes);
     feed.emplace(metadata.unitSize, metadata.probeBits[channelIndex], PieceBytes);
     try {
@@ -198,7 +246,7 @@ std::shared_ptr<hostside::Capture> SrReader::Open(unsigned channelIndex, U32 sam
 }
 
 void SrReader::Stream() {
-    if (!feed) throw CaptureError(path + ": Open a channel before streaming it");
+    if (!feed) throw CaptureError(Name() + ": Open a channel before streaming it");
     while (ReadPiece()) {
     }
     feed->Target()->Complete();

@@ -1,7 +1,15 @@
 // A sigrok session (.sr): a zip holding "metadata" and the raw sample chunks
-// <capturefile>-1, <capturefile>-2, ... in numeric order. Chunks are read
-// straight out of the zip a piece at a time; libzip checks each chunk's CRC
-// as its end is read.
+// <capturefile>-1, <capturefile>-2, ... in numeric order.
+//
+// libzip checks the archive's consistency when it is opened (central and
+// local headers agree, no two entries of one name); the entries' placement
+// and sizes are checked too (ZipDirectory.h) before anything is inflated.
+// Chunks are then read straight out of the file a piece at a time, their
+// sizes and CRCs checked as their ends are read.
+//
+// A session cut short, its central directory gone, is read from its local
+// headers: the chunks it still holds are decoded and the cut is reported as
+// damage after them.
 #pragma once
 
 #include <memory>
@@ -9,12 +17,14 @@
 #include <vector>
 
 #include "capture/CaptureReader.h"
+#include "capture/RandomAccessFile.h"
 #include "capture/SampleFeed.h"
 #include "capture/SessionMetadata.h"
-
-struct zip;
+#include "capture/ZipDirectory.h"
 
 namespace capture {
+
+class ZipEntryReader;
 
 class SrReader : public CaptureReader {
 public:
@@ -23,7 +33,7 @@ public:
     explicit SrReader(const std::string& path);
     ~SrReader() override;
 
-    std::string Name() const override { return path; }
+    std::string Name() const override { return file.Name(); }
     std::vector<std::string> ChannelNames() const override { return metadata.probeNames; }
     U32 SampleRate() const override { return metadata.sampleRateHz; }
     unsigned UnitSize() const { return metadata.unitSize; }
@@ -33,26 +43,28 @@ public:
 private:
     struct Chunk {
         U64 number;
-        U64 index;  // in the zip
-        std::string name;
-        U64 size;
+        const ZipEntry* entry;
     };
 
-    std::string ReadSmallEntry(const char* entryName);
+    void ReadEntries();
+    const ZipEntry* FindEntry(const std::string& name) const;
     void ListChunks();
     bool WholeSamples(const Chunk& chunk) const;
     std::string CutChunkReason(const Chunk& chunk) const;
+    std::string ChunkName(const Chunk& chunk) const;
     // Reads the next piece of the current chunk; false after the last chunk.
     bool ReadPiece();
     [[noreturn]] void Damaged(const std::string& reason);
 
-    std::string path;
-    zip* archive = nullptr;
+    RandomAccessFile file;
+    std::vector<ZipEntry> entries;
+    // Set when the central directory is gone: why the entries end where they do.
+    std::optional<std::string> cutShort;
     SessionMetadata metadata;
     std::vector<Chunk> chunks;
     std::size_t nextChunk = 0;
-    struct ChunkFile;
-    std::unique_ptr<ChunkFile> current;
+    std::unique_ptr<ZipEntryReader> current;
+    const Chunk* currentChunk = nullptr;
     std::vector<U8> buffer;
     std::optional<SampleFeed> feed;
 };

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "capture/CaptureError.h"
+#include "capture/SampleRateText.h"
 #include "capture/ZipStreamWriter.h"
-#include "hostside/HostError.h"
 
 namespace capture {
 
@@ -34,35 +35,13 @@ std::string MetadataText(U32 sampleRateHz, const std::string& channelName) {
 
 }  // namespace
 
-std::string SigrokRateText(U64 sampleRateHz) {
-    struct Prefix {
-        U64 factor;
-        const char* unit;
-        int digits;
-    };
-    static constexpr Prefix Prefixes[] = {
-        {1'000'000'000, "GHz", 9}, {1'000'000, "MHz", 6}, {1'000, "kHz", 3}, {1, "Hz", 0}};
-    for (const Prefix& p : Prefixes) {
-        if (sampleRateHz < p.factor && p.factor != 1) continue;
-        std::string text = std::to_string(sampleRateHz / p.factor);
-        if (const U64 fraction = sampleRateHz % p.factor; fraction != 0) {
-            std::string digits = std::to_string(fraction);
-            digits.insert(0, static_cast<std::size_t>(p.digits) - digits.size(), '0');
-            digits.erase(digits.find_last_not_of('0') + 1);
-            text += "." + digits;
-        }
-        return text + " " + p.unit;
-    }
-    return "0 Hz";
-}
-
 SrWriter::SrWriter(const std::string& path, U32 sampleRateHz, BitState initialLevel,
                    const std::string& channelName, U64 chunkBytes)
     : path(path),
       chunkBytes(std::clamp<U64>(chunkBytes, 1, LargestChunkBytes)),
       level(initialLevel != BitLow ? 1 : 0) {
     if (sampleRateHz == 0) {
-        throw hostside::HostError("cannot write " + path + ": the sample rate is 0; give the rate");
+        throw CaptureError("cannot write " + path + ": the sample rate is 0; give the rate");
     }
     stage.reserve(std::min<U64>(StageBytes, this->chunkBytes));
     archive = std::make_unique<ZipStreamWriter>(path);
@@ -112,10 +91,9 @@ void SrWriter::FlushStage() {
 
 void SrWriter::AddEdge(U64 sample) {
     if (sample <= lastEdge) {
-        throw hostside::HostError("cannot write " + path + ": edge at sample " +
-                                  std::to_string(sample) + " does not follow the edge at " +
-                                  std::to_string(lastEdge) +
-                                  " (edges must rise strictly from sample 1)");
+        throw CaptureError("cannot write " + path + ": edge at sample " + std::to_string(sample) +
+                           " does not follow the edge at " + std::to_string(lastEdge) +
+                           " (edges must rise strictly from sample 1)");
     }
     FillTo(sample);
     lastEdge = sample;
@@ -129,9 +107,9 @@ void SrWriter::AddEdges(const U64* edges, U64 count) {
 void SrWriter::Finish(U64 totalSamples) {
     if (finished) return;
     if (lastEdge > 0 && totalSamples <= lastEdge) {
-        throw hostside::HostError("cannot write " + path + ": the capture ends at " +
-                                  std::to_string(totalSamples) +
-                                  " samples, before its last edge at " + std::to_string(lastEdge));
+        throw CaptureError("cannot write " + path + ": the capture ends at " +
+                           std::to_string(totalSamples) + " samples, before its last edge at " +
+                           std::to_string(lastEdge));
     }
     FillTo(totalSamples);
     FlushStage();

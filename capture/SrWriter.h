@@ -24,7 +24,7 @@ public:
     static constexpr U64 DefaultChunkBytes = U64{4} << 20;
 
     // Creates (truncates) path with its version and metadata; throws
-    // hostside::HostError if it cannot. chunkBytes is at most 1 GiB.
+    // CaptureError if it cannot. chunkBytes is at most 1 GiB.
     SrWriter(const std::string& path, U32 sampleRateHz, BitState initialLevel,
              const std::string& channelName, U64 chunkBytes = DefaultChunkBytes);
     SrWriter(const SrWriter&) = delete;
@@ -33,7 +33,7 @@ public:
     ~SrWriter();
 
     // Edges are strictly increasing sample numbers, each at least 1: the level
-    // changes at that sample. A violation throws hostside::HostError.
+    // changes at that sample. A violation throws CaptureError.
     void AddEdges(const U64* edges, U64 count);
     void AddEdge(U64 sample);
     // The capture is totalSamples long (every edge below it): writes the
@@ -57,8 +57,5 @@ private:
     U8 level;
     bool finished = false;
 };
-
-// A rate as sigrok spells it: "1 MHz", "1.5 MHz", "999.999 kHz", "500 Hz".
-std::string SigrokRateText(U64 sampleRateHz);
 
 }  // namespace capture

@@ -18,12 +18,6 @@ struct TimeUnit {
 constexpr TimeUnit TimeUnits[] = {{"s", 0},  {"ms", 3},  {"us", 6},
                                   {"ns", 9}, {"ps", 12}, {"fs", 15}};
 
-U64 PowerOfTen(unsigned power) {
-    U64 value = 1;
-    while (power-- > 0) value *= 10;
-    return value;
-}
-
 bool IsScalarValue(char c) {
     return c == '0' || c == '1' || c == 'x' || c == 'X' || c == 'z' || c == 'Z';
 }

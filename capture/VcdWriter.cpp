@@ -4,8 +4,9 @@
 #include <charconv>
 #include <cstring>
 
-#include "capture/SrWriter.h"
-#include "hostside/HostError.h"
+#include "capture/CaptureError.h"
+#include "capture/DecimalNumber.h"
+#include "capture/SampleRateText.h"
 
 namespace capture {
 
@@ -15,12 +16,6 @@ __extension__ typedef unsigned __int128 U128;
 
 constexpr U32 FinestExponent = 15;  // femtoseconds
 constexpr U64 UnitsPerSampleWhenRounding = 1000;
-
-constexpr U64 PowerOfTen(U32 exponent) {
-    U64 value = 1;
-    while (exponent-- > 0) value *= 10;
-    return value;
-}
 
 // "1 us", "100 ps": the unit VCD allows for 10^-exponent seconds.
 std::string TimescaleText(U32 exponent) {
@@ -50,12 +45,12 @@ VcdWriter::VcdWriter(const std::string& path, U32 sampleRateHz, BitState initial
       exponent(TimescaleExponent(sampleRateHz)),
       level(initialLevel != BitLow) {
     if (sampleRateHz == 0) {
-        throw hostside::HostError("cannot write " + path + ": the sample rate is 0; give the rate");
+        throw CaptureError("cannot write " + path + ": the sample rate is 0; give the rate");
     }
     file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
-        throw hostside::HostError("cannot create " + path + ": " + std::strerror(errno) +
-                                  "; check the folder exists and is writable");
+        throw CaptureError("cannot create " + path + ": " + std::strerror(errno) +
+                           "; check the folder exists and is writable");
     }
     std::fprintf(file,
                  "$version railsnoop $end\n"
@@ -119,7 +114,7 @@ void VcdWriter::Finish(U64 totalSamples) {
 }
 
 void VcdWriter::Fail(const std::string& what) {
-    throw hostside::HostError("cannot write " + path + ": " + what);
+    throw CaptureError("cannot write " + path + ": " + what);
 }
 
 }  // namespace capture

@@ -19,7 +19,7 @@ namespace capture {
 
 class VcdWriter {
 public:
-    // Creates (truncates) path; throws hostside::HostError if it cannot.
+    // Creates (truncates) path; throws CaptureError if it cannot.
     VcdWriter(const std::string& path, U32 sampleRateHz, BitState initialLevel,
               const std::string& channelName);
     VcdWriter(const VcdWriter&) = delete;
@@ -28,11 +28,11 @@ public:
     ~VcdWriter();
 
     // Edges are strictly increasing sample numbers, each at least 1: the level
-    // changes at that sample. A violation throws hostside::HostError.
+    // changes at that sample. A violation throws CaptureError.
     void AddEdges(const U64* edges, U64 count);
     void AddEdge(U64 sample);
     // The capture is totalSamples long (every edge below it); writes the end
-    // mark and closes the file, throwing hostside::HostError if writing failed.
+    // mark and closes the file, throwing CaptureError if writing failed.
     void Finish(U64 totalSamples);
 
     // The timescale chosen for a rate: units of 10^-exponent seconds.

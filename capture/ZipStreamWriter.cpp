@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "hostside/HostError.h"
+#include "capture/CaptureError.h"
 
 namespace capture {
 namespace {
@@ -62,8 +62,8 @@ void DosTimeNow(U16& time, U16& date) {
 ZipStreamWriter::ZipStreamWriter(const std::string& archivePath) : path(archivePath) {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        throw hostside::HostError("cannot create " + path + ": " + std::strerror(errno) +
-                                  "; check the folder exists and is writable");
+        throw CaptureError("cannot create " + path + ": " + std::strerror(errno) +
+                           "; check the folder exists and is writable");
     }
     output.reserve(OutputBytes);
     deflated.resize(DeflateWindowBytes);
@@ -76,7 +76,7 @@ ZipStreamWriter::~ZipStreamWriter() {
 }
 
 void ZipStreamWriter::Fail(const std::string& what) {
-    throw hostside::HostError("cannot write " + path + ": " + what + "; check the free space");
+    throw CaptureError("cannot write " + path + ": " + what + "; check the free space");
 }
 
 void ZipStreamWriter::FlushOutput() {

@@ -17,7 +17,7 @@ namespace capture {
 
 class ZipStreamWriter {
 public:
-    // Creates (truncates) path; throws hostside::HostError if it cannot.
+    // Creates (truncates) path; throws CaptureError if it cannot.
     explicit ZipStreamWriter(const std::string& path);
     ZipStreamWriter(const ZipStreamWriter&) = delete;
     ZipStreamWriter& operator=(const ZipStreamWriter&) = delete;

@@ -19,6 +19,7 @@
 #include "capture/CsvWriter.h"
 #include "capture/DecimalNumber.h"
 #include "capture/RawWriter.h"
+#include "capture/SampleRateText.h"
 #include "capture/SrReader.h"
 #include "capture/SrWriter.h"
 #include "capture/VcdWriter.h"

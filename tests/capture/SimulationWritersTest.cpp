@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/SampleRateText.h"
 #include "capture/SrWriter.h"
 #include "capture/VcdWriter.h"
 #include "hostside/HostError.h"

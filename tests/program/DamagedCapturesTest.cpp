@@ -188,7 +188,7 @@ constexpr std::size_t Kept = 20;
 const Case Cases[] = {
     {"sr-empty.sr", {}},
     {"sr-not-a-zip.sr", {}},
-    {"sr-truncated-zip.sr", {}},
+    {"sr-truncated-zip.sr", {}, 1},  // cut before its directory: read from local headers
     {"sr-truncated-to-header.sr", {}},
     {"sr-no-metadata.sr", {}},
     {"sr-no-chunks.sr", {}},

@@ -1,0 +1,242 @@
+// Hostile and damaged inputs given to the built program, one row a hole that
+// a probe of the program found: each ends in one line on standard error that
+// says what is wrong, with the exit status given, no raw file bytes on the
+// terminal, bounded memory; where good data came before the damage it is
+// still shown.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/ProgramRun.h"
+#include "support/ZipBuilder.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SanitizerShadow = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool SanitizerShadow = true;
+#else
+constexpr bool SanitizerShadow = false;
+#endif
+#else
+constexpr bool SanitizerShadow = false;
+#endif
+
+// A reader that believed a hostile archive would need far more than this.
+constexpr rlim_t AddressSpaceLimit = rlim_t{1} << 30;
+
+constexpr U32 Rate = 1'000'000;
+
+// Samples of the simulated signal: 300 ms, about 40 packets.
+const std::string& Samples() {
+    static const std::string samples = RawSamples(*SimulatedCapture(300'000, Rate));
+    return samples;
+}
+
+std::string Slice(std::size_t part, std::size_t parts) {
+    const std::size_t size = Samples().size() / parts;
+    return Samples().substr(part * size, part + 1 == parts ? std::string::npos : size);
+}
+
+// A good session of three chunks, as a builder to spoil.
+ZipBuilder Session(const std::string& metadata = Metadata("1 MHz")) {
+    ZipBuilder zip;
+    zip.Add("version", "2", false);
+    zip.Add("metadata", metadata);
+    for (std::size_t i = 0; i < 3; ++i) zip.Add("logic-1-" + std::to_string(i + 1), Slice(i, 3));
+    return zip;
+}
+
+struct Input {
+    std::string file;  // bytes of the capture
+    std::string name = "capture.sr";
+    std::vector<std::string> options = {};
+    bool onStandardInput = false;
+};
+
+struct Hole {
+    const char* name;
+    std::function<Input()> make;
+    int status;
+    std::string message;        // part of the line on standard error
+    bool keepsPackets = false;  // damage after good data: packets before it shown
+};
+
+std::string ThirtyThousandEntriesOnOneChunk() {
+    ZipBuilder zip = Session();
+    const ZipBuilder::Entry chunk = zip.directory.back();
+    for (int i = 4; i <= 30'000; ++i) {
+        ZipBuilder::Entry copy = chunk;
+        copy.name = "logic-1-" + std::to_string(i);
+        zip.directory.push_back(copy);
+    }
+    return zip.Bytes();
+}
+
+// Entry logic-1-4 lies inside the stored data of logic-1-3: each header
+// agrees with its directory entry, the bytes are shared.
+std::string EntryInsideAnother() {
+    ZipBuilder zip = Session();
+    std::string inner;
+    ZipBuilder::Entry hidden = ZipBuilder::Describe("logic-1-4", Slice(0, 3), true, inner);
+    const std::string record = ZipBuilder::LocalRecord(hidden, inner);
+    const ZipBuilder::Entry outer = zip.Add("logic-1-3x", record, false);
+    zip.directory.pop_back();
+    zip.directory.pop_back();  // logic-1-3 itself
+    ZipBuilder::Entry renamed = outer;
+    (void)renamed;
+    hidden.offset = outer.offset + 30 + outer.name.size();
+    zip.directory.push_back(outer);
+    zip.directory.back().name = "logic-1-3x";
+    zip.directory.push_back(hidden);
+    return zip.Bytes();
+}
+
+// 3,000 chunks that each claim 1 GiB from a few hundred compressed bytes.
+std::string ThreeThousandChunksOfOneGiB() {
+    ZipBuilder zip;
+    zip.Add("metadata", Metadata("1 MHz"));
+    for (int i = 1; i <= 3'000; ++i) {
+        zip.Add("logic-1-" + std::to_string(i), Slice(0, 1000), true, U64{1} << 30);
+    }
+    return zip.Bytes();
+}
+
+std::string Spoiled(const std::function<void(ZipBuilder&)>& spoil) {
+    ZipBuilder zip = Session();
+    spoil(zip);
+    return zip.Bytes();
+}
+
+// A session whose entry `lying` claims declared bytes in both its headers.
+std::string Declaring(const std::string& lying, U64 declared) {
+    ZipBuilder zip;
+    const auto claim = [&](const std::string& name) {
+        return name == lying ? std::optional<U64>(declared) : std::nullopt;
+    };
+    zip.Add("metadata", Metadata("1 MHz"), true, claim("metadata"));
+    zip.Add("logic-1-1", Samples(), true, claim("logic-1-1"));
+    return zip.Bytes();
+}
+
+// A stored entry whose data no longer matches its CRC.
+std::string FlippedStoredMetadata() {
+    ZipBuilder zip;
+    zip.Add("metadata", Metadata("1 MHz"), false);
+    zip.Add("logic-1-1", Samples());
+    std::string bytes = zip.Bytes();
+    const std::size_t at = bytes.find("samplerate=1 MHz");
+    bytes[at + 11] = '2';  // 2 MHz: a different rate, silently
+    return bytes;
+}
+
+std::string CutInsideThirdChunk() {
+    const std::string whole = Session().Bytes();
+    return Session().Entries().substr(0, whole.size() - 800);
+}
+
+const Hole Holes[] = {
+    {"30000 directory entries on one chunk",
+     [] { return Input{ThirtyThousandEntriesOnOneChunk()}; }, 2,
+     "its zip directory and entries disagree"},
+    {"overlapping entries", [] { return Input{EntryInsideAnother()}; }, 2,
+     "entries 'logic-1-3x' and 'logic-1-4' overlap"},
+    {"duplicate names",
+     [] { return Input{Spoiled([](ZipBuilder& zip) { zip.Add("logic-1-2", Slice(1, 3)); })}; }, 2,
+     "two of its entries have one name"},
+    {"3000 chunks of 1 GiB", [] { return Input{ThreeThousandChunksOfOneGiB()}; }, 2,
+     "claims 1073741824 bytes from"},
+    {"a chunk longer than declared", [] { return Input{Declaring("logic-1-1", 1000)}; }, 2,
+     "holds more than the 1000 bytes the archive declares"},
+    {"metadata read to its end: CRC", [] { return Input{FlippedStoredMetadata()}; }, 2,
+     "cannot read its 'metadata': its CRC does not match its content"},
+    {"metadata shorter than declared",
+     [] { return Input{Declaring("metadata", Metadata("1 MHz").size() + 10)}; }, 2,
+     "cannot read its 'metadata': it ends after"},
+    {"a chunk number that does not fit",
+     [] {
+         return Input{Spoiled(
+             [](ZipBuilder& zip) { zip.Add("logic-1-99999999999999999999999", Slice(2, 3)); })};
+     },
+     2, "sample chunk 'logic-1-99999999999999999999999' has a number too large for a chunk"},
+    {"a session cut inside a chunk", [] { return Input{CutInsideThirdChunk()}; }, 2,
+     "sample chunk 'logic-1-3' is damaged at byte", true},
+    {"a session cut before its directory", [] { return Input{Session().Entries()}; }, 2,
+     "the session is cut short after sample chunk 'logic-1-3'", true},
+    {"a session on standard input",
+     [] {
+         Input input{Session().Bytes(), "-", {"--format", "sr"}, true};
+         return input;
+     },
+     0, ""},
+    {"a probe name that drives the terminal",
+     [] {
+         ZipBuilder zip = Session(Metadata("1 MHz", 1, "\x1b]0;owned\x07\x1b[31m"));
+         return Input{zip.Bytes(), "capture.sr", {"--channel", "DCC"}};
+     },
+     2, "0 '\\x1b]0;owned\\x07\\x1b[31m'"},
+    {"a metadata line with a NUL and escapes",
+     [] {
+         ZipBuilder zip = Session(Metadata("1 MHz") + std::string("\x1b[2Jwipe\0rest", 13) + "\n");
+         return Input{zip.Bytes()};
+     },
+     2, "'\\x1b[2Jwipe\\x00rest' is not key=value"},
+};
+
+void PrintTo(const Hole& hole, std::ostream* out) {
+    *out << hole.name;
+}
+
+class HostileInputs : public ::testing::TestWithParam<Hole> {};
+
+TEST_P(HostileInputs, OneClearLineAndTheExitStatus) {
+    const Hole& hole = GetParam();
+    ScratchDir dir;
+    const Input input = hole.make();
+    const std::string path = input.onStandardInput ? "-" : (dir / input.name).string();
+    if (!input.onStandardInput) WriteFile(path, input.file);
+    std::vector<std::string> args = {"decode", path, "--json", "--no-progress"};
+    args.insert(args.end(), input.options.begin(), input.options.end());
+    const Outcome run = RunProgram(args, input.onStandardInput ? input.file : "", [] {
+        if (!SanitizerShadow) {
+            const struct rlimit limit { AddressSpaceLimit, AddressSpaceLimit };
+            setrlimit(RLIMIT_AS, &limit);
+        }
+    });
+
+    EXPECT_EQ(run.status, hole.status) << run.err;
+    if (hole.status == 0) {
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find("\"kind\":\"Checksum\""), std::string::npos);
+        return;
+    }
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find("railsnoop: " + (input.onStandardInput ? "" : path)), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(hole.message), std::string::npos) << run.err;
+    // Nothing raw from the file: no control byte but the line's end.
+    for (std::size_t i = 0; i + 1 < run.err.size(); ++i) {
+        EXPECT_GE(static_cast<unsigned char>(run.err[i]), 0x20) << "raw byte at " << i;
+    }
+    if (hole.keepsPackets) {
+        EXPECT_NE(run.out.find("\"kind\":\"Checksum\""), std::string::npos) << "nothing kept";
+        EXPECT_NE(run.out.find("\"damaged\""), std::string::npos) << "summary not marked";
+    }
+}
+
+std::string HoleName(const ::testing::TestParamInfo<Hole>& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c) {
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Holes, HostileInputs, ::testing::ValuesIn(Holes), HoleName);
+
+}  // namespace
