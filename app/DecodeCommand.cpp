@@ -1,13 +1,17 @@
 #include "app/DecodeCommand.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <exception>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <thread>
 
+#include "app/CaptureLength.h"
 #include "app/ChannelChoice.h"
 #include "app/ExportTarget.h"
+#include "app/InterruptWatch.h"
 #include "app/JsonLinesWriter.h"
 #include "app/PacketWriter.h"
 #include "app/ProgressBar.h"
@@ -55,29 +59,53 @@ U32 RunRate(const DecodeOptions& options, const capture::CaptureReader& source, 
 class SourceReader {
 public:
     SourceReader(capture::CaptureReader& source, std::shared_ptr<hostside::Capture> capture)
-        : thread([&source, capture] { Read(source, *capture); }) {}
+        : capture(capture), thread([this, &source] { Read(source); }) {}
     ~SourceReader() { thread.join(); }
 
+    // Ends the reading early: the capture takes no more edges, so a reader
+    // stops at its next piece. False when it has not stopped within the time
+    // (it waits for input that does not come): then it cannot be joined.
+    bool StopWithin(std::chrono::milliseconds grace) {
+        capture->Fail("reading stopped by an interrupt");
+        return ended.get_future().wait_for(grace) == std::future_status::ready;
+    }
+
 private:
-    static void Read(capture::CaptureReader& source, hostside::Capture& capture) {
+    void Read(capture::CaptureReader& source) {
         try {
             source.Stream();
         } catch (const std::exception& error) {
-            capture.Fail(error.what());  // the first reason given is the one kept
+            capture->Fail(error.what());  // the first reason given is the one kept
         }
+        ended.set_value();
     }
+
+    std::shared_ptr<hostside::Capture> capture;
+    std::promise<void> ended;
     std::thread thread;
 };
 
-void RunToIdle(hostside::AnalyzerSession& session, hostside::Capture& capture, ResultPump& pump,
-               ProgressBar& progress) {
+// Passes results on while the run goes; true when a signal stopped it first.
+// Output is passed on a batch at a time, so that a signal is seen soon even
+// when the output is slower than the decoding.
+bool RunToIdle(hostside::AnalyzerSession& session, const capture::CaptureReader& source,
+               const hostside::Capture& capture, ResultPump& pump, ProgressBar& progress) {
     using namespace std::chrono_literals;
-    while (!session.WaitUntilIdle(20ms)) {
-        pump.Drain();
-        progress.Update(session.Progress(), capture.IsComplete() ? capture.TotalSamples() : 0);
+    for (;;) {
+        if (InterruptWatch::Requested()) {
+            return true;
+        }
+        // Rows for the same terminal go on a line of their own.
+        if (progress.SharesTerminal() && pump.Pending()) {
+            progress.Clear();
+        }
+        const bool drained = pump.DrainBatch();
+        progress.Update(session.Progress(), ExpectedLength(source, capture), capture.SampleRate());
+        if (drained && session.WaitUntilIdle(20ms)) {
+            // A signal that came as the run ended still had its say.
+            return InterruptWatch::Requested();
+        }
     }
-    pump.Drain();
-    progress.Clear();
 }
 
 // The reader's reason names the file and the place; say what it means for the
@@ -128,33 +156,42 @@ RunPlan PrepareRun(PluginHost& host, const DecodeOptions& options, capture::Capt
 }
 
 // Runs the plug-in while the source fills the capture, passing results on as
-// they come; returns once every edge is decoded and the run is stopped.
-void DecodeWhileReading(hostside::AnalyzerSession& session, capture::CaptureReader& source,
-                        std::shared_ptr<hostside::Capture> capture, ResultPump& pump,
-                        bool showProgress) {
-    session.Start();
-    ProgressBar progress(showProgress);
+// they come; returns once every edge is decoded, or where an interrupt stopped
+// it, with the run stopped either way.
+std::optional<Interruption> DecodeWhileReading(hostside::AnalyzerSession& session,
+                                               const capture::CaptureReader& source,
+                                               const hostside::Capture& capture, ResultPump& pump,
+                                               bool showProgress) {
+    std::optional<Interruption> stop;
     {
-        SourceReader reader(source, capture);
-        RunToIdle(session, *capture, pump, progress);
+        ProgressBar progress(showProgress, "decoding");
+        session.Start();
+        if (RunToIdle(session, source, capture, pump, progress)) {
+            stop = Interruption{0, ExpectedLength(source, capture)};
+        }
     }
-    pump.Finish();
     session.Stop();
+    pump.Finish();
+    if (stop) {
+        stop->atSample = session.Progress();  // final now that the run has stopped
+    }
     if (const std::string failure = session.WorkerFailure(); !failure.empty()) {
         throw hostside::HostError("the plug-in's run failed: " + failure);
     }
+    return stop;
 }
 
-void FillTotals(Summary& totals, const hostside::Capture& capture, U32 rate) {
+void FillTotals(Summary& totals, const hostside::Capture& capture, U32 rate, bool damaged) {
     totals.samples = capture.TotalSamples();
     totals.edges = capture.EdgeCount();
     totals.sampleRateHz = rate;
-    totals.damage = capture.IsDamaged() ? capture.DamageReason() : std::string();
+    totals.damage = damaged ? capture.DamageReason() : std::string();
 }
 
 }  // namespace
 
 int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out) {
+    InterruptWatch interrupts;
     hostside::AnalyzerSession& session = host.Session();
     std::unique_ptr<capture::CaptureReader> source = OpenSource(options, session);
     const RunPlan plan = PrepareRun(host, options, *source);
@@ -165,20 +202,37 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out)
     // any length decodes in flat memory. An export reads the whole run after.
     const Written written = options.exportPath.empty() ? Written::Released : Written::Kept;
     ResultPump pump(session, *writer, options.base, written);
-    DecodeWhileReading(session, *source, capture, pump, options.progress);
-    FillTotals(pump.Totals(), *capture, plan.rateHz);
-    writer->WriteSummary(pump.Totals());
+    SourceReader reader(*source, capture);
+    const std::optional<Interruption> stop =
+        DecodeWhileReading(session, *source, *capture, pump, options.progress);
+    // Damage found before an interrupt is still damage; the interrupt's own
+    // stop of the reading is not.
+    const bool damaged = capture->IsDamaged();
+    const bool readerEnded = !stop || reader.StopWithin(std::chrono::milliseconds(500));
+    Summary& totals = pump.Totals();
+    FillTotals(totals, *capture, plan.rateHz, damaged);
+    totals.interrupted = stop;
+    writer->WriteSummary(totals);
 
-    // What was decoded is exported even from a damaged capture; the damage is
-    // reported last, where it is read.
+    // What was decoded is exported even from a damaged or interrupted
+    // capture; the damage is reported last, where it is read.
     if (!options.exportPath.empty()) {
         RunExport(session, options.exportPath, options.base);
     }
-    if (capture->IsDamaged()) {
+    if (damaged) {
         ReportDamage(source->Name(), capture->DamageReason());
-        return BadInputStatus;
     }
-    return 0;
+    if (stop) {
+        if (!readerEnded) {
+            // The reader waits on input that may never come: everything is
+            // written, so leave without waiting for it.
+            out.flush();
+            std::cerr.flush();
+            std::_Exit(InterruptedStatus);
+        }
+        return InterruptedStatus;
+    }
+    return damaged ? BadInputStatus : 0;
 }
 
 }  // namespace app

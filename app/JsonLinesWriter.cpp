@@ -93,6 +93,9 @@ void JsonLinesWriter::WriteSummary(const Summary& summary) {
     if (!summary.damage.empty()) {
         out << ",\"damaged\":" << JsonString(summary.damage);
     }
+    if (summary.interrupted) {
+        out << ",\"interrupted\":true,\"interruptedAt\":" << summary.interrupted->atSample;
+    }
     out << "}}\n";
     out.flush();
 }

@@ -49,13 +49,21 @@ bool ResultPump::PassOn(hostside::ResultsBatch& batch) {
     return false;
 }
 
+bool ResultPump::DrainBatch() {
+    bool more = false;
+    session.ReadResults([&](hostside::ResultsBatch& batch) { more = PassOn(batch); });
+    writer.EndBatch();
+    if (written == Written::Released) session.ReleaseResultsBelow(framesDone, markersDone);
+    return !more;
+}
+
 void ResultPump::Drain() {
-    bool more = true;
-    while (more) {
-        session.ReadResults([&](hostside::ResultsBatch& batch) { more = PassOn(batch); });
-        writer.EndBatch();
-        if (written == Written::Released) session.ReleaseResultsBelow(framesDone, markersDone);
+    while (!DrainBatch()) {
     }
+}
+
+bool ResultPump::Pending() const {
+    return session.FrameCount() > framesDone || session.MarkerCount() > markersDone;
 }
 
 void ResultPump::Pass(const FrameView& frameView) {

@@ -25,6 +25,10 @@ public:
 
     // Passes on everything added since the last call.
     void Drain();
+    // Passes on one batch of it; true when that was all there was.
+    bool DrainBatch();
+    // The plug-in has added results that Drain has not passed on yet.
+    bool Pending() const;
     // The run is over: passes on a packet left open, as broken.
     void Finish();
     const Summary& Totals() const { return totals; }

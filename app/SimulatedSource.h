@@ -29,6 +29,7 @@ public:
     // samples follows from the rate of the run.
     std::shared_ptr<hostside::Capture> Open(unsigned channelIndex, U32 sampleRateHz) override;
     void Stream() override;
+    U64 ExpectedSamples() const override { return totalSamples; }
 
 private:
     hostside::AnalyzerSession& session;

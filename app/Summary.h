@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "analyzer/Frame.h"
@@ -15,6 +16,12 @@ const char* KindWord(U64 frameKind);
 // A short name for a marker type the decoder places.
 const char* MarkerName(MarkerType type);
 
+// Where a run stopped when a signal asked it to.
+struct Interruption {
+    U64 atSample = 0;   // decoded up to here
+    U64 ofSamples = 0;  // the capture's length; 0 when not known
+};
+
 struct Summary {
     U64 preambles = 0;
     U64 dataFrames = 0;
@@ -26,6 +33,7 @@ struct Summary {
     U64 edges = 0;
     U32 sampleRateHz = 0;
     std::string damage;  // empty: the capture was read whole
+    std::optional<Interruption> interrupted;
 
     U64 Frames() const { return preambles + dataFrames + checksums + unknownFrames; }
     // Every checksum frame ends one packet.

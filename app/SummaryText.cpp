@@ -29,6 +29,24 @@ void PrintMarkers(const Summary& summary, std::ostream& out) {
     out << "\n";
 }
 
+// Seconds with at most three decimals, trailing zeros dropped: 600 s, 4.2 s.
+std::string ShortSeconds(U64 samples, U32 rate) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", rate ? static_cast<double>(samples) / rate : 0.0);
+    std::string seconds = text;
+    seconds.erase(seconds.find_last_not_of('0') + 1);
+    if (seconds.back() == '.') seconds.pop_back();
+    return seconds + " s";
+}
+
+void PrintInterruption(const Interruption& stop, U32 rate, std::ostream& out) {
+    out << "interrupted at " << ShortSeconds(stop.atSample, rate);
+    if (stop.ofSamples) {
+        out << " of " << ShortSeconds(stop.ofSamples, rate);
+    }
+    out << "\n";
+}
+
 }  // namespace
 
 void PrintSummary(const Summary& summary, std::ostream& out) {
@@ -46,6 +64,9 @@ void PrintSummary(const Summary& summary, std::ostream& out) {
         << ", " << summary.edges << " edges\n";
     if (!summary.damage.empty()) {
         out << "damaged:        " << capture::EscapedMessage(summary.damage) << "\n";
+    }
+    if (summary.interrupted) {
+        PrintInterruption(*summary.interrupted, summary.sampleRateHz, out);
     }
 }
 

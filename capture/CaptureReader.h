@@ -37,6 +37,15 @@ public:
     virtual std::shared_ptr<hostside::Capture> Open(unsigned channelIndex, U32 sampleRateHz) = 0;
     // Reads the rest, then completes the capture.
     virtual void Stream() = 0;
+
+    // For progress, from any thread while Stream runs. The capture's length
+    // in samples when the input states it before it is read (a session's
+    // chunk sizes, a raw file's size), else 0.
+    virtual U64 ExpectedSamples() const { return 0; }
+    // Bytes of the input read so far, and its size (0 when not known, as for
+    // a pipe): how far a text format has got.
+    virtual U64 BytesRead() const { return 0; }
+    virtual U64 BytesInAll() const { return 0; }
 };
 
 // format is "sr", "vcd", "csv" or "raw"; unitSize matters for raw only.

@@ -52,6 +52,8 @@ public:
     U32 SampleRate() const override { return comments.sampleRateHz; }
     std::shared_ptr<hostside::Capture> Open(unsigned channelIndex, U32 sampleRateHz) override;
     void Stream() override;
+    U64 BytesRead() const override { return input.BytesRead(); }
+    U64 BytesInAll() const override { return input.Size(); }
 
 private:
     bool NextRow();

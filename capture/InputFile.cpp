@@ -27,6 +27,7 @@ InputFile::InputFile(const std::string& path) : name(path == "-" ? "standard inp
         ::close(fd);
         throw CaptureError(path + ": is a directory; name a capture file");
     }
+    if (S_ISREG(info.st_mode)) size = static_cast<U64>(info.st_size);
 }
 
 InputFile::~InputFile() {
@@ -37,11 +38,11 @@ std::size_t InputFile::Read(U8* buffer, std::size_t size) {
     for (;;) {
         const ssize_t got = ::read(fd, buffer, size);
         if (got >= 0) {
-            offset += static_cast<U64>(got);
+            offset.fetch_add(static_cast<U64>(got), std::memory_order_relaxed);
             return static_cast<std::size_t>(got);
         }
         if (errno != EINTR) {
-            throw CaptureError(name + ": read failed at byte " + std::to_string(offset) + ": " +
+            throw CaptureError(name + ": read failed at byte " + std::to_string(Offset()) + ": " +
                                std::strerror(errno) + "; the data up to there was decoded");
         }
     }

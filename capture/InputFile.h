@@ -2,6 +2,7 @@
 // pipes work, and nothing but the caller's buffer holds the data.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -21,14 +22,18 @@ public:
     const std::string& Name() const { return name; }
     // Up to size bytes; 0 at the end. Throws CaptureError on a read error.
     std::size_t Read(U8* buffer, std::size_t size);
-    // Bytes read so far, for messages that give an offset.
-    U64 Offset() const { return offset; }
+    // Bytes read so far, for messages that give an offset and for progress
+    // (safe from any thread).
+    U64 Offset() const { return offset.load(std::memory_order_relaxed); }
+    // The file's size in bytes; 0 for standard input or anything not a plain file.
+    U64 Size() const { return size; }
 
 private:
     std::string name;
     int fd = -1;
     bool ownsFd = false;
-    U64 offset = 0;
+    std::atomic<U64> offset{0};
+    U64 size = 0;
 };
 
 }  // namespace capture

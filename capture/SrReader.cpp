@@ -252,4 +252,12 @@ void SrReader::Stream() {
     feed->Target()->Complete();
 }
 
+// The chunk list is complete once the session is open, so this is safe while
+// Stream reads.
+U64 SrReader::ExpectedSamples() const {
+    U64 bytes = 0;
+    for (const Chunk& chunk : chunks) bytes += chunk.entry->size;
+    return bytes / metadata.unitSize;
+}
+
 }  // namespace capture

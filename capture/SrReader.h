@@ -39,6 +39,7 @@ public:
     unsigned UnitSize() const { return metadata.unitSize; }
     std::shared_ptr<hostside::Capture> Open(unsigned channelIndex, U32 sampleRateHz) override;
     void Stream() override;
+    U64 ExpectedSamples() const override;
 
 private:
     struct Chunk {

@@ -19,6 +19,9 @@ public:
     // The next line without its end (CR LF or LF); false at the end.
     bool NextLine(std::string& line);
     unsigned long Line() const { return line; }
+    // Bytes read from the file so far and its size (0: not known), for progress.
+    U64 BytesRead() const { return input.Offset(); }
+    U64 Size() const { return input.Size(); }
 
 private:
     bool Fill();
