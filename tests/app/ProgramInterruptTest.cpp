@@ -1,0 +1,122 @@
+// Ctrl-C and SIGTERM in the middle of a run: what was decoded is shown and
+// exported whole, the summary says where the run stopped, the status is 130;
+// a second signal ends the program at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/LiveProgram.h"
+#include "support/ProgramRun.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Three hours of the simulated signal: seconds of work, so a signal sent once
+// the first frames show comes in the middle.
+const std::vector<std::string> LongDecode{"decode", "--duration", "3h"};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+}  // namespace
+
+TEST(ProgramInterrupt, SigintShowsWhatWasDecodedAndExportsItWhole) {
+    ScratchDir dir;
+    const std::string exportPath = dir / "frames.csv";
+    LiveProgram program(With(LongDecode, {"--json", "--export", exportPath}), {});
+    ASSERT_TRUE(program.ReadUntil("\"frame\":100,")) << program.Err();
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Finish(), 130) << program.Err();
+
+    const std::vector<std::string> lines = Lines(program.Out());
+    ASSERT_FALSE(lines.empty());
+    const std::string& summary = lines.back();
+    ASSERT_EQ(summary.rfind("{\"summary\":", 0), 0u) << summary;
+    EXPECT_NE(summary.find("\"interrupted\":true"), std::string::npos) << summary;
+    // Every frame decoded before the stop is there, numbered without a gap,
+    // and the export holds the same frames and its header.
+    const std::vector<FrameView> frames = JsonFrames(program.Out());
+    ASSERT_GT(frames.size(), 100u);
+    const unsigned long long counted = *Field(summary, "Preamble") + *Field(summary, "Data") +
+                                       *Field(summary, "Checksum") + *Field(summary, "Unknown");
+    EXPECT_EQ(counted, frames.size());
+    unsigned long long next = 0;
+    for (const std::string& line : lines) {
+        if (const auto index = Field(line, "frame")) {
+            EXPECT_EQ(*index, next++);
+        }
+    }
+    const std::vector<std::string> exported = Lines(ReadFile(exportPath));
+    EXPECT_EQ(exported.size(), frames.size() + 1);
+    EXPECT_EQ(exported.front(), "Time [s],Value,Type");
+    // Stopped well before the end of the three hours.
+    const unsigned long long at = *Field(summary, "interruptedAt");
+    EXPECT_GE(at, frames.back().start);
+    EXPECT_LT(at, 3ull * 3600 * 1000000);
+    EXPECT_EQ(program.Err(), "");
+}
+
+TEST(ProgramInterrupt, TableSummarySaysWhereOfHowLong) {
+    LiveProgram program(LongDecode, {});
+    ASSERT_TRUE(program.ReadUntil("Checksum 0x43")) << program.Err();
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Finish(), 130) << program.Err();
+    const std::vector<std::string> lines = Lines(program.Out());
+    ASSERT_GT(lines.size(), 8u);
+    // "interrupted at 4.213 s of 10800 s", after the rest of the summary.
+    const std::string& last = lines.back();
+    EXPECT_EQ(last.rfind("interrupted at ", 0), 0u) << last;
+    EXPECT_NE(last.find(" s of 10800 s"), std::string::npos) << last;
+    EXPECT_EQ(lines[lines.size() - 6].rfind("packets:", 0), 0u) << program.Out();
+    EXPECT_EQ(lines[lines.size() - 7], "");
+}
+
+TEST(ProgramInterrupt, SigtermStopsAStreamThatHasStalled) {
+    // Standard input stays open and silent after the first packet: the run
+    // must not wait for more.
+    LiveProgram program({"decode", "-", "--samplerate", "1M", "--json"}, {});
+    program.Write(RawSamples(*ShortSignal().ToCapture()).substr(0, 6300));
+    ASSERT_TRUE(program.ReadUntil("\"kind\":\"Checksum\"")) << program.Err();
+    program.Signal(SIGTERM);
+    ASSERT_TRUE(program.EndsWithin(10s)) << "still waiting for input";
+    EXPECT_EQ(program.Finish(), 130);
+    const std::vector<std::string> lines = Lines(program.Out());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("\"packets\":1,"), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find("\"interrupted\":true"), std::string::npos) << lines.back();
+    EXPECT_EQ(JsonFrames(program.Out()).size(), 4u);
+}
+
+TEST(ProgramInterrupt, StreamOfUnknownLengthSaysWhereButNotOfHowLong) {
+    LiveProgram program({"decode", "-", "--samplerate", "1M", "--quiet"}, {});
+    program.Write(RawSamples(*ShortSignal().ToCapture()).substr(0, 6300));
+    program.ReadFor(500ms);
+    program.Signal(SIGINT);
+    ASSERT_TRUE(program.EndsWithin(10s)) << "still waiting for input";
+    EXPECT_EQ(program.Finish(), 130);
+    const std::vector<std::string> lines = Lines(program.Out());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("interrupted at 0.00", 0), 0u) << program.Out();
+    EXPECT_EQ(lines.back().find(" of "), std::string::npos) << lines.back();
+}
+
+TEST(ProgramInterrupt, SecondSignalEndsAtOnce) {
+    // Nobody reads the table, so the program soon blocks writing it: the first
+    // signal cannot finish the output, the second ends the program anyway.
+    LiveProgram program(LongDecode, {});
+    ASSERT_TRUE(program.ReadUntil("Checksum")) << program.Err();
+    program.ReadFor(0ms);
+    std::this_thread::sleep_for(300ms);  // the pipe fills
+    program.Signal(SIGINT);
+    EXPECT_FALSE(program.EndsWithin(300ms)) << "the first signal lets the output finish";
+    program.Signal(SIGINT);
+    ASSERT_TRUE(program.EndsWithin(5s));
+    EXPECT_EQ(program.Finish(), 130);
+}
