@@ -30,12 +30,12 @@ bool NoLineHas(const std::vector<std::string>& lines, const std::string& text) {
 
 TEST(ProgramProgress, BarOnTheTerminalOnlyAndErasedAtTheEnd) {
     // Standard output redirected, standard error a terminal 100 columns wide.
-    LiveProgram program({"decode", "--duration", "1h", "--quiet"},
+    LiveProgram program({"decode", "--duration", "6h", "--quiet"},
                         {Stream::Pipe, Stream::Terminal, 100});
     ASSERT_EQ(program.Finish(), 0);
     const std::string& shown = program.Terminal();
     ASSERT_NE(shown.find("decoding ["), std::string::npos) << shown.substr(0, 300);
-    for (const char* part : {"%", " s of 3600 s", "samples/s", " left"}) {
+    for (const char* part : {"%", " s of 21600 s", "samples/s", " left"}) {
         EXPECT_NE(shown.find(part), std::string::npos) << part;
     }
     // Erased: what stays on the screen is empty, and no drawing ever wrapped.
@@ -54,7 +54,7 @@ TEST(ProgramProgress, BarOnTheTerminalOnlyAndErasedAtTheEnd) {
 }
 
 TEST(ProgramProgress, RowsAndBarOnOneTerminalNeverShareALine) {
-    LiveProgram program({"decode", "--duration", "5min"}, {Stream::Terminal, Stream::Terminal});
+    LiveProgram program({"decode", "--duration", "1h"}, {Stream::Terminal, Stream::Terminal});
     ASSERT_EQ(program.Finish(), 0);
     const std::string& shown = program.Terminal();
     ASSERT_NE(shown.find("decoding ["), std::string::npos) << "the bar was never drawn";
@@ -95,7 +95,7 @@ TEST(ProgramProgress, StreamOfUnknownLengthCountsSamples) {
 }
 
 TEST(ProgramProgress, NoProgressDrawsNothing) {
-    LiveProgram program({"decode", "--duration", "1h", "--quiet", "--no-progress"},
+    LiveProgram program({"decode", "--duration", "6h", "--quiet", "--no-progress"},
                         {Stream::Pipe, Stream::Terminal});
     ASSERT_EQ(program.Finish(), 0);
     EXPECT_EQ(program.Terminal(), "");
