@@ -177,19 +177,60 @@ std::string RawBytes(const Signal& signal, unsigned unitSize) {
     return bytes;
 }
 
+// A session's metadata as sigrok writes it.
+std::string MetadataText(U32 rate, unsigned unitSize) {
+    std::string text = "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\n";
+    text += "total probes=" + std::to_string(8 * unitSize) +
+            "\nsamplerate=" + std::to_string(rate / 1000) + " kHz\ntotal analog=0\n";
+    for (unsigned probe = 1; probe <= 8 * unitSize; ++probe) {
+        text += "probe" + std::to_string(probe) + "=D" + std::to_string(probe - 1) + "\n";
+    }
+    return text + "unitsize=" + std::to_string(unitSize) + "\n";
+}
+
+// The session target's layout: a flag byte, the metadata, then the chunks.
+std::string SessionSeed(std::uint8_t flags, const Signal& signal, unsigned unitSize,
+                        std::size_t chunks) {
+    const std::string samples = RawBytes(signal, unitSize).substr(1);
+    std::string bytes(1, static_cast<char>(flags));
+    bytes += MetadataText(signal.sampleRateHz, unitSize);
+    const std::size_t piece = (samples.size() / unitSize / chunks) * unitSize;
+    for (std::size_t i = 0; i < chunks; ++i) {
+        bytes +=
+            "\xfe\xfd" + samples.substr(i * piece, i + 1 == chunks ? std::string::npos : piece);
+    }
+    return bytes;
+}
+
 void ReaderSeeds(const fs::path& out, const std::string& name, const Signal& signal) {
     const fs::path scratch = out / ".scratch";
-    WriteSeed(out / "SrReaderFuzz", name,
-              SrBytes(scratch, signal, capture::SrWriter::DefaultChunkBytes));
-    // Small chunks: several logic-1-N entries in one file.
-    WriteSeed(out / "SrReaderFuzz", name + "-chunks", SrBytes(scratch, signal, 1000));
-    WriteSeed(out / "VcdReaderFuzz", name, VcdBytes(scratch, signal));
-    WriteSeed(out / "CsvReaderFuzz", name, CsvBytes(signal, false));
-    WriteSeed(out / "CsvReaderFuzz", name + "-two-channels", CsvBytes(signal, true));
-    for (unsigned unitSize : {1u, 2u}) {
-        WriteSeed(out / "RawReaderFuzz", name + "-unit" + std::to_string(unitSize),
-                  RawBytes(Slice(signal, 0, 120), unitSize));
+    const std::pair<const char*, std::string> files[] = {
+        {"SrReaderFuzz", SrBytes(scratch, signal, capture::SrWriter::DefaultChunkBytes)},
+        // Small chunks: several logic-1-N entries in one file.
+        {"SrReaderFuzz", SrBytes(scratch, signal, 1000)},
+        {"VcdReaderFuzz", VcdBytes(scratch, signal)},
+        {"CsvReaderFuzz", CsvBytes(signal, false)},
+        {"CsvReaderFuzz", CsvBytes(signal, true)},
+        {"RawReaderFuzz", RawBytes(Slice(signal, 0, 120), 1)},
+        {"RawReaderFuzz", RawBytes(Slice(signal, 0, 120), 2)},
+    };
+    const std::string variants[] = {"", "-chunks", "", "", "-two-channels", "-unit1", "-unit2"};
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        const auto& [target, bytes] = files[i];
+        WriteSeed(out / target, name + variants[i], bytes);
+        // The read-and-decode target: the format in the first byte, then the file.
+        const std::string formats[] = {"SrReaderFuzz", "VcdReaderFuzz", "CsvReaderFuzz",
+                                       "RawReaderFuzz"};
+        const char format = static_cast<char>(
+            std::find(std::begin(formats), std::end(formats), target) - std::begin(formats));
+        WriteSeed(out / "CaptureDecodeFuzz", name + "-" + target + variants[i], format + bytes);
     }
+    for (std::uint8_t flags : {0, 1, 2, 3, 5}) {
+        WriteSeed(out / "SessionFuzz", name + "-flags" + std::to_string(flags),
+                  SessionSeed(flags, Slice(signal, 0, 200), flags & 1 ? 2 : 1, 1 + flags % 3));
+    }
+    WriteSeed(out / "MetadataFuzz", name + "-unit1", MetadataText(signal.sampleRateHz, 1));
+    WriteSeed(out / "MetadataFuzz", name + "-unit2", MetadataText(signal.sampleRateHz, 2));
     fs::remove(scratch);
 }
 

@@ -18,6 +18,7 @@
 
 #include "capture/CaptureError.h"
 #include "capture/CaptureReader.h"
+#include "capture/QuotedText.h"
 
 namespace fuzzcase {
 
@@ -71,40 +72,76 @@ inline std::string CheckCapture(const hostside::Capture& capture) {
     return {};
 }
 
-inline std::string ReadAndCheck(MemoryFile& file, const std::string& format,
-                                const std::uint8_t* data, std::size_t size) {
+// No message may show more than a bounded excerpt of file content, nor a
+// control byte once the program has escaped it for the terminal.
+inline constexpr std::size_t MessageLimit = 1024;
+
+inline std::string CheckMessage(const std::string& message) {
+    if (message.empty()) return "a capture error without a message";
+    const std::string shown = capture::EscapedMessage(message);
+    for (unsigned char c : shown) {
+        if (c < 0x20 || c == 0x7F) return "a control byte survives escaping: " + shown;
+    }
+    if (message.size() > MessageLimit) {
+        return "a message of " + std::to_string(message.size()) + " bytes: " + shown.substr(0, 200);
+    }
+    return {};
+}
+
+// What a read of one fuzz input left: the capture (when a channel opened),
+// the reader's error message, or a broken rule.
+struct ReadResult {
+    std::shared_ptr<hostside::Capture> capture;
+    std::string message;
+    std::string fault;
+};
+
+inline ReadResult ReadCapture(MemoryFile& file, const std::string& format, const std::uint8_t* data,
+                              std::size_t size) {
+    ReadResult result;
     unsigned unitSize = 1;
     if (format == "raw") {
-        if (size == 0) return {};
+        if (size == 0) return result;
         unitSize = 1 + data[0] % 8;
         ++data;
         --size;
     }
     const std::string path = file.Hold(data, size);
-    if (path.empty()) return {};  // no memory file: nothing to test
+    if (path.empty()) return result;  // no memory file: nothing to test
     try {
         auto reader = capture::OpenCaptureReader(path, format, unitSize);
         const std::size_t channels = reader->ChannelNames().size();
         const unsigned channel = channels > 1 && size > 0 ? data[size - 1] % channels : 0;
         const U32 rate = reader->SampleRate() != 0 ? reader->SampleRate() : 1'000'000;
-        std::shared_ptr<hostside::Capture> capture = reader->Open(channel, rate);
-        std::string streamError;
+        result.capture = reader->Open(channel, rate);
         try {
             reader->Stream();
         } catch (const capture::CaptureError& error) {
-            streamError = error.what();
-            if (!capture->IsDamaged()) return "Stream threw but left the capture undamaged";
+            result.message = error.what();
+            if (!result.capture->IsDamaged()) {
+                result.fault = "Stream threw but left the capture undamaged";
+                return result;
+            }
         }
-        if (streamError.empty() && capture->IsDamaged()) {
-            return "the capture is damaged but Stream did not say so";
+        if (result.message.empty() && result.capture->IsDamaged()) {
+            result.fault = "the capture is damaged but Stream did not say so";
+            return result;
         }
-        return CheckCapture(*capture);
+        result.fault = CheckCapture(*result.capture);
     } catch (const capture::CaptureError& error) {
-        if (std::string(error.what()).empty()) return "a capture error without a message";
-        return {};
+        result.message = error.what();
     } catch (const std::exception& error) {
-        return std::string("not a capture error: ") + error.what();
+        result.fault = std::string("not a capture error: ") + error.what();
+        return result;
     }
+    if (result.fault.empty() && !result.message.empty())
+        result.fault = CheckMessage(result.message);
+    return result;
+}
+
+inline std::string ReadAndCheck(MemoryFile& file, const std::string& format,
+                                const std::uint8_t* data, std::size_t size) {
+    return ReadCapture(file, format, data, size).fault;
 }
 
 }  // namespace fuzzcase

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/DecoderFuzzCase.h"
+#include "fuzz/PipelineFuzzCase.h"
 #include "fuzz/ReaderFuzzCase.h"
 #include "fuzz/SettingsFuzzCase.h"
 #include "support/PluginHarness.h"
@@ -183,6 +184,62 @@ TEST(FuzzRegressionReaders, KeptInputsEndInACaptureOrACaptureError) {
         }
     }
     if (replayed == 0) GTEST_SKIP() << "no kept reader inputs";
+}
+
+TEST(FuzzRegressionPipeline, KeptInputsKeepEveryRule) {
+    hostside::AnalyzerSession session(Plugin());
+    fuzzcase::MemoryFile file;
+    std::size_t replayed = 0;
+    for (const char* target : {"CaptureDecodeFuzz", "SessionFuzz", "MetadataFuzz"}) {
+        for (const fs::path& input : KeptInputs(target)) {
+            const std::vector<std::uint8_t> bytes = Bytes(input);
+            const std::string name = target;
+            const std::string fault =
+                name == "MetadataFuzz" ? fuzzcase::ParseMetadataAndCheck(bytes.data(), bytes.size())
+                : name == "SessionFuzz"
+                    ? fuzzcase::SessionReadDecodeAndCheck(file, session, bytes.data(), bytes.size())
+                    : fuzzcase::ReadDecodeAndCheck(file, session, bytes.data(), bytes.size());
+            EXPECT_EQ(fault, "") << target << "/" << input.filename();
+            ++replayed;
+        }
+    }
+    if (replayed == 0) GTEST_SKIP() << "no kept pipeline inputs";
+}
+
+// The session target's zips get past the archive layer: a good signal in its
+// layout, whole or cut, reads and decodes to packets.
+TEST(FuzzRegressionPipeline, SessionLayoutBuildsSessionsThatDecode) {
+    const DccSignal signal = DccSignal(1'000'000).Packet(14, {0x37, 0x74, 0x43});
+    auto capture = signal.ToCapture();
+    std::string samples;
+    U8 level = capture->InitialLevel() == BitHigh ? 1 : 0;
+    for (U64 sample = 0, next = 0; sample < capture->TotalSamples(); ++sample) {
+        while (next < capture->EdgeCount() && capture->Edge(next) == sample) {
+            level ^= 1;
+            ++next;
+        }
+        samples += static_cast<char>(level);
+    }
+    const std::string metadata =
+        "[device 1]\ncapturefile=logic-1\nsamplerate=1 MHz\nprobe1=DCC\nunitsize=1\n";
+    for (std::uint8_t flags : {0, 1, 2, 3}) {
+        const std::string layout = std::string(1, static_cast<char>(flags)) + metadata +
+                                   fuzzcase::SessionSeparator + samples.substr(0, 2000) +
+                                   fuzzcase::SessionSeparator + samples.substr(2000);
+        const auto* data = reinterpret_cast<const std::uint8_t*>(layout.data());
+        const std::string bytes = fuzzcase::SessionBytes(data, layout.size());
+        fuzzcase::MemoryFile file;
+        const fuzzcase::ReadResult read = fuzzcase::ReadCapture(
+            file, "sr", reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ASSERT_TRUE(read.capture) << "flags " << int{flags} << ": " << read.message;
+        EXPECT_EQ(read.fault, "");
+        EXPECT_EQ(read.capture->EdgeCount(), capture->EdgeCount()) << "flags " << int{flags};
+        // Cut before its directory: read all the same, and reported as damage.
+        EXPECT_EQ(read.capture->IsDamaged(), (flags & 2) != 0) << read.message;
+        hostside::AnalyzerSession session(Plugin());
+        EXPECT_EQ(fuzzcase::DecodeCapture(session, read.capture, false), "");
+        EXPECT_EQ(session.FrameCount(), 4u) << "flags " << int{flags};
+    }
 }
 
 }  // namespace
