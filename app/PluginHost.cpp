@@ -25,8 +25,8 @@ PluginHost::PluginHost(const PluginChoice& choice) {
         library = std::make_unique<hostside::PluginLibrary>(path);
         session = std::make_unique<hostside::AnalyzerSession>(*library);
     } catch (const hostside::HostError& error) {
-        throw UserError(std::string(error.what()) +
-                        " (build it with 'make', or name it with --plugin PATH)");
+        // The library's message already says how to build or name the plug-in.
+        throw UserError(error.what());
     }
 }
 

@@ -50,22 +50,47 @@ std::optional<int> UnitPower(const std::string& unit) {
 
 }  // namespace
 
-std::optional<int> TimeColumnPower(const std::string& headerCell) {
-    const std::string cell = Lower(Trim(headerCell));
-    if (const std::optional<int> power = UnitPower(cell)) return power;
-    std::string rest;
-    if (cell.rfind("time", 0) == 0) {
-        rest = Trim(cell.substr(4));
-    } else if (cell.rfind("t", 0) == 0) {
-        rest = Trim(cell.substr(1));
-    } else {
-        return std::nullopt;
-    }
-    if (rest.empty()) return 0;
+namespace {
+
+// The text inside the brackets of "time [unit]", "t (unit)"; nullopt when
+// the cell is not "time" or "t" followed by a bracketed unit.
+std::optional<std::string> BracketedUnit(const std::string& rest) {
     const bool bracketed = rest.size() >= 2 && ((rest.front() == '[' && rest.back() == ']') ||
                                                 (rest.front() == '(' && rest.back() == ')'));
     if (!bracketed) return std::nullopt;
-    return UnitPower(Trim(rest.substr(1, rest.size() - 2)));
+    return Trim(rest.substr(1, rest.size() - 2));
+}
+
+// What follows "time" or "t" in a lower-case cell, or nullopt when it starts otherwise.
+std::optional<std::string> AfterTimeWord(const std::string& cell) {
+    if (cell.rfind("time", 0) == 0) return Trim(cell.substr(4));
+    if (cell.rfind("t", 0) == 0) return Trim(cell.substr(1));
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> TimeColumnPower(const std::string& headerCell) {
+    const std::string cell = Lower(Trim(headerCell));
+    if (const std::optional<int> power = UnitPower(cell)) return power;
+    const std::optional<std::string> rest = AfterTimeWord(cell);
+    if (!rest) return std::nullopt;
+    if (rest->empty()) return 0;
+    const std::optional<std::string> unit = BracketedUnit(*rest);
+    if (!unit) return std::nullopt;
+    return UnitPower(*unit);
+}
+
+std::optional<std::string> UnknownTimeUnit(const std::string& headerCell) {
+    const std::string original = Trim(headerCell);
+    const std::string cell = Lower(original);
+    const std::optional<std::string> rest = AfterTimeWord(cell);
+    if (!rest) return std::nullopt;
+    const std::optional<std::string> unit = BracketedUnit(*rest);
+    if (!unit || UnitPower(*unit)) return std::nullopt;
+    // The unit as written: lowering changes no length.
+    const std::size_t word = cell.rfind("time", 0) == 0 ? 4 : 1;
+    return BracketedUnit(Trim(original.substr(word)));
 }
 
 void CsvComments::Read(const std::string& comment) {

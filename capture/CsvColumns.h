@@ -18,6 +18,11 @@ namespace capture {
 // "µs"...) and "time" or "t" with a unit in brackets ("Time [s]", "time (us)").
 std::optional<int> TimeColumnPower(const std::string& headerCell);
 
+// The unit of a header cell that names a time column with a unit this reader
+// does not know ("time [fortnights]"), so that it is reported, not read as a
+// channel; nullopt for any other cell.
+std::optional<std::string> UnknownTimeUnit(const std::string& headerCell);
+
 // Facts gathered from comment lines (without their ';' or '#').
 struct CsvComments {
     U32 sampleRateHz = 0;                   // 0: none stated

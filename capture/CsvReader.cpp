@@ -103,6 +103,10 @@ void CsvReader::ReadHeader() {
         return;
     }
     const std::optional<int> power = TimeColumnPower(cells[0]);
+    if (const std::optional<std::string> unit = UnknownTimeUnit(cells[0]); unit && !power) {
+        Fail(1, "the time column's unit " + QuotedText(*unit) +
+                    " is none of s, ms, us, ns and ps; name the column e.g. 'time [us]'");
+    }
     if (!power) {
         channels = cells;
         return;
@@ -131,14 +135,19 @@ void CsvReader::Fail(std::size_t cell, const std::string& what) {
 }
 
 bool CsvReader::NextRow() {
-    while (input.NextLine(line)) {
-        if (IsComment(line)) {
-            if (!anyRow && channels.empty())
-                comments.Read(line.substr(line.find_first_of(";#") + 1));
-            continue;
+    try {
+        while (input.NextLine(line)) {
+            if (IsComment(line)) {
+                if (!anyRow && channels.empty())
+                    comments.Read(line.substr(line.find_first_of(";#") + 1));
+                continue;
+            }
+            Split(line, cells);
+            return true;
         }
-        Split(line, cells);
-        return true;
+    } catch (const TextTooLong& text) {
+        Fail(1, "the line is longer than 1 MiB (" + QuotedText(text.start) +
+                    "); this is not a CSV capture, or it is damaged from here on");
     }
     return false;
 }

@@ -5,11 +5,16 @@ namespace {
 
 constexpr std::size_t PieceBytes = 64 * 1024;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 }  // namespace
 
-TextInput::TextInput(const std::string& path) : input(path), buffer(PieceBytes) {}
+TextInput::TextInput(const std::string& path) : input(path), buffer(PieceBytes) {
+    // A UTF-8 byte order mark is no part of the first token or line.
+    if (Fill() && end >= 3 && buffer[0] == 0xEF && buffer[1] == 0xBB && buffer[2] == 0xBF) at = 3;
+}
 
 bool TextInput::Fill() {
     at = 0;
@@ -32,6 +37,7 @@ bool TextInput::NextToken(std::string& token) {
     }
     line = position;
     while (Peek(c) && !IsSpace(c)) {
+        if (token.size() == MaxTextBytes) throw TextTooLong(token.substr(0, 64));
         token.push_back(c);
         ++at;
     }
@@ -49,6 +55,7 @@ bool TextInput::NextLine(std::string& text) {
             ++position;
             break;
         }
+        if (text.size() == MaxTextBytes) throw TextTooLong(text.substr(0, 64));
         text.push_back(c);
     }
     if (!text.empty() && text.back() == '\r') text.pop_back();

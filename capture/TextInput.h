@@ -2,12 +2,26 @@
 // tokens (VCD) or as lines (CSV), counting lines for messages.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "capture/InputFile.h"
 
 namespace capture {
+
+// No token or line of a capture is this long: one that is, is not read into
+// memory to its end.
+inline constexpr std::size_t MaxTextBytes = std::size_t{1} << 20;
+
+// What NextToken and NextLine throw for a token or line longer than
+// MaxTextBytes; start holds its first bytes. Line() is where it starts.
+class TextTooLong : public std::runtime_error {
+public:
+    explicit TextTooLong(std::string start)
+        : std::runtime_error("a token or line longer than 1 MiB"), start(std::move(start)) {}
+    std::string start;
+};
 
 class TextInput {
 public:

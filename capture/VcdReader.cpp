@@ -25,7 +25,16 @@ bool IsScalarValue(char c) {
 }  // namespace
 
 VcdReader::VcdReader(const std::string& path) : input(path) {
-    ReadHeader();
+    Reading([this] { ReadHeader(); });
+}
+
+void VcdReader::Reading(const std::function<void()>& part) {
+    try {
+        part();
+    } catch (const TextTooLong& text) {
+        Fail("a token longer than 1 MiB starts here (" + QuotedText(text.start) +
+             "); this is not a VCD file, or it is damaged from here on");
+    }
 }
 
 void VcdReader::Fail(const std::string& what) {
@@ -128,16 +137,20 @@ std::shared_ptr<hostside::Capture> VcdReader::Open(unsigned channelIndex, U32 sa
     CheckOpenArguments(Name(), ChannelNames(), channelIndex, sampleRateHz);
     id = variables[channelIndex].id;
     rateTimesFactor = static_cast<U64>(sampleRateHz) * timescaleFactor;
-    while (!changes.Settled() && Step()) {
-    }
+    Reading([this] {
+        while (!changes.Settled() && Step()) {
+        }
+    });
     capture = changes.Attach(sampleRateHz);
     return capture;
 }
 
 void VcdReader::Stream() {
     if (!capture) throw CaptureError(Name() + ": Open a channel before streaming it");
-    while (Step()) {
-    }
+    Reading([this] {
+        while (Step()) {
+        }
+    });
     changes.Finish();
 }
 

@@ -10,6 +10,7 @@
 // up to the last time stamp (a change at it adds that one sample).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -50,17 +51,19 @@ private:
     void Vector(const std::string& token);
     void Change(char value, const std::string& id);
     [[noreturn]] void Fail(const std::string& what);
+    // Runs a part of the reading, a token too long for memory ending it with Fail.
+    void Reading(const std::function<void()>& part);
 
     TextInput input;
     std::string token;
     std::vector<Variable> variables;
     std::unordered_set<std::string> ids;
-    U64 timescaleFactor = 0;    // the timescale is factor * 10^-timescalePower seconds
+    U64 timescaleFactor = 0;  // the timescale is factor * 10^-timescalePower seconds
     unsigned timescalePower = 0;
     std::string timescaleText;
     U32 timescaleRate = 0;
-    std::string id;             // of the chosen channel
-    U64 rateTimesFactor = 0;    // a time stamp t is sample t * this / 10^timescalePower
+    std::string id;           // of the chosen channel
+    U64 rateTimesFactor = 0;  // a time stamp t is sample t * this / 10^timescalePower
     U64 time = 0;
     U64 sample = 0;
     LevelChanges changes;

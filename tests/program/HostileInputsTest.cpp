@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -135,6 +136,27 @@ std::string FlippedStoredMetadata() {
     return bytes;
 }
 
+const std::string& Csv() {
+    static const std::string csv = CsvTransitions(*SimulatedCapture(300'000, Rate));
+    return csv;
+}
+
+// The simulated signal as a value change dump of one wire.
+std::string Vcd() {
+    const auto capture = SimulatedCapture(300'000, Rate);
+    std::string vcd = "$timescale 1 us $end\n$var wire 1 ! DCC $end\n$enddefinitions $end\n";
+    bool level = capture->InitialLevel() == BitHigh;
+    vcd += "#0\n" + std::string(level ? "1" : "0") + "!\n";
+    for (U64 i = 0; i < capture->EdgeCount(); ++i) {
+        level = !level;
+        vcd += "#" + std::to_string(capture->Edge(i)) + "\n" + (level ? "1" : "0") + "!\n";
+    }
+    return vcd;
+}
+
+// Text that runs on for more than 1 MiB without a break.
+const std::string Endless(3 << 20, 'x');
+
 std::string CutInsideThirdChunk() {
     const std::string whole = Session().Bytes();
     return Session().Entries().substr(0, whole.size() - 800);
@@ -186,6 +208,33 @@ const Hole Holes[] = {
          return Input{zip.Bytes()};
      },
      2, "'\\x1b[2Jwipe\\x00rest' is not key=value"},
+    {"a VCD token longer than 1 MiB after good data",
+     [] {
+         return Input{Vcd() + Endless, "capture.vcd"};
+     },
+     2, "a token longer than 1 MiB starts here ('xxxx", true},
+    {"a CSV line longer than 1 MiB after good data",
+     [] {
+         return Input{Csv() + Endless + "\n", "capture.csv", {"--samplerate", "1M"}};
+     },
+     2, "the line is longer than 1 MiB ('xxxx", true},
+    {"a CSV file that starts with a byte order mark",
+     [] {
+         return Input{"\xEF\xBB\xBF" + Csv(), "capture.csv", {"--samplerate", "1M"}};
+     },
+     0, ""},
+    {"a CSV time column in an unknown unit",
+     [] {
+         std::string csv = Csv();
+         csv.replace(0, 4, "time [fortnights]");
+         return Input{csv, "capture.csv", {"--samplerate", "1M"}};
+     },
+     2, "line 1, column 1: the time column's unit 'fortnights' is none of s, ms, us, ns and ps"},
+    {"a plug-in that cannot be loaded",
+     [] {
+         return Input{Session().Bytes(), "capture.sr", {"--plugin", "/nonexistent/lib.so"}};
+     },
+     2, "--plugin PATH"},
 };
 
 void PrintTo(const Hole& hole, std::ostream* out) {
@@ -216,9 +265,20 @@ TEST_P(HostileInputs, OneClearLineAndTheExitStatus) {
         return;
     }
     ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
-    EXPECT_NE(run.err.find("railsnoop: " + (input.onStandardInput ? "" : path)), std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find(hole.message), std::string::npos) << run.err;
+    // It names the file it could not read (a plug-in message names the plug-in).
+    const bool plugin =
+        std::find(input.options.begin(), input.options.end(), "--plugin") != input.options.end();
+    if (!plugin) {
+        EXPECT_EQ(run.err.rfind("railsnoop: " + (input.onStandardInput ? "" : path), 0), 0u)
+            << run.err;
+    }
+    // Said once: no hint twice.
+    std::size_t said = 0;
+    for (std::size_t at = run.err.find(hole.message); at != std::string::npos;
+         at = run.err.find(hole.message, at + 1)) {
+        ++said;
+    }
+    EXPECT_EQ(said, 1u) << run.err;
     // Nothing raw from the file: no control byte but the line's end.
     for (std::size_t i = 0; i + 1 < run.err.size(); ++i) {
         EXPECT_GE(static_cast<unsigned char>(run.err[i]), 0x20) << "raw byte at " << i;
