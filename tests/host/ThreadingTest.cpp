@@ -4,6 +4,7 @@
 // goes through the real plug-in and the host face. scripts/sanitize runs these
 // suites (every name starts with Threading) under ThreadSanitizer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -253,7 +254,9 @@ TEST(ThreadingReaders, TextsAndExportWhileTheWorkerAppends) {
     });
     // A host offers the export once a run has results.
     ASSERT_TRUE(WaitForFrames(*session, 1));
-    const std::string path = ::testing::TempDir() + "threading-export.csv";
+    // One name a process: other test runs on this machine use the same folder.
+    const std::string path =
+        ::testing::TempDir() + "threading-export-" + std::to_string(getpid()) + ".csv";
     std::vector<std::size_t> exportedLines;
     std::vector<U64> framesBeforeExport;
     for (int round = 0; round < 5; ++round) {
