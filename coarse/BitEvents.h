@@ -1,0 +1,30 @@
+// What the bit tracker hands on: whole bits with their place in the capture,
+// and the places where the signal stops making sense as DCC.
+#pragma once
+
+#include <cstdint>
+
+namespace coarse {
+
+enum class BitValue : std::uint8_t {
+    Zero = 0,
+    One = 1,
+    OneThenGap = 2,  // a one whose second half runs on into a cutout or a pause
+};
+
+struct BitEvent {
+    BitValue value = BitValue::One;
+    std::uint64_t start = 0;   // the edge that opens the bit
+    std::uint64_t middle = 0;  // the edge between its halves
+    std::uint64_t end = 0;     // the edge that closes it (for OneThenGap: where the gap ends)
+};
+
+class BitListener {
+public:
+    virtual ~BitListener() = default;
+    virtual void Bit(const BitEvent& bit) = 0;
+    // No reading of the half-bit that ends at sample fits the signal.
+    virtual void Invalid(std::uint64_t sample) = 0;
+};
+
+}  // namespace coarse

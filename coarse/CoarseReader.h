@@ -1,0 +1,78 @@
+// Reads DCC packets straight from the edges of a capture whose sample rate is
+// too low for the plug-in (down to MinimumRateHz), for the program's own use.
+//
+// Which level opens a bit depends on how the probe is wired, and at the
+// lowest rates no single half-bit shows it, so two readers run side by side,
+// one for each polarity, until the bits of one fit the widths of ones and
+// zeros clearly better than the other's (see BitReader::Misfit); until then
+// each keeps the packets it reads (a few) to hand on once chosen.
+//
+// Fed one edge at a time in the order of the capture; fixed memory, nothing
+// allocated per edge.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "coarse/BitReader.h"
+#include "coarse/HalfBitClasses.h"
+#include "coarse/PacketFramer.h"
+#include "packets/Packet.h"
+
+namespace coarse {
+
+// Fewer than two samples a one half-bit cannot be read.
+inline constexpr std::uint32_t MinimumRateHz = 20000;
+
+class CoarseReader {
+public:
+    // initialHigh: the level at sample 0. Packets go to listener as they are
+    // read, numbered from 0.
+    CoarseReader(std::uint32_t sampleRateHz, bool initialHigh, PacketListener& listener);
+    CoarseReader(const CoarseReader&) = delete;
+    CoarseReader& operator=(const CoarseReader&) = delete;
+
+    // An edge: the level changes at this sample (strictly increasing).
+    void Edge(std::uint64_t sample);
+    void Edges(const std::uint64_t* samples, std::size_t count);
+    // No more edges: hands on what is left, a packet cut off as broken.
+    void Finish();
+
+    std::uint64_t PacketsRead() const { return handedOn; }
+
+private:
+    static constexpr std::size_t HeldPackets = 16;
+
+    // One polarity: its tracker, its framer, and the packets it holds until
+    // the polarity is chosen.
+    struct Lane : PacketListener {
+        Lane(CoarseReader& reader, const HalfBitClasses& classes, bool opensHigh);
+        // The tracker points at the framer: a lane stays where it was made.
+        Lane(const Lane&) = delete;
+        Lane& operator=(const Lane&) = delete;
+        void Take(const packets::Packet& packet) override;
+
+        CoarseReader& reader;
+        PacketFramer framer;
+        BitReader bits;
+        bool opensHigh;
+        std::array<packets::Packet, HeldPackets> held{};
+        std::size_t heldCount = 0;
+    };
+
+    void Taken(Lane& lane, const packets::Packet& packet);
+    void Choose(Lane& lane);
+    void ChooseBetter();
+    void HandOn(packets::Packet packet);
+    Lane& Other(const Lane& lane) { return &lane == &lanes[0] ? lanes[1] : lanes[0]; }
+
+    HalfBitClasses classes;
+    PacketListener& listener;
+    std::array<Lane, 2> lanes;
+    Lane* chosen = nullptr;
+    bool level;  // before the next edge
+    std::uint64_t handedOn = 0;
+};
+
+}  // namespace coarse

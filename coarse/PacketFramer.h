@@ -1,0 +1,61 @@
+// Bits into packets: a preamble of at least MinPreambleBits ones, the packet
+// start bit, bytes each followed by a separator bit (zero: another byte
+// follows; one: the packet ends), and the checksum verdict over the bytes.
+//
+// A packet whose bits stop making sense before its end bit is handed on as
+// broken, with the whole bytes it got, and so is one that ends after fewer
+// than MinBytes bytes. An end bit whose second half runs on
+// into a track cutout gives the packet a Cutout fault with the length of that
+// long level (half-bit and cutout together), in microseconds. Before the first preamble (a capture
+// that starts inside a packet) nothing is handed on.
+#pragma once
+
+#include <cstdint>
+
+#include "coarse/BitEvents.h"
+#include "packets/Packet.h"
+
+namespace coarse {
+
+class PacketListener {
+public:
+    virtual ~PacketListener() = default;
+    virtual void Take(const packets::Packet& packet) = 0;
+};
+
+class PacketFramer : public BitListener {
+public:
+    static constexpr std::uint32_t MinPreambleBits = 10;
+    // An address, an instruction and the checksum byte.
+    static constexpr std::uint32_t MinBytes = 3;
+
+    PacketFramer(PacketListener& listener, double samplesPerUs)
+        : listener(listener), samplesPerUs(samplesPerUs) {}
+
+    void Bit(const BitEvent& bit) override;
+    void Invalid(std::uint64_t sample) override;
+    // The signal is over: a packet still open is broken where it was last seen.
+    void Finish();
+
+private:
+    enum class State : std::uint8_t { Preamble, ByteBits, Separator };
+
+    void PreambleBit(const BitEvent& bit);
+    void ByteBit(const BitEvent& bit);
+    void SeparatorBit(const BitEvent& bit);
+    void Complete(const BitEvent& endBit);
+    void Break(std::uint64_t sample);
+
+    PacketListener& listener;
+    double samplesPerUs;
+    State state = State::Preamble;
+    std::uint32_t ones = 0;  // ones in a row while looking for a preamble
+    std::uint64_t onesStart = 0;
+    packets::Packet building;
+    std::uint8_t byte = 0;
+    unsigned byteBits = 0;
+    std::uint64_t byteStart = 0;
+    std::uint64_t lastSeen = 0;
+};
+
+}  // namespace coarse

@@ -1,0 +1,288 @@
+// The coarse reader on signals built from exact widths and sampled at 25, 50,
+// 100 and 500 kHz: every packet found with its bytes and verdict, broken ones
+// handed on as broken, nothing read from noise.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "coarse/CoarseReader.h"
+#include "support/TrackTimes.h"
+
+namespace {
+
+using packets::ChecksumVerdict;
+using packets::Packet;
+
+struct Collected : coarse::PacketListener {
+    void Take(const Packet& packet) override { packets.push_back(packet); }
+    std::vector<Packet> packets;
+};
+
+std::vector<Packet> Read(const TrackTimes& signal, U32 rate, Sampling sampling, unsigned seed) {
+    Collected out;
+    coarse::CoarseReader reader(rate, signal.InitialHigh(), out);
+    const std::vector<U64> edges = signal.Sampled(rate, sampling, seed);
+    reader.Edges(edges.data(), edges.size());
+    reader.Finish();
+    return out.packets;
+}
+
+std::vector<U8> BytesOf(const Packet& packet) {
+    return {packet.Bytes().begin(), packet.Bytes().end()};
+}
+
+struct Expected {
+    std::vector<U8> bytes;
+    ChecksumVerdict checksum = ChecksumVerdict::Ok;
+    bool broken = false;
+    unsigned preambleBits = 0;  // 0: not checked
+};
+
+std::string Describe(const std::vector<Packet>& got) {
+    std::string text;
+    for (const Packet& packet : got) {
+        text += "[";
+        for (U8 byte : packet.Bytes()) text += std::to_string(byte) + " ";
+        text += packet.broken ? "broken" : packet.checksum == ChecksumVerdict::Ok ? "ok" : "bad";
+        text += " p" + std::to_string(packet.preambleBits) + "] ";
+    }
+    return text;
+}
+
+void ExpectPackets(const std::vector<Packet>& got, const std::vector<Expected>& expected,
+                   const std::string& where) {
+    ASSERT_EQ(got.size(), expected.size()) << where << ": " << Describe(got);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(BytesOf(got[i]), expected[i].bytes) << where << " packet " << i;
+        EXPECT_EQ(got[i].checksum, expected[i].checksum) << where << " packet " << i;
+        EXPECT_EQ(got[i].broken, expected[i].broken) << where << " packet " << i;
+        EXPECT_EQ(got[i].number, i) << where;
+        if (expected[i].preambleBits) {
+            EXPECT_EQ(got[i].preambleBits, expected[i].preambleBits) << where << " packet " << i;
+        }
+    }
+}
+
+// Packets of every length the standards use, between idle packets.
+const std::vector<std::vector<U8>> Traffic = {
+    WithChecksum({0xFF, 0x00}),
+    WithChecksum({0x03, 0x3F, 0x9D}),
+    WithChecksum({0xE7, 0xFF, 0xEC, 0x00, 0x03}),
+    WithChecksum({0x81, 0xF8}),
+    WithChecksum({0x03, 0x90}),
+    WithChecksum({0x00, 0x00}),
+    WithChecksum({0xA3, 0xFE}),
+    WithChecksum({0x55, 0xAA, 0x0F, 0xF0}),
+};
+
+TrackTimes TrafficSignal(unsigned preamble) {
+    TrackTimes signal;
+    for (const auto& bytes : Traffic) signal.Packet(preamble, bytes);
+    return signal.Ones(4);  // the next preamble begins
+}
+
+std::vector<Expected> TrafficPackets(unsigned preamble) {
+    std::vector<Expected> expected;
+    for (const auto& bytes : Traffic)
+        expected.push_back({bytes, ChecksumVerdict::Ok, false, preamble});
+    return expected;
+}
+
+class CoarseRates : public ::testing::TestWithParam<U32> {};
+
+INSTANTIATE_TEST_SUITE_P(Rates, CoarseRates, ::testing::Values(25'000, 50'000, 100'000, 500'000),
+                         [](const auto& info) {
+                             return std::to_string(info.param / 1000) + "kHz";
+                         });
+
+TEST_P(CoarseRates, NominalSignalGivesEveryPacketExactly) {
+    const U32 rate = GetParam();
+    for (unsigned seed = 0; seed < 20; ++seed) {
+        ExpectPackets(Read(TrafficSignal(14), rate, Sampling::Late, seed), TrafficPackets(14),
+                      "seed " + std::to_string(seed));
+    }
+}
+
+// Each edge on the sample just before or just after it, at random: a width
+// may come out up to two sample periods off. From 50 kHz on, ones and zeros
+// stay apart even so.
+TEST_P(CoarseRates, EdgesSampledLateOrEarlyAtRandom) {
+    const U32 rate = GetParam();
+    if (rate < 50'000) GTEST_SKIP() << "two periods at this rate are more than a one half-bit";
+    for (unsigned seed = 0; seed < 40; ++seed) {
+        ExpectPackets(Read(TrafficSignal(16), rate, Sampling::LateOrEarly, seed),
+                      TrafficPackets(16), "seed " + std::to_string(seed));
+    }
+}
+
+// At 25 kHz such a signal cannot be read (a bit in ten comes out wrong), but
+// nothing wrong comes out whole: a packet with a good checksum is one sent.
+TEST(CoarseReader, EdgesLateOrEarlyAt25kHzGiveNoFalseGoodPacket) {
+    for (unsigned seed = 0; seed < 40; ++seed) {
+        for (const Packet& packet : Read(TrafficSignal(16), 25'000, Sampling::LateOrEarly, seed)) {
+            if (!packet.WellFormed()) continue;
+            EXPECT_NE(std::find(Traffic.begin(), Traffic.end(), BytesOf(packet)), Traffic.end())
+                << "seed " << seed << ": " << Describe({packet});
+        }
+    }
+}
+
+TEST_P(CoarseRates, InvertedProbeReadsTheSame) {
+    TrackTimes signal = TrafficSignal(14);
+    signal.Inverted();
+    for (unsigned seed = 0; seed < 10; ++seed) {
+        ExpectPackets(Read(signal, GetParam(), Sampling::Late, seed), TrafficPackets(14),
+                      "seed " + std::to_string(seed));
+    }
+}
+
+// The widths stations may send. At 25 kHz a one of 61 us halves and a zero of
+// 95 us halves can both read as 4 samples, so there the narrower window that
+// some stations keep to at their output (56-60, 97-114 us).
+TEST_P(CoarseRates, OffNominalHalvesWithinWhatStationsSend) {
+    const auto widths =
+        GetParam() < 50'000
+            ? std::vector{std::pair{56.0, 97.0}, std::pair{60.0, 114.0}, std::pair{57.0, 110.0}}
+            : std::vector{std::pair{55.0, 95.0}, std::pair{61.0, 116.0}, std::pair{56.0, 110.0},
+                          std::pair{61.0, 95.0}};
+    for (auto [one, zero] : widths) {
+        TrackTimes signal;
+        signal.OneHalfUs(one).ZeroHalfUs(zero);
+        for (const auto& bytes : Traffic) signal.Packet(15, bytes);
+        signal.Ones(3);
+        for (unsigned seed = 0; seed < 10; ++seed) {
+            ExpectPackets(Read(signal, GetParam(), Sampling::Late, seed), TrafficPackets(15),
+                          "halves " + std::to_string(one) + "/" + std::to_string(zero) + " seed " +
+                              std::to_string(seed));
+        }
+    }
+}
+
+TEST_P(CoarseRates, StretchedZerosAreZeros) {
+    // 03 3F 9D A1 with the packet start bit and every separator stretched.
+    TrackTimes signal;
+    signal.Ones(14).Halves({100, 200}).Byte(0x03).Halves({300, 300}).Byte(0x3F);
+    signal.Halves({200, 2000}).Byte(0x9D).Halves({5000, 95}).Byte(0xA1).One();
+    signal.Packet(14, WithChecksum({0xFF, 0x00})).Ones(2);
+    const std::vector<Expected> expected = {
+        {{0x03, 0x3F, 0x9D, 0xA1}, ChecksumVerdict::Ok},
+        {WithChecksum({0xFF, 0x00}), ChecksumVerdict::Ok},
+    };
+    for (unsigned seed = 0; seed < 20; ++seed) {
+        ExpectPackets(Read(signal, GetParam(), Sampling::Late, seed), expected,
+                      "seed " + std::to_string(seed));
+    }
+}
+
+TEST_P(CoarseRates, PreamblesOfTenAndThirtyBitsAndNoneShorter) {
+    TrackTimes signal;
+    signal.Packet(10, WithChecksum({0x03, 0x90}));
+    signal.Packet(30, WithChecksum({0xFF, 0x00}));
+    // Nine ones are too few to tell from data: not read, and its end bit
+    // runs on into the preamble of the next.
+    signal.Packet(9, WithChecksum({0x44, 0x54}));
+    signal.Packet(12, WithChecksum({0x01, 0x02})).Ones(1);
+    const std::vector<Expected> expected = {
+        {WithChecksum({0x03, 0x90}), ChecksumVerdict::Ok, false, 10},
+        {WithChecksum({0xFF, 0x00}), ChecksumVerdict::Ok, false, 30},
+        {WithChecksum({0x01, 0x02}), ChecksumVerdict::Ok, false, 13},
+    };
+    for (unsigned seed = 0; seed < 20; ++seed) {
+        ExpectPackets(Read(signal, GetParam(), Sampling::Late, seed), expected,
+                      "seed " + std::to_string(seed));
+    }
+}
+
+TEST_P(CoarseRates, BadChecksumKeepsItsBytesAndTheExpectedByte) {
+    TrackTimes signal;
+    signal.Packet(14, WithChecksum({0x03, 0x90}));
+    signal.Packet(14, {0x03, 0x3F, 0x9D, 0xA0});  // the last byte should be 0xA1
+    signal.Packet(14, WithChecksum({0x03, 0x90})).Ones(1);
+    for (unsigned seed = 0; seed < 20; ++seed) {
+        const std::vector<Packet> got = Read(signal, GetParam(), Sampling::Late, seed);
+        ExpectPackets(got,
+                      {{WithChecksum({0x03, 0x90})},
+                       {{0x03, 0x3F, 0x9D, 0xA0}, ChecksumVerdict::Bad},
+                       {WithChecksum({0x03, 0x90})}},
+                      "seed " + std::to_string(seed));
+        if (got.size() == 3) {
+            EXPECT_EQ(got[1].expectedChecksum, 0xA1);
+            ASSERT_EQ(got[1].faultCount, 1);
+            EXPECT_EQ(got[1].faults[0].type, packets::FaultType::Checksum);
+            EXPECT_EQ(got[1].faults[0].byte, 3);
+        }
+    }
+}
+
+TEST_P(CoarseRates, ByteBrokenByAGlitchBreaksThePacketOnly) {
+    // The third byte stops after three bits: a burst of short pulses, then the
+    // line rests; the next packet follows.
+    TrackTimes signal;
+    signal.Packet(14, WithChecksum({0x03, 0x90}));
+    signal.Ones(14).Zero().Byte(0x03).Zero().Byte(0x3F).Zero().One().Zero().One();
+    signal.Halves({20, 30, 25, 15000});
+    signal.Packet(16, WithChecksum({0xFF, 0x00})).Ones(1);
+    const std::vector<Expected> expected = {
+        {WithChecksum({0x03, 0x90})},
+        {{0x03, 0x3F}, ChecksumVerdict::Missing, true},
+        {WithChecksum({0xFF, 0x00})},
+    };
+    for (unsigned seed = 0; seed < 20; ++seed) {
+        ExpectPackets(Read(signal, GetParam(), Sampling::Late, seed), expected,
+                      "seed " + std::to_string(seed));
+    }
+}
+
+TEST_P(CoarseRates, CutoutAfterTheEndBitIsNoFault) {
+    // The end bit's last half and the cutout read as one long level; the
+    // first half after it may be cut short.
+    TrackTimes signal;
+    for (int i = 0; i < 4; ++i) {
+        signal.Ones(14).Zero().Byte(0x03).Zero().Byte(0x90).Zero().Byte(0x93);
+        signal.Halves({58, 58 + 471}).Half(20).Half(58).Ones(2);
+    }
+    signal.Ones(12);
+    for (unsigned seed = 0; seed < 20; ++seed) {
+        const std::vector<Packet> got = Read(signal, GetParam(), Sampling::Late, seed);
+        ASSERT_EQ(got.size(), 4u) << Describe(got);
+        for (const Packet& packet : got) {
+            EXPECT_EQ(BytesOf(packet), (std::vector<U8>{0x03, 0x90, 0x93}));
+            EXPECT_TRUE(packet.WellFormed());
+            ASSERT_EQ(packet.faultCount, 1);
+            EXPECT_EQ(packet.faults[0].type, packets::FaultType::Cutout);
+        }
+    }
+}
+
+TEST_P(CoarseRates, CaptureStartingInsideAPacketReadsFromTheFirstPreamble) {
+    TrackTimes signal;
+    signal.Zero().Byte(0x3F).Zero().Byte(0x9D).One();  // the tail of a packet
+    signal.Packet(14, WithChecksum({0x03, 0x90}));
+    signal.Ones(3);  // and the head of one cut off by the end of the capture
+    signal.Packet(14, WithChecksum({0xFF, 0x00}));
+    TrackTimes cut;
+    cut.Zero().Byte(0xAA).One().Packet(14, WithChecksum({0x03, 0x90})).Ones(14).Zero().Byte(0x12);
+    for (unsigned seed = 0; seed < 20; ++seed) {
+        ExpectPackets(Read(cut, GetParam(), Sampling::Late, seed),
+                      {{WithChecksum({0x03, 0x90})}, {{0x12}, ChecksumVerdict::Missing, true}},
+                      "seed " + std::to_string(seed));
+    }
+}
+
+TEST_P(CoarseRates, NoiseGivesNoPacket) {
+    std::mt19937 random(GetParam());
+    std::uniform_real_distribution<double> width(10, 400);
+    TrackTimes noise;
+    for (int i = 0; i < 20000; ++i) noise.Half(width(random));
+    for (unsigned seed = 0; seed < 5; ++seed) {
+        EXPECT_TRUE(Read(noise, GetParam(), Sampling::Late, seed).empty());
+    }
+    TrackTimes steady;  // a square wave of one halves, no start bit ever
+    steady.Ones(5000);
+    EXPECT_TRUE(Read(steady, GetParam(), Sampling::Late, 1).empty());
+}
+
+}  // namespace
