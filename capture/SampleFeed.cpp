@@ -1,17 +1,26 @@
 #include "capture/SampleFeed.h"
 
+#include <algorithm>
+
 namespace capture {
 
 SampleFeed::SampleFeed(unsigned unitSize, unsigned channel, std::size_t pieceBytes)
     : extractor(unitSize, channel) {
-    edges.resize(extractor.MaxEdges(pieceBytes));
+    Reserve(extractor.MaxEdges(pieceBytes));
+}
+
+void SampleFeed::Reserve(std::size_t count) {
+    auto larger = std::make_unique_for_overwrite<U64[]>(count);
+    std::copy(edges.get(), edges.get() + held, larger.get());
+    edges = std::move(larger);
+    room = count;
 }
 
 void SampleFeed::Push(const U8* bytes, std::size_t count) {
     // Grows only for a piece larger than any before: never per sample.
-    const std::size_t room = held + extractor.MaxEdges(count);
-    if (edges.size() < room) edges.resize(room);
-    held += extractor.Extract(bytes, count, edges.data() + held);
+    const std::size_t needed = held + extractor.MaxEdges(count);
+    if (room < needed) Reserve(needed);
+    held += extractor.Extract(bytes, count, edges.get() + held);
     if (capture) Publish();
 }
 
@@ -22,7 +31,7 @@ std::shared_ptr<hostside::Capture> SampleFeed::Attach(U32 sampleRateHz) {
 }
 
 void SampleFeed::Publish() {
-    capture->AppendEdges(edges.data(), held);
+    capture->AppendEdges(edges.get(), held);
     held = 0;
     capture->ExtendTo(extractor.SampleCount());
 }

@@ -15,7 +15,8 @@ namespace capture {
 
 class SampleFeed {
 public:
-    // pieceBytes: the usual size of a piece, to size the edge buffer once.
+    // pieceBytes: the usual size of a piece, to size the edge buffer once
+    // (allocated, not filled: only what edges are found in is touched).
     SampleFeed(unsigned unitSize, unsigned channel, std::size_t pieceBytes);
 
     void Push(const U8* bytes, std::size_t count);
@@ -29,9 +30,11 @@ public:
 
 private:
     void Publish();
+    void Reserve(std::size_t count);
 
     EdgeExtractor extractor;
-    std::vector<U64> edges;
+    std::unique_ptr<U64[]> edges;
+    std::size_t room = 0;
     std::size_t held = 0;  // edges found before the capture exists
     std::shared_ptr<hostside::Capture> capture;
 };

@@ -16,7 +16,7 @@ namespace hostside {
 
 class CaptureStorage {
 public:
-    // 64Ki edges a block: 2^40 edges a channel.
+    // 64Ki edges a block: 2^37 edges a channel (years of a DCC signal).
     using Edges = SegmentedArray<U64, 16>;
 
     CaptureStorage(U32 rate, BitState level) : sampleRate(rate), initialLevel(level) {}

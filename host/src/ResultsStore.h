@@ -61,7 +61,7 @@ private:
 
     U32 ChannelNumber(const Channel& channel);
 
-    // 8Ki items a block.
+    // 8Ki items a block: 2^34 items a list.
     SegmentedArray<Frame, 13> frames;
     SegmentedArray<StoredMarker, 13> markers;
     SegmentedArray<Channel, 4> channels;  // each channel markers were placed on, once

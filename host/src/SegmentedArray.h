@@ -17,10 +17,10 @@ class SegmentedArray {
 public:
     static constexpr U64 BlockSize = U64{1} << BlockShift;
     static constexpr U64 BlockMask = BlockSize - 1;
-    // 4Ki pages of 4Ki blocks: 2^24 blocks.
+    // 512 pages of 4Ki blocks: 2^21 blocks, and a 4 KiB table to start with.
     static constexpr unsigned PageShift = 12;
     static constexpr U64 PageSize = U64{1} << PageShift;
-    static constexpr U64 PageCount = 4096;
+    static constexpr U64 PageCount = 512;
     static constexpr U64 Capacity = BlockSize * PageSize * PageCount;
 
     SegmentedArray() = default;
