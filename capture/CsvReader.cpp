@@ -10,9 +10,9 @@
 namespace capture {
 namespace {
 
-std::string Trimmed(std::string cell) {
+std::string_view Trimmed(std::string_view cell) {
     const auto first = cell.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
+    if (first == std::string_view::npos) return {};
     cell = cell.substr(first, cell.find_last_not_of(" \t") - first + 1);
     if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') {
         cell = cell.substr(1, cell.size() - 2);
@@ -20,21 +20,18 @@ std::string Trimmed(std::string cell) {
     return cell;
 }
 
-// Splits into reused cells: no allocation once they have grown.
-void Split(const std::string& line, std::vector<std::string>& cells) {
-    std::size_t count = 0;
+// Splits into views of the line: no copy, no allocation once cells has grown.
+void Split(std::string_view line, std::vector<std::string_view>& cells) {
+    cells.clear();
     std::size_t from = 0;
     for (;;) {
         const std::size_t comma = line.find(',', from);
-        if (cells.size() <= count) cells.emplace_back();
-        cells[count++].assign(line, from,
-                              comma == std::string::npos ? std::string::npos : comma - from);
-        if (comma == std::string::npos) break;
+        cells.push_back(line.substr(from, comma == std::string_view::npos ? comma : comma - from));
+        if (comma == std::string_view::npos) break;
         from = comma + 1;
     }
-    cells.resize(count);
-    for (std::string& cell : cells) {
-        if (cell.find_first_of(" \t\"") != std::string::npos) cell = Trimmed(cell);
+    for (std::string_view& cell : cells) {
+        if (cell.find_first_of(" \t\"") != std::string_view::npos) cell = Trimmed(cell);
     }
 }
 
@@ -42,13 +39,13 @@ void Split(const std::string& line, std::vector<std::string>& cells) {
 // not a capture, and checking every level of such rows would crawl.
 constexpr std::size_t MaxChannelColumns = 1024;
 
-bool IsComment(const std::string& line) {
+bool IsComment(std::string_view line) {
     const auto first = line.find_first_not_of(" \t");
-    return first == std::string::npos || line[first] == ';' || line[first] == '#';
+    return first == std::string_view::npos || line[first] == ';' || line[first] == '#';
 }
 
 // A level cell: "0" and "1" at once, else any decimal equal to 0 or 1 ("1.0").
-std::optional<bool> ParseLevel(const std::string& cell) {
+std::optional<bool> ParseLevel(std::string_view cell) {
     if (cell.size() == 1 && (cell[0] == '0' || cell[0] == '1')) return cell[0] == '1';
     std::optional<DecimalNumber> level = ParseDecimal(cell);
     if (!level) return std::nullopt;
@@ -90,7 +87,7 @@ CsvReader::CsvReader(const std::string& path) : input(path) {
 
 void CsvReader::ReadHeader() {
     if (ParseDecimal(cells[0])) {
-        for (const std::string& cell : cells) {
+        for (const std::string_view cell : cells) {
             if (!ParseLevel(cell)) {
                 Fail(1,
                      "the first line holds numbers, not a header, and not only levels 0 and "
@@ -102,13 +99,14 @@ void CsvReader::ReadHeader() {
         for (std::size_t i = 0; i < cells.size(); ++i) channels.push_back(std::to_string(i));
         return;
     }
-    const std::optional<int> power = TimeColumnPower(cells[0]);
-    if (const std::optional<std::string> unit = UnknownTimeUnit(cells[0]); unit && !power) {
+    const std::optional<int> power = TimeColumnPower(std::string(cells[0]));
+    if (const std::optional<std::string> unit = UnknownTimeUnit(std::string(cells[0]));
+        unit && !power) {
         Fail(1, "the time column's unit " + QuotedText(*unit) +
                     " is none of s, ms, us, ns and ps; name the column e.g. 'time [us]'");
     }
     if (!power) {
-        channels = cells;
+        channels.assign(cells.begin(), cells.end());
         return;
     }
     if (cells.size() < 2) Fail(1, "the header names no channel column after the time column");
@@ -139,7 +137,7 @@ bool CsvReader::NextRow() {
         while (input.NextLine(line)) {
             if (IsComment(line)) {
                 if (!anyRow && channels.empty())
-                    comments.Read(line.substr(line.find_first_of(";#") + 1));
+                    comments.Read(std::string(line.substr(line.find_first_of(";#") + 1)));
                 continue;
             }
             Split(line, cells);
@@ -181,8 +179,21 @@ std::shared_ptr<hostside::Capture> CsvReader::Open(unsigned channelIndex, U32 sa
 
 void CsvReader::Stream() {
     if (!capture) throw CaptureError(Name() + ": Open a channel before streaming it");
-    while (NextRow()) Row();
+    while (NextRow()) {
+        Row();
+        SkipRepeatedRows();
+    }
     changes.Finish();
+}
+
+// A row repeated byte for byte (the same levels, one row a sample) is the
+// same sample again, or the next ones: taken in one step, not parsed again.
+void CsvReader::SkipRepeatedRows() {
+    const U64 repeats = input.SkipRepeatsOfLine();
+    if (repeats == 0 || hasTime) return;  // a repeated time row changes nothing
+    if (sample > ~U64{0} - repeats) Fail(1, "the file holds more rows than a capture can");
+    sample += repeats;
+    changes.Set(sample, high);
 }
 
 void CsvReader::Row() {
@@ -193,7 +204,7 @@ void CsvReader::Row() {
                                                        std::to_string(expected));
     }
     const U64 at = RowSample();
-    bool high = false;
+    high = false;
     for (std::size_t i = hasTime ? 1 : 0; i < cells.size(); ++i) {
         const std::optional<bool> level = ParseLevel(cells[i]);
         if (!level) {
@@ -228,11 +239,23 @@ U64 CsvReader::TimeSample() {
     if (!time) Fail(1, "time " + QuotedText(cells[0]) + " is not a number");
     if (time->negative && time->mantissa != 0)
         Fail(1, "time " + EscapedText(cells[0]) + " is before 0");
-    const std::optional<U64> at = (wholePeriod > 0 && IsWhole(*time))
-                                      ? ScaleRounded(*time, 1, wholePeriod)
-                                      : ScaleRounded(*time, rate, PowerOfTen(timePower));
+    const std::optional<U64> at =
+        (wholePeriod > 0 && IsWhole(*time)) ? ScaleRounded(*time, 1, wholePeriod) : Scaled(*time);
     if (!at) Fail(1, "time " + EscapedText(cells[0]) + " is beyond the length a capture can hold");
     return *at;
+}
+
+// time * rate / 10^timePower: a time with a fraction of up to 19 digits less
+// the unit's is mantissa * rate / 10^(timePower - exponent), with that scale
+// kept from row to row (sigrok's times keep their digits).
+std::optional<U64> CsvReader::Scaled(const DecimalNumber& time) {
+    const int digits = timePower - time.exponent;
+    if (time.exponent > 0 || digits > 19) return ScaleRounded(time, rate, PowerOfTen(timePower));
+    if (digits != scaleDigits) {
+        scale = TickScale(rate, PowerOfTen(digits));
+        scaleDigits = digits;
+    }
+    return scale.Samples(time.mantissa);
 }
 
 }  // namespace capture

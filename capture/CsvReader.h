@@ -32,13 +32,17 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/CaptureReader.h"
 #include "capture/CsvColumns.h"
+#include "capture/DecimalNumber.h"
 #include "capture/LevelChanges.h"
 #include "capture/TextInput.h"
+#include "capture/TickScale.h"
 
 namespace capture {
 
@@ -60,14 +64,16 @@ private:
     void ReadHeader();
     void NameChannels();
     void Row();
+    void SkipRepeatedRows();
     U64 RowSample();
     U64 TimeSample();
+    std::optional<U64> Scaled(const DecimalNumber& time);
     bool Level(std::size_t cell);
     [[noreturn]] void Fail(std::size_t column, const std::string& what);
 
     TextInput input;
-    std::string line;
-    std::vector<std::string> cells;
+    std::string_view line;                // into the input's buffer, until the next line
+    std::vector<std::string_view> cells;  // into line
     std::vector<std::string> channels;
     CsvComments comments;
     bool hasTime = false;
@@ -77,7 +83,10 @@ private:
     std::size_t column = 0;        // of the chosen channel, 0-based among the cells
     U32 rate = 0;
     U64 sample = 0;
-    U64 start = 0;  // sample of the first row's time
+    bool high = false;     // the chosen channel's level in the last row
+    U64 start = 0;         // sample of the first row's time
+    int scaleDigits = -1;  // the scale below is rate / 10^scaleDigits
+    TickScale scale;
     bool anyRow = false;
     LevelChanges changes;
     std::shared_ptr<hostside::Capture> capture;

@@ -1,10 +1,13 @@
 // Text of a capture file read a piece at a time, as whitespace-separated
-// tokens (VCD) or as lines (CSV), counting lines for messages.
+// tokens (VCD) or as lines (CSV), counting lines for messages. Tokens and
+// lines are views into the read buffer, valid until the next call: nothing is
+// copied a character at a time.
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "capture/InputFile.h"
 
@@ -28,23 +31,30 @@ public:
     explicit TextInput(const std::string& path);
 
     const std::string& Name() const { return input.Name(); }
-    // The next token into token; false at the end. Line() is the token's line.
-    bool NextToken(std::string& token);
+    // The next token; false at the end. Line() is the token's line.
+    bool NextToken(std::string_view& token);
     // The next line without its end (CR LF or LF); false at the end.
-    bool NextLine(std::string& line);
+    bool NextLine(std::string_view& line);
+    // Passes over the lines right after the last one that repeat it byte for
+    // byte, end included; returns how many. Line() is then the last of them.
+    U64 SkipRepeatsOfLine();
     unsigned long Line() const { return line; }
     // Bytes read from the file so far and its size (0: not known), for progress.
     U64 BytesRead() const { return input.Offset(); }
     U64 Size() const { return input.Size(); }
 
 private:
-    bool Fill();
-    bool Peek(char& c);
+    // Moves the bytes from keep on to the front of the buffer (keep and at
+    // follow them) and reads more after them; false when nothing more came.
+    bool Refill(std::size_t& keep);
+    [[noreturn]] void TooLong(std::size_t from) const;
 
     InputFile input;
-    std::vector<U8> buffer;
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity;
     std::size_t at = 0;
     std::size_t end = 0;
+    std::size_t lineStart = 0;   // of the last line returned, in the buffer
     unsigned long line = 0;      // of the last token or line returned
     unsigned long position = 1;  // line of the next character
 };

@@ -18,6 +18,23 @@ struct TimeUnit {
 constexpr TimeUnit TimeUnits[] = {{"s", 0},  {"ms", 3},  {"us", 6},
                                   {"ns", 9}, {"ps", 12}, {"fs", 15}};
 
+// Up to 19 digits cannot overflow: summed without a check per digit; longer
+// numbers take the checked way.
+bool WholeNumber(std::string_view text, U64& value) {
+    if (text.empty() || text.size() > 19) {
+        const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return !text.empty() && error == std::errc() && stop == text.data() + text.size();
+    }
+    U64 sum = 0;
+    for (const char c : text) {
+        const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+        if (digit > 9) return false;
+        sum = sum * 10 + digit;
+    }
+    value = sum;
+    return true;
+}
+
 bool IsScalarValue(char c) {
     return c == '0' || c == '1' || c == 'x' || c == 'X' || c == 'z' || c == 'Z';
 }
@@ -66,10 +83,10 @@ void VcdReader::ReadHeader() {
         else if (token == "$timescale")
             ReadTimescale();
         else if (token == "$enddefinitions") {
-            SkipSection(token);
+            SkipSection(std::string(token));
             break;
         } else if (token[0] == '$')
-            SkipSection(token);
+            SkipSection(std::string(token));
         else
             Fail(QuotedText(token) + " is not a header keyword; is this a VCD file?");
     }
@@ -81,8 +98,12 @@ void VcdReader::ReadHeader() {
 
 void VcdReader::ReadVariable() {
     std::vector<std::string> fields;
-    while (input.NextToken(token) && token != "$end") fields.push_back(token);
-    if (token != "$end") Fail("$var has no $end; the file is cut short");
+    bool ended = false;
+    while (!ended && input.NextToken(token)) {
+        ended = token == "$end";
+        if (!ended) fields.emplace_back(token);
+    }
+    if (!ended) Fail("$var has no $end; the file is cut short");
     if (fields.size() < 4) Fail("$var needs a type, a width, an identifier and a name");
     unsigned width = 0;
     const std::string& widthText = fields[1];
@@ -100,8 +121,12 @@ void VcdReader::ReadVariable() {
 
 void VcdReader::ReadTimescale() {
     std::string text;
-    while (input.NextToken(token) && token != "$end") text += token;
-    if (token != "$end") Fail("$timescale has no $end; the file is cut short");
+    bool ended = false;
+    while (!ended && input.NextToken(token)) {
+        ended = token == "$end";
+        if (!ended) text += token;
+    }
+    if (!ended) Fail("$timescale has no $end; the file is cut short");
     timescaleText = text;
     std::size_t digits = 0;
     while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
@@ -136,7 +161,7 @@ std::shared_ptr<hostside::Capture> VcdReader::Open(unsigned channelIndex, U32 sa
     }
     CheckOpenArguments(Name(), ChannelNames(), channelIndex, sampleRateHz);
     id = variables[channelIndex].id;
-    rateTimesFactor = static_cast<U64>(sampleRateHz) * timescaleFactor;
+    ticks = TickScale(static_cast<U64>(sampleRateHz) * timescaleFactor, PowerOfTen(timescalePower));
     Reading([this] {
         while (!changes.Settled() && Step()) {
         }
@@ -165,11 +190,12 @@ bool VcdReader::Step() {
     } else if (first == 'b' || first == 'B') {
         Vector(token);
     } else if (first == 'r' || first == 'R') {
-        std::string name;
-        if (!input.NextToken(name)) Fail("real value " + QuotedText(token) + " names no variable");
+        const std::string real(token);  // the next token may move it
+        std::string_view name;
+        if (!input.NextToken(name)) Fail("real value " + QuotedText(real) + " names no variable");
         if (name == id) Fail("a real value for the chosen channel; pick a logic variable");
     } else if (token == "$comment") {
-        SkipSection(token);
+        SkipSection("$comment");
     } else if (token == "$dumpvars" || token == "$dumpall" || token == "$dumpon" ||
                token == "$dumpoff" || token == "$end") {
         // The values inside these sections are read like any others.
@@ -179,11 +205,9 @@ bool VcdReader::Step() {
     return true;
 }
 
-void VcdReader::Time(const std::string& stamp) {
+void VcdReader::Time(std::string_view stamp) {
     U64 value = 0;
-    const char* end = stamp.data() + stamp.size();
-    const auto [stop, error] = std::from_chars(stamp.data() + 1, end, value);
-    if (error != std::errc() || stop != end || stamp.size() < 2) {
+    if (!WholeNumber(stamp.substr(1), value)) {
         Fail("time stamp " + QuotedText(stamp) + " is not a whole number");
     }
     if (value < time) {
@@ -191,28 +215,28 @@ void VcdReader::Time(const std::string& stamp) {
              "; time stamps must not decrease");
     }
     time = value;
-    const std::optional<U64> at =
-        ScaleRounded(DecimalNumber{value, 0, false}, rateTimesFactor, PowerOfTen(timescalePower));
+    const std::optional<U64> at = ticks.Samples(value);
     if (!at) Fail("time stamp " + EscapedText(stamp) + " is beyond the length a capture can hold");
     sample = *at;
     // A time stamp marks how far the dump runs; a change at it needs the sample itself.
     changes.ReachEnd(sample);
 }
 
-void VcdReader::Vector(const std::string& value) {
-    std::string name;
-    if (!input.NextToken(name)) Fail("vector value " + QuotedText(value) + " names no variable");
-    if (value.size() < 2) Fail("vector value " + QuotedText(value) + " has no bits");
-    for (std::size_t i = 1; i < value.size(); ++i) {
-        if (!IsScalarValue(value[i]))
-            Fail("vector value " + QuotedText(value) + " has a bit that is not 0, 1, x or z");
+void VcdReader::Vector(std::string_view value) {
+    const std::string bits(value);  // the next token may move it
+    std::string_view name;
+    if (!input.NextToken(name)) Fail("vector value " + QuotedText(bits) + " names no variable");
+    if (bits.size() < 2) Fail("vector value " + QuotedText(bits) + " has no bits");
+    for (std::size_t i = 1; i < bits.size(); ++i) {
+        if (!IsScalarValue(bits[i]))
+            Fail("vector value " + QuotedText(bits) + " has a bit that is not 0, 1, x or z");
     }
-    Change(value.back(), name);
+    Change(bits.back(), name);
 }
 
-void VcdReader::Change(char value, const std::string& name) {
+void VcdReader::Change(char value, std::string_view name) {
     if (name != id) {
-        if (ids.count(name) == 0)
+        if (ids.count(std::string(name)) == 0)
             Fail("value change for " + QuotedText(name) + ", which no $var declares");
         return;
     }

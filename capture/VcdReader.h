@@ -13,12 +13,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "capture/CaptureReader.h"
 #include "capture/LevelChanges.h"
 #include "capture/TextInput.h"
+#include "capture/TickScale.h"
 
 namespace capture {
 
@@ -47,23 +49,23 @@ private:
     void SkipSection(const std::string& keyword);
     // One step of the dump; false at its end.
     bool Step();
-    void Time(const std::string& token);
-    void Vector(const std::string& token);
-    void Change(char value, const std::string& id);
+    void Time(std::string_view token);
+    void Vector(std::string_view token);
+    void Change(char value, std::string_view id);
     [[noreturn]] void Fail(const std::string& what);
     // Runs a part of the reading, a token too long for memory ending it with Fail.
     void Reading(const std::function<void()>& part);
 
     TextInput input;
-    std::string token;
+    std::string_view token;  // into the input's buffer, until the next token
     std::vector<Variable> variables;
     std::unordered_set<std::string> ids;
     U64 timescaleFactor = 0;  // the timescale is factor * 10^-timescalePower seconds
     unsigned timescalePower = 0;
     std::string timescaleText;
     U32 timescaleRate = 0;
-    std::string id;           // of the chosen channel
-    U64 rateTimesFactor = 0;  // a time stamp t is sample t * this / 10^timescalePower
+    std::string id;   // of the chosen channel
+    TickScale ticks;  // a time stamp t is sample t * rate * factor / 10^power
     U64 time = 0;
     U64 sample = 0;
     LevelChanges changes;

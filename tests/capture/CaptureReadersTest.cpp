@@ -551,6 +551,32 @@ TEST(CaptureReaders, CsvWithoutTimeNeedsARate) {
               std::string::npos);
 }
 
+// Rows that repeat the row before are further samples at its level, with a
+// time column the same instant again; a bad row after a run is named by its
+// own line.
+TEST(CaptureReaders, CsvRunsOfEqualRows) {
+    const std::string path = TempPath("runs.csv");
+    std::string text = "; Samplerate: 1 MHz\nlogic,clk\n";
+    for (int i = 0; i < 70'000; ++i) text += "0,1\n";
+    for (int i = 0; i < 500; ++i) text += "1,1\n";
+    WriteFile(path, text + "0,1\n");
+    Read read = ReadAll(path, "csv");
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.edges, (std::vector<U64>{70'000, 70'500}));
+    EXPECT_EQ(read.capture->TotalSamples(), 70'501u);
+
+    WriteFile(path, text + "2,1\n");
+    EXPECT_NE(ErrorOf(path, "csv").find("line 70503, column 1"), std::string::npos)
+        << ErrorOf(path, "csv");
+
+    std::string timed = "time [us],DCC\n0,1\n";
+    for (int i = 0; i < 1000; ++i) timed += "5,0\n";
+    WriteFile(path, timed + "9,1\n");
+    read = ReadAll(path, "csv", 0, 1'000'000);
+    EXPECT_EQ(read.edges, (std::vector<U64>{5, 9}));
+    EXPECT_EQ(read.capture->TotalSamples(), 10u);
+}
+
 bool HaveSigrokCli() { return std::system("sigrok-cli --version >/dev/null 2>&1") == 0; }
 
 // sigrok-cli's CSV of a session it read: one row a sample, with and without
