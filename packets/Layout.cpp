@@ -1,0 +1,90 @@
+#include "packets/Layout.h"
+
+namespace packets {
+
+namespace {
+
+bool SameSpeed(const SpeedField& a, const SpeedField& b) {
+    return a.steps == b.steps && a.direction == b.direction && a.step == b.step &&
+           a.stop == b.stop && a.emergency == b.emergency;
+}
+
+CvOwner OwnerOf(const Meaning& m) {
+    if (m.space == Space::Service) return {Space::Service, 0, false};
+    if (m.Has(HasAccessory)) {
+        return {m.space, m.accessory.decoder, false};
+    }
+    return {m.space, m.address, m.longAddress};
+}
+
+}  // namespace
+
+bool Layout::Apply(const Meaning& m) {
+    bool changed = false;
+    if (m.Has(HasCv) && m.cv.op != CvOp::Read) {
+        ApplyCv(m);
+        changed = true;
+    } else if (m.Has(HasCv)) {
+        changed = true;  // a read is a CV access too
+    }
+    if (m.space == Space::Loco && (m.Has(HasSpeed) || m.Has(HasFunctions))) {
+        changed = ApplyLoco(m) || changed;
+    }
+    if ((m.kind == Kind::Accessory || m.kind == Kind::ExtendedAccessory) &&
+        m.detail != Detail::EmergencyStop) {
+        changed = ApplyAccessory(m) || changed;
+    }
+    return changed;
+}
+
+bool Layout::ApplyLoco(const Meaning& m) {
+    LocoState& loco = locos[{m.longAddress, m.address}];
+    bool changed = false;
+    if (m.Has(HasSpeed)) {
+        changed = !loco.hasSpeed || !SameSpeed(loco.speed, m.speed);
+        loco.hasSpeed = true;
+        loco.speed = m.speed;
+    }
+    if (m.Has(HasFunctions)) {
+        for (unsigned i = 0; i < m.functions.count; ++i) {
+            const unsigned number = m.functions.first + i;
+            if (number >= FunctionCount) break;
+            const auto state = static_cast<std::int8_t>((m.functions.on >> i) & 1U);
+            changed = changed || loco.functions[number] != state;
+            loco.functions[number] = state;
+        }
+    }
+    return changed;
+}
+
+bool Layout::ApplyAccessory(const Meaning& m) {
+    const AccessoryField& a = m.accessory;
+    const bool extended = m.kind == Kind::ExtendedAccessory;
+    const auto [place, fresh] = accessories.try_emplace({extended, a.decoder, a.pair});
+    AccessoryState& state = place->second;
+    AccessoryState next;
+    next.extended = extended;
+    next.output = a.output;
+    next.active = a.active;
+    next.aspect = a.aspect;
+    next.userAddress = a.userAddress;
+    const bool changed = fresh || state.output != next.output || state.active != next.active ||
+                         state.aspect != next.aspect;
+    state = next;
+    return changed;
+}
+
+void Layout::ApplyCv(const Meaning& m) {
+    const CvField& cv = m.cv;
+    CvSlot slot{OwnerOf(m), !cv.hasNumber, cv.hasNumber ? cv.number : cv.reg};
+    CvState state{cv.op, cv.values[0], cv.bit};
+    cvs[slot] = state;
+    // Short forms and XPOM writes carry the next CVs' values too.
+    for (std::uint8_t i = 1; i < cv.valueCount && cv.hasNumber && !cv.IsBitOp(); ++i) {
+        CvSlot next = slot;
+        next.number = cv.number + i;
+        cvs[next] = CvState{cv.op, cv.values[i], 0};
+    }
+}
+
+}  // namespace packets

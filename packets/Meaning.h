@@ -1,0 +1,172 @@
+// What a packet's bytes mean to the decoders on the track: the address space,
+// the address, the instruction and its fields. Interpret is a pure function of
+// the bytes (without the error-detection byte) and three reading choices; it
+// allocates nothing and touches no state, so it can run for every packet of a
+// long capture at no cost beside the decoding.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace packets {
+
+enum class Space : std::uint8_t {
+    Broadcast,          // address 0: every multi-function decoder
+    Loco,               // a multi-function decoder, short or long address
+    Accessory,          // a basic accessory decoder
+    ExtendedAccessory,  // an extended accessory decoder
+    Service,            // a service-mode instruction (programming track)
+    Idle,               // the idle packet
+    Reserved,           // an address the standards keep for later
+    Advanced,           // advanced extended packets and automatic logon
+};
+
+enum class Kind : std::uint8_t {
+    Idle,
+    Reset,
+    HardReset,
+    DecoderControl,
+    Consist,
+    Speed,
+    Advanced,
+    Functions,
+    BinaryState,
+    FeatureExpansion,
+    Cv,
+    Xpom,
+    CvShort,
+    Accessory,
+    ExtendedAccessory,
+    AccessoryCv,
+    AccessoryNop,
+    Service,
+    Logon,
+    Unknown,
+};
+
+// A finer name for instructions that share a kind; the text says which.
+enum class Detail : std::uint8_t {
+    None,
+    FactoryTest,
+    AdvancedAddressing,  // value: 1 set, 0 clear
+    AckRequest,
+    RestrictedSpeed,  // value: the byte that follows 3E
+    AnalogFunction,   // value: output, value2: data
+    ModelTime,
+    SystemTime,
+    DecoderLock,    // value: the address byte
+    LegacyCv,       // accessory CV access in the old 4-byte form
+    EmergencyStop,  // accessory broadcast emergency stop
+    FactoryReset,   // service mode 7F 08
+    DataTransfer,   // address 253
+    LogonEnable,
+    LogonAssign,
+    LogonSelect,
+    SystemCommand,  // FF with a second byte other than 00
+};
+
+enum class Direction : std::uint8_t { Reverse, Forward };
+
+struct SpeedField {
+    std::uint8_t steps = 28;  // 14, 28 or 128
+    Direction direction = Direction::Forward;
+    std::uint8_t step = 0;  // 0 when stopped
+    bool stop = false;
+    bool emergency = false;
+};
+
+// The functions a packet carries: F(first) .. F(first + count - 1); bit i of
+// on is F(first + i).
+struct FunctionsField {
+    std::uint8_t first = 0;
+    std::uint8_t count = 0;
+    std::uint32_t on = 0;
+
+    bool Carries(unsigned number) const { return number >= first && number < first + count; }
+    bool IsOn(unsigned number) const { return (on >> (number - first)) & 1U; }
+};
+
+enum class CvOp : std::uint8_t { Verify, Write, BitVerify, BitWrite, Read };
+
+struct CvField {
+    CvOp op = CvOp::Write;
+    bool hasNumber = false;  // register-mode packets name a register instead
+    std::uint32_t number = 0;
+    std::uint8_t valueCount = 0;  // 0 for a read; XPOM and short forms carry up to 4
+    std::array<std::uint8_t, 4> values{};
+    std::uint8_t bit = 0;       // the bit's position, for bit operations (values[0] is its value)
+    std::uint8_t reg = 0;       // register-mode service packets: 1-8, else 0
+    std::uint8_t sequence = 0;  // XPOM sequence number
+
+    bool IsBitOp() const { return op == CvOp::BitVerify || op == CvOp::BitWrite; }
+};
+
+struct AccessoryField {
+    std::uint16_t decoder = 0;  // 9 bits; 511 is every accessory decoder
+    std::uint8_t pair = 0;
+    bool hasPair = true;           // the legacy CV form names the decoder only
+    std::int32_t userAddress = 0;  // decoder * 4 + pair - 3 + the chosen offset
+    std::uint8_t output = 0;       // basic: which output of the pair
+    bool active = false;           // basic: activate or deactivate
+    std::uint8_t aspect = 0;       // extended: the aspect byte
+
+    bool Broadcast() const { return decoder == 511; }
+};
+
+enum class ServiceMode : std::uint8_t { Direct, Register };
+
+// Which of Meaning's fields a packet fills.
+enum Field : std::uint16_t {
+    HasAddress = 1 << 0,
+    HasSpeed = 1 << 1,
+    HasFunctions = 1 << 2,
+    HasCv = 1 << 3,
+    HasAccessory = 1 << 4,
+    HasBinaryState = 1 << 5,
+    HasConsist = 1 << 6,
+    HasServiceMode = 1 << 7,
+};
+
+struct Meaning {
+    Space space = Space::Reserved;
+    Kind kind = Kind::Unknown;
+    Detail detail = Detail::None;
+    std::uint16_t fields = 0;
+
+    std::uint32_t address = 0;  // loco address (0 for broadcast); accessories: in accessory
+    bool longAddress = false;
+    SpeedField speed;
+    FunctionsField functions;
+    CvField cv;
+    AccessoryField accessory;
+    std::uint16_t binaryStateNumber = 0;  // 0 = every binary state
+    bool binaryStateOn = false;
+    std::uint8_t consistAddress = 0;  // 0 removes the decoder from its consist
+    bool consistReversed = false;
+    ServiceMode serviceMode = ServiceMode::Direct;
+    std::uint8_t value = 0;  // see Detail
+    std::uint8_t value2 = 0;
+
+    bool Has(Field field) const { return (fields & field) != 0; }
+};
+
+// How to read what the bytes alone do not settle.
+struct ReadingChoices {
+    unsigned speedSteps = 28;          // 14 or 28: how 01DCSSSS and function group one read
+    bool serviceMode = false;          // 0111xxxx packets are service-mode instructions
+    std::int32_t accessoryOffset = 0;  // added to every accessory user address
+};
+
+Meaning Interpret(std::span<const std::uint8_t> data, const ReadingChoices& choices);
+
+// The words of the JSON output: "loco", "extended-accessory", "speed", ...
+std::string_view SpaceWord(Space space);
+std::string_view KindWord(Kind kind);
+std::string_view CvOpWord(CvOp op);
+// A kind named by its word; false when there is none of that name.
+bool KindOfWord(std::string_view word, Kind& kind);
+inline constexpr std::size_t KindCount = static_cast<std::size_t>(Kind::Unknown) + 1;
+
+}  // namespace packets

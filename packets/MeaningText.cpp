@@ -1,0 +1,318 @@
+#include "packets/MeaningText.h"
+
+#include <algorithm>
+
+namespace packets {
+
+ShortText& ShortText::Add(std::string_view text) {
+    const std::size_t room = Capacity - length;
+    const std::size_t count = std::min(room, text.size());
+    std::copy_n(text.data(), count, chars.data() + length);
+    length += count;
+    return *this;
+}
+
+ShortText& ShortText::Add(char c) {
+    if (length < Capacity) chars[length++] = c;
+    return *this;
+}
+
+ShortText& ShortText::Number(std::int64_t value) {
+    if (value < 0) {
+        Add('-');
+        value = -value;
+    }
+    char digits[20];
+    std::size_t count = 0;
+    auto rest = static_cast<std::uint64_t>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    while (count > 0) Add(digits[--count]);
+    return *this;
+}
+
+ShortText& ShortText::Hex(std::uint8_t byte) {
+    constexpr char Digits[] = "0123456789ABCDEF";
+    return Add(Digits[byte >> 4]).Add(Digits[byte & 0x0F]);
+}
+
+namespace {
+
+std::string_view DirectionWord(Direction direction) {
+    return direction == Direction::Forward ? "forward" : "reverse";
+}
+
+unsigned TopStep(const SpeedField& speed) {
+    return speed.steps == 128 ? 126 : speed.steps;
+}
+
+// The numbers with the chosen state, runs of neighbours joined: "F1 F3-F4".
+bool AddRuns(ShortText& text, unsigned first, std::span<const std::int8_t> states,
+             std::int8_t state) {
+    bool any = false;
+    for (std::size_t i = 0; i < states.size();) {
+        if (states[i] != state) {
+            ++i;
+            continue;
+        }
+        std::size_t last = i;
+        while (last + 1 < states.size() && states[last + 1] == state) ++last;
+        text.Add(any ? " F" : "F").Number(first + i);
+        if (last > i) text.Add("-F").Number(first + last);
+        any = true;
+        i = last + 1;
+    }
+    return any;
+}
+
+void AddValues(ShortText& text, const CvField& cv) {
+    for (std::size_t i = 0; i < cv.valueCount && i < cv.values.size(); ++i) {
+        text.Add(i == 0 ? "" : " ").Number(cv.values[i]);
+    }
+}
+
+void AddPacketFunctions(ShortText& text, const FunctionsField& functions) {
+    std::array<std::int8_t, 32> states{};
+    const std::size_t count = std::min<std::size_t>(functions.count, states.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        states[i] = static_cast<std::int8_t>((functions.on >> i) & 1U);
+    }
+    AddFunctions(text, functions.first, std::span<const std::int8_t>(states.data(), count));
+}
+
+constexpr std::array<std::string_view, 8> RegisterNames = {"CV1",  "CV2",  "CV3", "CV4",
+                                                           "CV29", "page", "CV7", "CV8"};
+
+void AddService(ShortText& text, const Meaning& m) {
+    if (m.detail == Detail::FactoryReset) {
+        text.Add("factory reset (register 8 = 8)");
+        return;
+    }
+    const CvField& cv = m.cv;
+    if (m.serviceMode == ServiceMode::Direct) {
+        text.Add("direct mode: ");
+        AddCv(text, cv);
+        return;
+    }
+    text.Add("register mode: ").Add(CvOpWord(cv.op)).Add(" register ").Number(cv.reg);
+    text.Add(" (").Add(RegisterNames[(cv.reg - 1) & 7]).Add(") = ").Number(cv.values[0]);
+}
+
+void AddAccessory(ShortText& text, const Meaning& m) {
+    const AccessoryField& a = m.accessory;
+    text.Add("decoder ").Number(a.decoder);
+    if (a.hasPair) text.Add(" pair ").Number(a.pair);
+    text.Add(": ");
+    switch (m.kind) {
+        case Kind::Accessory:
+            if (m.detail == Detail::EmergencyStop) {
+                text.Add("emergency stop");
+            } else {
+                text.Add("output ").Number(a.output).Add(a.active ? " on" : " off");
+            }
+            return;
+        case Kind::ExtendedAccessory:
+            text.Add("aspect ").Number(a.aspect);
+            if (m.detail == Detail::EmergencyStop) text.Add(" (emergency stop)");
+            return;
+        case Kind::AccessoryCv:
+            AddCv(text, m.cv);
+            if (m.detail == Detail::LegacyCv) text.Add(" (legacy form)");
+            return;
+        case Kind::AccessoryNop:
+            text.Add("no operation");
+            return;
+        default:
+            text.Add("unknown instruction");
+            return;
+    }
+}
+
+void AddDecoderControl(ShortText& text, const Meaning& m) {
+    switch (m.detail) {
+        case Detail::FactoryTest:
+            text.Add("factory test");
+            return;
+        case Detail::AdvancedAddressing:
+            text.Add(m.value ? "long address on (CV29 bit 5)" : "long address off (CV29 bit 5)");
+            return;
+        case Detail::AckRequest:
+            text.Add("acknowledgement request");
+            return;
+        default:
+            return;
+    }
+}
+
+void AddOther(ShortText& text, const Meaning& m, std::span<const std::uint8_t> data) {
+    switch (m.detail) {
+        case Detail::RestrictedSpeed:
+            text.Add("restricted speed / special mode 0x").Hex(m.value);
+            return;
+        case Detail::AnalogFunction:
+            text.Add("analog output ").Number(m.value).Add(" = ").Number(m.value2);
+            return;
+        case Detail::ModelTime:
+            text.Add("model time / date");
+            return;
+        case Detail::SystemTime:
+            text.Add("system time");
+            return;
+        case Detail::DecoderLock:
+            text.Add("decoder lock, address ").Number(m.value);
+            return;
+        case Detail::DataTransfer:
+            text.Add("data transfer");
+            return;
+        case Detail::LogonEnable:
+            text.Add("logon enable");
+            return;
+        case Detail::LogonAssign:
+            text.Add("logon assign");
+            return;
+        case Detail::LogonSelect:
+            text.Add("select");
+            return;
+        case Detail::SystemCommand:
+            text.Add("system command 0x").Hex(data.size() > 1 ? data[1] : 0);
+            return;
+        default:
+            text.Add(m.kind == Kind::Logon ? "logon command 0x" : "unknown instruction");
+            if (m.kind == Kind::Logon) text.Hex(m.value);
+            return;
+    }
+}
+
+}  // namespace
+
+void AddSpeed(ShortText& text, const SpeedField& speed) {
+    if (speed.emergency) {
+        text.Add("emergency stop ").Add(DirectionWord(speed.direction));
+    } else if (speed.stop) {
+        text.Add("stop ").Add(DirectionWord(speed.direction));
+    } else {
+        text.Add("speed ").Number(speed.step).Add('/').Number(TopStep(speed)).Add(' ');
+        text.Add(DirectionWord(speed.direction));
+    }
+    if (speed.stop || speed.emergency) text.Add(" (").Number(speed.steps).Add(" steps)");
+}
+
+void AddCv(ShortText& text, const CvField& cv) {
+    switch (cv.op) {
+        case CvOp::Read:
+            text.Add("read CV").Number(cv.number).Add(" (4 bytes)");
+            break;
+        case CvOp::BitVerify:
+        case CvOp::BitWrite:
+            text.Add(cv.op == CvOp::BitWrite ? "write CV" : "verify CV").Number(cv.number);
+            text.Add(" bit ").Number(cv.bit).Add(" = ").Number(cv.values[0]);
+            break;
+        default:
+            text.Add(cv.op == CvOp::Write ? "write CV" : "verify CV").Number(cv.number);
+            text.Add(" = ");
+            AddValues(text, cv);
+            break;
+    }
+}
+
+void AddFunctions(ShortText& text, unsigned first, std::span<const std::int8_t> states) {
+    const bool anyOn = AddRuns(text, first, states, 1);
+    if (anyOn) text.Add(" on");
+    ShortText offs;
+    if (AddRuns(offs, first, states, 0)) {
+        text.Add(anyOn ? ", " : "").Add(offs.View()).Add(" off");
+    }
+}
+
+ShortText WhoText(const Meaning& m) {
+    ShortText text;
+    switch (m.space) {
+        case Space::Broadcast:
+            return text.Add("broadcast");
+        case Space::Loco:
+            return text.Add("loco ").Number(m.address);
+        case Space::Accessory:
+        case Space::ExtendedAccessory:
+            if (!m.Has(HasAccessory)) return text.Add("accessory");
+            if (m.accessory.Broadcast()) return text.Add("all accessories");
+            if (!m.accessory.hasPair)
+                return text.Add("accessory decoder ").Number(m.accessory.decoder);
+            return text.Add("accessory ").Number(m.accessory.userAddress);
+        case Space::Service:
+            return text.Add("service mode");
+        case Space::Idle:
+            return text.Add("idle");
+        case Space::Reserved:
+            return text.Add("reserved");
+        case Space::Advanced:
+            return text.Add(m.kind == Kind::Logon ? "logon" : "advanced");
+    }
+    return text;
+}
+
+ShortText WhatText(const Meaning& m, std::span<const std::uint8_t> data) {
+    ShortText text;
+    if (m.space == Space::Accessory || m.space == Space::ExtendedAccessory) {
+        if (m.Has(HasAccessory))
+            AddAccessory(text, m);
+        else
+            text.Add("unknown instruction");
+        return text;
+    }
+    switch (m.kind) {
+        case Kind::Idle:
+            return text;
+        case Kind::Reset:
+            return text.Add("decoder reset");
+        case Kind::HardReset:
+            return text.Add("hard reset");
+        case Kind::DecoderControl:
+            AddDecoderControl(text, m);
+            return text;
+        case Kind::Consist:
+            if (m.consistAddress == 0) return text.Add("leave consist");
+            text.Add("consist ").Number(m.consistAddress);
+            return text.Add(m.consistReversed ? ", reversed" : ", normal direction");
+        case Kind::Speed:
+            AddSpeed(text, m.speed);
+            if (m.Has(HasFunctions)) {
+                text.Add(", ");
+                AddPacketFunctions(text, m.functions);
+            }
+            return text;
+        case Kind::Functions:
+            AddPacketFunctions(text, m.functions);
+            return text;
+        case Kind::BinaryState:
+            if (m.binaryStateNumber == 0) {
+                return text.Add(m.binaryStateOn ? "all binary states on" : "all binary states off");
+            }
+            text.Add("binary state ").Number(m.binaryStateNumber);
+            return text.Add(m.binaryStateOn ? " on" : " off");
+        case Kind::Cv:
+        case Kind::Xpom:
+        case Kind::CvShort:
+            if (m.detail == Detail::DecoderLock) break;
+            AddCv(text, m.cv);
+            if (m.kind == Kind::Xpom) text.Add(" (XPOM, sequence ").Number(m.cv.sequence).Add(')');
+            return text;
+        case Kind::Service:
+            AddService(text, m);
+            return text;
+        default:
+            break;
+    }
+    AddOther(text, m, data);
+    return text;
+}
+
+ShortText FullText(const Meaning& m, std::span<const std::uint8_t> data) {
+    ShortText text = WhoText(m);
+    const ShortText what = WhatText(m, data);
+    if (!what.Empty()) text.Add(": ").Add(what.View());
+    return text;
+}
+
+}  // namespace packets

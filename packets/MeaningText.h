@@ -1,0 +1,44 @@
+// The short texts of a meaning, for people: who the packet is for ("loco 3",
+// "accessory 140") and what it says ("speed 28/126 forward", "F0 on, F1-F4
+// off"). Written into a fixed buffer: no allocation, as cheap as the reading.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "packets/Meaning.h"
+
+namespace packets {
+
+class ShortText {
+public:
+    static constexpr std::size_t Capacity = 200;  // cut to fit beyond
+
+    std::string_view View() const { return {chars.data(), length}; }
+    bool Empty() const { return length == 0; }
+
+    ShortText& Add(std::string_view text);
+    ShortText& Add(char c);
+    ShortText& Number(std::int64_t value);
+    ShortText& Hex(std::uint8_t byte);  // two digits, upper case
+
+private:
+    std::array<char, Capacity> chars{};
+    std::size_t length = 0;
+};
+
+ShortText WhoText(const Meaning& meaning);
+ShortText WhatText(const Meaning& meaning, std::span<const std::uint8_t> data);
+// "who: what", or "who" alone when there is nothing more to say.
+ShortText FullText(const Meaning& meaning, std::span<const std::uint8_t> data);
+
+// Pieces the layout block shares.
+void AddSpeed(ShortText& text, const SpeedField& speed);
+void AddCv(ShortText& text, const CvField& cv);
+// "F0 F2 on, F1 F3-F4 off": states[i] is F(first + i), 1 on, 0 off, any
+// other value unknown (left out).
+void AddFunctions(ShortText& text, unsigned first, std::span<const std::int8_t> states);
+
+}  // namespace packets

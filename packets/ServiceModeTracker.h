@@ -1,0 +1,45 @@
+// Follows whether the decoders on the track are in service mode, as a decoder
+// does: a service-mode packet right after a reset enters it; any packet that
+// is neither a reset nor a service-mode packet leaves it, and so does a gap of
+// more than 20 ms without a packet. Only packets a decoder would accept
+// (whole, checksum good) count.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "packets/Packet.h"
+
+namespace packets {
+
+enum class ServiceModeChoice : std::uint8_t {
+    Track,   // follow the packets, as above
+    Always,  // read every 0111xxxx packet as a service-mode instruction
+    Never,   // read them as packets to locos 112-127
+};
+
+class ServiceModeTracker {
+public:
+    explicit ServiceModeTracker(ServiceModeChoice choice = ServiceModeChoice::Track,
+                                std::uint32_t sampleRateHz = 0);
+
+    // Whether this packet is to be read as a service-mode instruction; moves
+    // the state on past it.
+    bool Next(const Packet& packet);
+    bool InServiceMode() const { return inServiceMode; }
+
+private:
+    ServiceModeChoice choice;
+    std::uint64_t gapLimitSamples;  // 0: no rate, no time-out
+    bool inServiceMode = false;
+    bool lastWasReset = false;
+    bool seenAny = false;
+    std::uint64_t lastEnd = 0;
+};
+
+// 0111xxxx with two or three data bytes.
+bool HasServiceModeForm(std::span<const std::uint8_t> data);
+// 00 00.
+bool IsResetPacket(std::span<const std::uint8_t> data);
+
+}  // namespace packets
