@@ -67,9 +67,12 @@ bool AddRuns(ShortText& text, unsigned first, std::span<const std::int8_t> state
     return any;
 }
 
+// "CV17 = 192, CV18 = 18": forms that carry several bytes write the CVs
+// that follow the first.
 void AddValues(ShortText& text, const CvField& cv) {
     for (std::size_t i = 0; i < cv.valueCount && i < cv.values.size(); ++i) {
-        text.Add(i == 0 ? "" : " ").Number(cv.values[i]);
+        if (i != 0) text.Add(", CV").Number(cv.number + i);
+        text.Add(" = ").Number(cv.values[i]);
     }
 }
 
@@ -102,9 +105,7 @@ void AddService(ShortText& text, const Meaning& m) {
 
 void AddAccessory(ShortText& text, const Meaning& m) {
     const AccessoryField& a = m.accessory;
-    text.Add("decoder ").Number(a.decoder);
-    if (a.hasPair) text.Add(" pair ").Number(a.pair);
-    text.Add(": ");
+    if (a.hasPair) text.Add("decoder ").Number(a.decoder).Add(" pair ").Number(a.pair).Add(": ");
     switch (m.kind) {
         case Kind::Accessory:
             if (m.detail == Detail::EmergencyStop) {
@@ -202,7 +203,7 @@ void AddSpeed(ShortText& text, const SpeedField& speed) {
 void AddCv(ShortText& text, const CvField& cv) {
     switch (cv.op) {
         case CvOp::Read:
-            text.Add("read CV").Number(cv.number).Add(" (4 bytes)");
+            text.Add("read CV").Number(cv.number).Add(" and the 3 after it");
             break;
         case CvOp::BitVerify:
         case CvOp::BitWrite:
@@ -211,7 +212,6 @@ void AddCv(ShortText& text, const CvField& cv) {
             break;
         default:
             text.Add(cv.op == CvOp::Write ? "write CV" : "verify CV").Number(cv.number);
-            text.Add(" = ");
             AddValues(text, cv);
             break;
     }
@@ -241,7 +241,7 @@ ShortText WhoText(const Meaning& m) {
                 return text.Add("accessory decoder ").Number(m.accessory.decoder);
             return text.Add("accessory ").Number(m.accessory.userAddress);
         case Space::Service:
-            return text.Add("service mode");
+            return text.Add("service");
         case Space::Idle:
             return text.Add("idle");
         case Space::Reserved:
@@ -254,64 +254,80 @@ ShortText WhoText(const Meaning& m) {
 
 ShortText WhatText(const Meaning& m, std::span<const std::uint8_t> data) {
     ShortText text;
+    AddWhat(text, m, data);
+    return text;
+}
+
+void AddWhat(ShortText& text, const Meaning& m, std::span<const std::uint8_t> data) {
     if (m.space == Space::Accessory || m.space == Space::ExtendedAccessory) {
-        if (m.Has(HasAccessory))
+        if (m.Has(HasAccessory)) {
             AddAccessory(text, m);
-        else
+        } else {
             text.Add("unknown instruction");
-        return text;
+        }
+        return;
     }
     switch (m.kind) {
         case Kind::Idle:
-            return text;
+            return;
         case Kind::Reset:
-            return text.Add("decoder reset");
+            text.Add("decoder reset");
+            return;
         case Kind::HardReset:
-            return text.Add("hard reset");
+            text.Add("hard reset");
+            return;
         case Kind::DecoderControl:
             AddDecoderControl(text, m);
-            return text;
+            return;
         case Kind::Consist:
-            if (m.consistAddress == 0) return text.Add("leave consist");
+            if (m.consistAddress == 0) {
+                text.Add("leave consist");
+                return;
+            }
             text.Add("consist ").Number(m.consistAddress);
-            return text.Add(m.consistReversed ? ", reversed" : ", normal direction");
+            text.Add(m.consistReversed ? ", reversed" : ", normal direction");
+            return;
         case Kind::Speed:
             AddSpeed(text, m.speed);
             if (m.Has(HasFunctions)) {
                 text.Add(", ");
                 AddPacketFunctions(text, m.functions);
             }
-            return text;
+            return;
         case Kind::Functions:
             AddPacketFunctions(text, m.functions);
-            return text;
+            return;
         case Kind::BinaryState:
             if (m.binaryStateNumber == 0) {
-                return text.Add(m.binaryStateOn ? "all binary states on" : "all binary states off");
+                text.Add(m.binaryStateOn ? "all binary states on" : "all binary states off");
+                return;
             }
             text.Add("binary state ").Number(m.binaryStateNumber);
-            return text.Add(m.binaryStateOn ? " on" : " off");
+            text.Add(m.binaryStateOn ? " on" : " off");
+            return;
         case Kind::Cv:
         case Kind::Xpom:
         case Kind::CvShort:
             if (m.detail == Detail::DecoderLock) break;
+            if (m.kind == Kind::Xpom) text.Add("XPOM ");
             AddCv(text, m.cv);
-            if (m.kind == Kind::Xpom) text.Add(" (XPOM, sequence ").Number(m.cv.sequence).Add(')');
-            return text;
+            if (m.kind == Kind::Xpom) text.Add(", sequence ").Number(m.cv.sequence);
+            return;
         case Kind::Service:
             AddService(text, m);
-            return text;
+            return;
         default:
             break;
     }
     AddOther(text, m, data);
-    return text;
 }
 
 ShortText FullText(const Meaning& m, std::span<const std::uint8_t> data) {
     ShortText text = WhoText(m);
-    const ShortText what = WhatText(m, data);
-    if (!what.Empty()) text.Add(": ").Add(what.View());
+    const std::size_t who = text.Length();
+    text.Add(": ");
+    AddWhat(text, m, data);
+    if (text.Length() == who + 2) text.CutTo(who);  // nothing more to say
     return text;
 }
 

@@ -23,14 +23,17 @@ public:
     ShortText& Add(char c);
     ShortText& Number(std::int64_t value);
     ShortText& Hex(std::uint8_t byte);  // two digits, upper case
+    std::size_t Length() const { return length; }
+    void CutTo(std::size_t size) { length = size < length ? size : length; }
 
 private:
-    std::array<char, Capacity> chars{};
+    std::array<char, Capacity> chars;  // only the first length are set
     std::size_t length = 0;
 };
 
 ShortText WhoText(const Meaning& meaning);
 ShortText WhatText(const Meaning& meaning, std::span<const std::uint8_t> data);
+void AddWhat(ShortText& text, const Meaning& meaning, std::span<const std::uint8_t> data);
 // "who: what", or "who" alone when there is nothing more to say.
 ShortText FullText(const Meaning& meaning, std::span<const std::uint8_t> data);
 

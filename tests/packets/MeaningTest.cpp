@@ -1,0 +1,256 @@
+// What packets mean: every row of the packet tables, service mode across
+// packets, the layout state, the filters and the texts of faulty packets.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "packets/LayoutText.h"
+#include "packets/Meaning.h"
+#include "packets/MeaningRows.h"
+#include "packets/PacketBuilder.h"
+#include "packets/PacketFilter.h"
+#include "packets/PacketJson.h"
+#include "packets/PacketReader.h"
+#include "packets/PacketText.h"
+
+namespace {
+
+using namespace packets;
+
+std::string MeaningJson(const std::string& hex, const ReadingChoices& choices) {
+    const std::vector<std::uint8_t> bytes = HexBytes(hex);
+    std::string json;
+    AppendMeaningJson(json, Interpret(bytes, choices), bytes);
+    return json;
+}
+
+TEST(Meaning, EveryRowOfThePacketTables) {
+    for (const MeaningRow& row : MeaningRows) {
+        const ReadingChoices choices{row.speedSteps, row.serviceMode, row.accessoryOffset};
+        EXPECT_EQ(MeaningJson(row.bytes, choices), row.json)
+            << row.bytes << " (" << row.speedSteps << " steps"
+            << (row.serviceMode ? ", service mode)" : ")");
+    }
+}
+
+TEST(Meaning, KindWordsReadBack) {
+    for (std::size_t i = 0; i < KindCount; ++i) {
+        Kind kind = Kind::Unknown;
+        ASSERT_TRUE(KindOfWord(KindWord(static_cast<Kind>(i)), kind));
+        EXPECT_EQ(static_cast<std::size_t>(kind), i);
+    }
+    Kind kind = Kind::Idle;
+    EXPECT_FALSE(KindOfWord("nosuchkind", kind));
+}
+
+// Reads a list of packets one after another and gives the who-texts.
+std::vector<std::string> ReadAll(PacketReader& reader, const std::vector<Packet>& list) {
+    std::vector<std::string> out;
+    for (const Packet& packet : list) {
+        const Reading reading = reader.Read(packet);
+        out.push_back(std::string(PacketSummaryText(packet, reading).View()));
+    }
+    return out;
+}
+
+// 1 ms apart at 1 MHz.
+std::vector<Packet> Spaced(const std::vector<std::string>& hexes, std::uint64_t first = 0) {
+    std::vector<Packet> list;
+    for (std::size_t i = 0; i < hexes.size(); ++i) {
+        list.push_back(WholePacket(hexes[i], first + i * 6000));
+    }
+    return list;
+}
+
+TEST(ServiceMode, EnteredAfterAResetAndLeftOnAnyOtherPacket) {
+    PacketReader reader({}, 1'000'000);
+    const std::vector<std::string> got =
+        ReadAll(reader, Spaced({"7C 00 03", "00 00", "00 00", "7C 00 03", "00 00", "78 03", "7F 08",
+                                "FF 00", "7C 00 03"}));
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"loco 124: unknown instruction",  // no reset before it
+                                        "broadcast: decoder reset", "broadcast: decoder reset",
+                                        "service: direct mode: write CV1 = 3",
+                                        "broadcast: decoder reset",  // resets keep service mode
+                                        "service: register mode: write register 1 (CV1) = 3",
+                                        "service: factory reset (register 8 = 8)",
+                                        "idle",  // leaves service mode
+                                        "loco 124: unknown instruction"}));
+}
+
+TEST(ServiceMode, LeftAfterTwentyMillisecondsWithoutAPacket) {
+    PacketReader reader({}, 1'000'000);
+    std::vector<Packet> list = Spaced({"00 00", "74 1C 06"});
+    list.push_back(WholePacket("74 1C 06", list.back().end + 20'001));
+    EXPECT_EQ(ReadAll(reader, list),
+              (std::vector<std::string>{"broadcast: decoder reset",
+                                        "service: direct mode: verify CV29 = 6",
+                                        "loco 116: unknown instruction"}));
+}
+
+TEST(ServiceMode, ForcedOnOrOffWhateverCameBefore) {
+    ReaderChoices always;
+    always.serviceMode = ServiceModeChoice::Always;
+    PacketReader forced(always, 1'000'000);
+    EXPECT_EQ(ReadAll(forced, Spaced({"78 03", "03 3F 9D"})),
+              (std::vector<std::string>{"service: register mode: write register 1 (CV1) = 3",
+                                        "loco 3: speed 28/126 forward"}));
+    ReaderChoices never;
+    never.serviceMode = ServiceModeChoice::Never;
+    PacketReader off(never, 1'000'000);
+    EXPECT_EQ(
+        ReadAll(off, Spaced({"00 00", "78 03"})),
+        (std::vector<std::string>{"broadcast: decoder reset", "loco 120: factory test"}));
+}
+
+TEST(ServiceMode, APacketWithABadChecksumIsNoPacketToADecoder) {
+    PacketReader reader({}, 1'000'000);
+    std::vector<Packet> list = Spaced({"00 00", "03 3F 9D", "7C 00 03"});
+    list[1].checksum = ChecksumVerdict::Bad;
+    const std::vector<std::string> got = ReadAll(reader, list);
+    EXPECT_EQ(got[2], "service: direct mode: write CV1 = 3");
+}
+
+std::vector<bool> Changes(PacketReader& reader, const std::vector<std::string>& hexes) {
+    std::vector<bool> out;
+    for (const Packet& packet : Spaced(hexes)) out.push_back(reader.Read(packet).changes);
+    return out;
+}
+
+TEST(Layout, ChangesAreNewStatesAndCvAccessesNotRefreshes) {
+    PacketReader reader({}, 1'000'000);
+    EXPECT_EQ(Changes(reader,
+                      {"03 3F 9D", "03 3F 9D", "03 3F 1D", "03 90", "03 90", "03 80", "A3 FE",
+                       "A3 FE", "A3 F6", "03 EC 00 03", "03 EC 00 03", "FF 00", "03 B0", "03 B0"}),
+              (std::vector<bool>{true, false, true, true, false, true, true, false, true, true,
+                                 true, false, true, false}));
+    std::ostringstream text;
+    PrintLayout(reader.LayoutState(), text);
+    EXPECT_EQ(text.str(),
+              "layout:\n"
+              "  loco 3           speed 28/126 reverse; F0-F8 off\n"
+              "  accessory 140    decoder 35 pair 3: output 0 off\n"
+              "  loco 3           CV1 = 3 (written)\n");
+}
+
+TEST(Layout, JsonListsLocosAccessoriesAndCvs) {
+    PacketReader reader({}, 1'000'000);
+    Changes(reader, {"C0 03 64", "81 71 05", "00 00", "74 1C 06"});
+    std::string json;
+    AppendLayoutJson(json, reader.LayoutState());
+    EXPECT_EQ(
+        json,
+        R"({"locos":[{"address":3,"longAddress":true,"speed":{"steps":28,"direction":"forward","step":5,"stop":false,"emergency":false},"functions":{}}],)"
+        R"("accessories":[{"decoder":1,"pair":0,"address":1,"aspect":5}],)"
+        R"("cvs":[{"space":"service","number":29,"op":"verify","value":6}]})");
+}
+
+struct FilterCase {
+    const char* name;
+    PacketFilter filter;
+    std::vector<bool>
+        shown;  // for: loco 3 speed, loco 3 speed again, accessory 140, loco 3 CV1, bad
+};
+
+TEST(PacketFilter, PicksByAddressAccessoryCvKindAndChanges) {
+    PacketFilter kinds;
+    kinds.AddKind(Kind::Speed);
+    kinds.AddKind(Kind::Accessory);
+    PacketFilter changes;
+    changes.changesOnly = true;
+    PacketFilter both;
+    both.address = 3;
+    both.accessory = 140;
+    PacketFilter cvOf3;
+    cvOf3.address = 3;
+    cvOf3.cv = 1;
+    PacketFilter three;
+    three.address = 3;
+    PacketFilter four;
+    four.address = 4;
+    PacketFilter accessory;
+    accessory.accessory = 140;
+    const std::vector<FilterCase> cases = {
+        {"none", {}, {true, true, true, true, true}},
+        {"address", three, {true, true, false, true, false}},
+        {"address of nobody", four, {false, false, false, false, false}},
+        {"accessory", accessory, {false, false, true, false, false}},
+        {"address or accessory", both, {true, true, true, true, false}},
+        {"cv", cvOf3, {false, false, false, true, false}},
+        {"kinds", kinds, {true, true, true, false, false}},
+        {"changes", changes, {true, false, true, true, false}},
+    };
+    for (const FilterCase& c : cases) {
+        PacketReader reader({}, 1'000'000);
+        std::vector<Packet> list =
+            Spaced({"03 3F 9D", "03 3F 9D", "A3 FE", "03 EC 00 03", "03 60"});
+        list[4].checksum = ChecksumVerdict::Bad;
+        std::vector<bool> shown;
+        for (const Packet& packet : list) shown.push_back(c.filter.Accepts(reader.Read(packet)));
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
+}
+
+TEST(PacketText, FaultsOncePerKindAndPlace) {
+    Packet packet = WholePacket("37 74");
+    packet.checksum = ChecksumVerdict::Bad;
+    packet.expectedChecksum = 0x43;
+    packet.preambleShort = true;
+    packet.preambleBits = 9;
+    Fault fault;
+    fault.type = FaultType::BitTiming;
+    fault.byte = 1;
+    packet.AddFault(fault);
+    packet.AddFault(fault);
+    fault.type = FaultType::OutOfProfile;
+    fault.byte = InPreamble;
+    packet.AddFault(fault);
+    EXPECT_EQ(FaultText(packet).View(),
+              "checksum BAD (expected 0x43); preamble 9: too few; bit timing in byte 2; out of "
+              "profile in preamble");
+
+    Packet broken;
+    broken.broken = true;
+    broken.AddByte(0x03);
+    broken.AddByte(0x3F);
+    fault.type = FaultType::Error;
+    fault.byte = 2;
+    broken.AddFault(fault);
+    EXPECT_EQ(FaultText(broken).View(), "broken after 2 bytes");
+}
+
+TEST(PacketJson, WholeAndBrokenPackets) {
+    PacketReader reader({}, 1'000'000);
+    Packet packet = WholePacket("02 90", 100);
+    packet.number = 7;
+    Fault fault;
+    fault.type = FaultType::BitTiming;
+    fault.byte = 1;
+    fault.sample = 2500;
+    fault.AddMicroseconds(58);
+    fault.AddMicroseconds(66.5);
+    fault.SetLimit("halves within 6 us");
+    packet.AddFault(fault);
+    std::string json;
+    AppendPacketJson(json, packet, reader.Read(packet));
+    EXPECT_EQ(
+        json,
+        R"({"packet":7,"start":100,"end":5100,"preamble":14,"bytes":[2,144,146],"checksum":"ok",)"
+        R"("faults":[{"type":"bit-timing","sample":2500,"byte":1,"us":[58,66.5],"limit":"halves within 6 us"}],)"
+        R"("space":"loco","address":2,"longAddress":false,"kind":"functions",)"
+        R"("functions":{"F0":true,"F1":false,"F2":false,"F3":false,"F4":false},)"
+        R"("text":"loco 2: F0 on, F1-F4 off","changes":true})");
+
+    Packet broken;
+    broken.broken = true;
+    broken.AddByte(0x03);
+    json.clear();
+    AppendPacketJson(json, broken, reader.Read(broken));
+    EXPECT_EQ(json,
+              R"({"packet":0,"start":0,"end":0,"preamble":0,"bytes":[3],"broken":true,"faults":[],)"
+              R"("text":"broken after 1 byte"})");
+}
+
+}  // namespace
