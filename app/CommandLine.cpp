@@ -141,6 +141,7 @@ CLI::App* AddDecode(CLI::App& app, DecodeOptions& decode, CommonOptions& common)
         ->transform(DurationText())
         ->type_name("TEXT")
         ->excludes(file);
+    AddPacketOptions(*command, decode.packetReading);
     AddPluginOption(*command, common);
     return command;
 }

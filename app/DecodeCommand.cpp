@@ -13,6 +13,7 @@
 #include "app/ExportTarget.h"
 #include "app/InterruptWatch.h"
 #include "app/JsonLinesWriter.h"
+#include "app/PacketGate.h"
 #include "app/PacketWriter.h"
 #include "app/ProgressBar.h"
 #include "app/ResultPump.h"
@@ -32,7 +33,7 @@ std::unique_ptr<ResultWriter> MakeWriter(const DecodeOptions& options, std::ostr
         return std::make_unique<JsonLinesWriter>(out);
     }
     if (options.packets) {
-        return std::make_unique<PacketWriter>(out, rate, options.base, options.quiet);
+        return std::make_unique<PacketWriter>(out, rate, options.quiet);
     }
     return std::make_unique<TableWriter>(out, rate, TableStyle{!options.quiet, options.markers});
 }
@@ -171,7 +172,7 @@ std::optional<Interruption> DecodeWhileReading(hostside::AnalyzerSession& sessio
         }
     }
     session.Stop();
-    pump.Finish();
+    pump.Drain();
     if (stop) {
         stop->atSample = session.Progress();  // final now that the run has stopped
     }
@@ -197,11 +198,15 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out)
     const RunPlan plan = PrepareRun(host, options, *source);
     const std::shared_ptr<hostside::Capture>& capture = plan.capture;
 
-    std::unique_ptr<ResultWriter> writer = MakeWriter(options, out, plan.rateHz);
+    std::unique_ptr<ResultWriter> output = MakeWriter(options, out, plan.rateHz);
+    // Every packet is read on its way to the output, which sees only the
+    // packets the filters let through.
+    PacketGate writer(*output, options.packetReading.reading, options.packetReading.filter,
+                      plan.rateHz);
     // Results written and not read again are freed as they go: a capture of
     // any length decodes in flat memory. An export reads the whole run after.
     const Written written = options.exportPath.empty() ? Written::Released : Written::Kept;
-    ResultPump pump(session, *writer, options.base, written);
+    ResultPump pump(session, writer, options.base, written);
     SourceReader reader(*source, capture);
     const std::optional<Interruption> stop =
         DecodeWhileReading(session, *source, *capture, pump, options.progress);
@@ -212,7 +217,7 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out)
     Summary& totals = pump.Totals();
     FillTotals(totals, *capture, plan.rateHz, damaged);
     totals.interrupted = stop;
-    writer->WriteSummary(totals);
+    writer.WriteSummary(totals);
 
     // What was decoded is exported even from a damaged or interrupted
     // capture; the damage is reported last, where it is read.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/Summary.h"
+#include "packets/PacketJson.h"
 
 namespace app {
 
@@ -76,6 +77,12 @@ void JsonLinesWriter::WriteMarker(const hostside::Marker& marker) {
     buffer.WriteIfFull();
 }
 
+void JsonLinesWriter::WritePacket(const packets::Packet& packet, const packets::Reading& reading) {
+    packets::AppendPacketJson(buffer.Text(), packet, reading);
+    buffer.Append('\n');
+    buffer.WriteIfFull();
+}
+
 void JsonLinesWriter::WriteSummary(const Summary& summary) {
     buffer.Flush();
     std::ostream& out = buffer.Stream();
@@ -96,6 +103,13 @@ void JsonLinesWriter::WriteSummary(const Summary& summary) {
     if (summary.interrupted) {
         out << ",\"interrupted\":true,\"interruptedAt\":" << summary.interrupted->atSample;
     }
+    std::string packetsJson;
+    if (summary.tally) packets::AppendTallyJson(packetsJson, *summary.tally);
+    if (summary.layout) {
+        packetsJson += packetsJson.empty() ? "\"layout\":" : ",\"layout\":";
+        packets::AppendLayoutJson(packetsJson, *summary.layout);
+    }
+    if (!packetsJson.empty()) out << "," << packetsJson;
     out << "}}\n";
     out.flush();
 }

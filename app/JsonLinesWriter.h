@@ -22,6 +22,7 @@ public:
     FrameTexts TextsNeeded() const override { return {true, false}; }
     void WriteFrame(const FrameView& frame) override;
     void WriteMarker(const hostside::Marker& marker) override;
+    void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
     void EndBatch() override { buffer.Flush(); }
     void WriteSummary(const Summary& summary) override;
 

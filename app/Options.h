@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analyzer/AnalyzerTypes.h"
+#include "app/PacketOptions.h"
 
 namespace app {
 
@@ -29,6 +30,7 @@ struct DecodeOptions {
     std::string exportPath;
     bool progress = true;
     double durationSeconds = 1.0;
+    PacketOptions packetReading;  // how packets are read and which are shown
 };
 
 struct SimulateOptions {

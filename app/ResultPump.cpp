@@ -1,7 +1,5 @@
 #include "app/ResultPump.h"
 
-#include "vocabulary/FrameKind.h"
-
 namespace app {
 
 namespace {
@@ -67,30 +65,13 @@ bool ResultPump::Pending() const {
 }
 
 void ResultPump::Pass(const FrameView& frameView) {
-    const Frame& frame = frameView.frame;
-    totals.Count(frame);
-    const packets::Packet* closed =
-        assembler.AddFrame({frame.frameKind, frame.startSample, frame.endSample, frame.dataValue,
-                            (frame.frameFlags & FrameErrorFlag) != 0});
-    if (closed) {
-        writer.WritePacket(*closed);  // a broken one, before the preamble of the next
-    }
+    totals.Count(frameView.frame);
     writer.WriteFrame(frameView);
 }
 
 void ResultPump::Pass(const hostside::Marker& marker) {
     totals.Count(marker);
     writer.WriteMarker(marker);
-    if (const packets::Packet* closed = assembler.AddMarker({marker.type, marker.sample})) {
-        writer.WritePacket(*closed);
-    }
-}
-
-void ResultPump::Finish() {
-    Drain();
-    if (const packets::Packet* closed = assembler.Finish()) {
-        writer.WritePacket(*closed);
-    }
 }
 
 }  // namespace app

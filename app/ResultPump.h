@@ -8,7 +8,6 @@
 #include "app/Summary.h"
 #include "hostside/AnalyzerSession.h"
 #include "hostside/ResultsBatch.h"
-#include "packets/PacketAssembler.h"
 
 namespace app {
 
@@ -29,8 +28,6 @@ public:
     bool DrainBatch();
     // The plug-in has added results that Drain has not passed on yet.
     bool Pending() const;
-    // The run is over: passes on a packet left open, as broken.
-    void Finish();
     const Summary& Totals() const { return totals; }
     Summary& Totals() { return totals; }
 
@@ -50,7 +47,6 @@ private:
     U64 markersDone = 0;
     FrameView view;  // reused: its texts keep their room from frame to frame
     Summary totals;
-    packets::PacketAssembler assembler;
 };
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include "app/Summary.h"
 #include "hostside/AnalyzerSession.h"
 #include "packets/Packet.h"
+#include "packets/PacketReader.h"
 
 namespace app {
 
@@ -15,6 +16,9 @@ struct FrameView {
     Frame frame;
     std::string text;   // the longest bubble string
     std::string value;  // the plug-in's table text for the frame
+    // On the last frame of a packet, once the packet is read: what it means
+    // and what is wrong with it (see PacketGate).
+    std::string note;
 };
 
 // Which of a frame's texts a writer prints: those it does not are never built.
@@ -29,9 +33,8 @@ public:
     virtual FrameTexts TextsNeeded() const { return {}; }
     virtual void WriteFrame(const FrameView& frame) = 0;
     virtual void WriteMarker(const hostside::Marker& marker) = 0;
-    // After the frames and markers of a packet; a broken packet's comes
-    // before the preamble frame that follows it.
-    virtual void WritePacket(const packets::Packet&) {}
+    // A packet read and let through (PacketGate), after its frames and markers.
+    virtual void WritePacket(const packets::Packet&, const packets::Reading&) {}
     // The end of a batch of frames and markers: what was written should
     // reach the reader now.
     virtual void EndBatch() {}

@@ -8,6 +8,8 @@
 
 #include "analyzer/Frame.h"
 #include "hostside/AnalyzerSession.h"
+#include "packets/Layout.h"
+#include "packets/PacketReader.h"
 
 namespace app {
 
@@ -34,6 +36,9 @@ struct Summary {
     U32 sampleRateHz = 0;
     std::string damage;  // empty: the capture was read whole
     std::optional<Interruption> interrupted;
+    // What the packets said, when they were read (PacketGate).
+    const packets::PacketTally* tally = nullptr;
+    const packets::Layout* layout = nullptr;
 
     U64 Frames() const { return preambles + dataFrames + checksums + unknownFrames; }
     // Every checksum frame ends one packet.

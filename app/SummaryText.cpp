@@ -1,9 +1,14 @@
 #include "app/SummaryText.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "capture/QuotedText.h"
 #include "capture/SampleRateText.h"
+#include "packets/LayoutText.h"
 
 namespace app {
 
@@ -47,6 +52,32 @@ void PrintInterruption(const Interruption& stop, U32 rate, std::ostream& out) {
     out << "\n";
 }
 
+// The kinds in the order of their words' list, the addresses most packets first.
+void PrintTally(const packets::PacketTally& tally, std::ostream& out) {
+    out << "kinds:          ";
+    const char* separator = "";
+    for (std::size_t i = 0; i < packets::KindCount; ++i) {
+        if (tally.byKind[i] == 0) continue;
+        out << separator << tally.byKind[i] << " "
+            << packets::KindWord(static_cast<packets::Kind>(i));
+        separator = ", ";
+    }
+    if (tally.faulty != 0) out << separator << tally.faulty << " without meaning";
+    out << (*separator ? "\n" : "none\n");
+    if (tally.byAddress.empty()) return;
+    std::vector<std::pair<std::string, U64>> addresses(tally.byAddress.begin(),
+                                                       tally.byAddress.end());
+    std::stable_sort(addresses.begin(), addresses.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    constexpr std::size_t Shown = 10;
+    out << "addresses:      ";
+    for (std::size_t i = 0; i < addresses.size() && i < Shown; ++i) {
+        out << (i ? ", " : "") << addresses[i].first << " (" << addresses[i].second << ")";
+    }
+    if (addresses.size() > Shown) out << " and " << addresses.size() - Shown << " more";
+    out << "\n";
+}
+
 }  // namespace
 
 void PrintSummary(const Summary& summary, std::ostream& out) {
@@ -68,6 +99,8 @@ void PrintSummary(const Summary& summary, std::ostream& out) {
     if (summary.interrupted) {
         PrintInterruption(*summary.interrupted, summary.sampleRateHz, out);
     }
+    if (summary.tally) PrintTally(*summary.tally, out);
+    if (summary.layout) packets::PrintLayout(*summary.layout, out);
 }
 
 }  // namespace app

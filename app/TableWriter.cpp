@@ -4,6 +4,7 @@
 
 #include "analyzer/AnalyzerHelpers.h"
 #include "app/SummaryText.h"
+#include "vocabulary/FrameKind.h"
 
 namespace app {
 
@@ -41,6 +42,16 @@ std::string_view TableWriter::Time(U64 sample) {
     return timeText;
 }
 
+// A packet's meaning stands on its last row: on a checksum row in place of
+// the bubble text, which the kind and value columns already say; after it on
+// the last byte of a packet that broke off.
+std::string_view TableWriter::TextOf(const FrameView& frame) {
+    if (frame.note.empty()) return frame.text;
+    if (frame.frame.frameKind == FrameKind::Checksum) return frame.note;
+    noted.assign(frame.text).append("  ").append(frame.note);
+    return noted;
+}
+
 void TableWriter::WriteHeaderOnce() {
     if (!headerWritten) {
         Row("frame", "start [s]", "kind", "value", "text");
@@ -56,7 +67,7 @@ void TableWriter::WriteFrame(const FrameView& frame) {
     char index[24];
     const auto digits = std::to_chars(index, index + sizeof index, frame.index);
     Row(std::string_view(index, digits.ptr - index), Time(frame.frame.startSample),
-        KindWord(frame.frame.frameKind), frame.value, frame.text);
+        KindWord(frame.frame.frameKind), frame.value, TextOf(frame));
 }
 
 void TableWriter::WriteMarker(const hostside::Marker& marker) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "app/OutputBuffer.h"
@@ -30,12 +31,14 @@ private:
     void Row(std::string_view index, std::string_view start, std::string_view kind,
              std::string_view value, std::string_view text);
     std::string_view Time(U64 sample);
+    std::string_view TextOf(const FrameView& frame);
 
     OutputBuffer buffer;
     U32 sampleRateHz;
     TableStyle style;
     bool headerWritten = false;
     char timeText[128];
+    std::string noted;
 };
 
 }  // namespace app

@@ -45,6 +45,10 @@ public:
     const Packet* Finish();
 
     bool Open() const { return open; }
+    // The packet being built, nullptr when none is open. Once its checksum
+    // frame is in, only the end bit's marker (its span's end) is missing.
+    const Packet* Building() const { return open ? &building : nullptr; }
+    bool HasChecksum() const { return open && haveChecksum; }
     std::uint64_t PacketsDone() const { return nextNumber; }
 
 private:

@@ -122,7 +122,8 @@ TEST(ProgramBadInput, EmptyCaptureDecodesToNothing) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(
         run.out,
-        R"j({"summary":{"packets":0,"frames":{"Preamble":0,"Data":0,"Checksum":0,"Unknown":0},"flagged":0,"markers":{},"samples":0,"sampleRate":1000000,"edges":0}})j"
+        R"j({"summary":{"packets":0,"frames":{"Preamble":0,"Data":0,"Checksum":0,"Unknown":0},"flagged":0,"markers":{},"samples":0,"sampleRate":1000000,"edges":0,)j"
+        R"j("kinds":{},"addresses":{},"faulty":0,"layout":{"locos":[],"accessories":[],"cvs":[]}}})j"
         "\n");
 }
 
@@ -142,7 +143,8 @@ TEST(ProgramBadInput, DamageAfterGoodDataShowsAndExportsWhatCameBefore) {
     const Outcome run =
         RunProgram({"decode", dir / "cut.vcd", "--packets", "--export", exportPath});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(Lines(run.out).at(0), "0.000001  preamble 14  bytes 0x37 0x74 0x43  checksum ok");
+    EXPECT_EQ(Lines(run.out).at(0),
+              "0.000001  loco 55          speed 6/28 forward               37 74 43");
     EXPECT_EQ(Lines(ReadFile(exportPath)).size(), 5u) << "header and the four frames decoded";
     EXPECT_NE(run.err.find("cut.vcd"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("damaged"), std::string::npos) << run.err;

@@ -36,6 +36,7 @@ TEST_F(ShortSignalOutput, JsonLinesInTheOrderThePluginAddedThem) {
         R"j({"marker":11,"sample":4568})j",
         R"j({"frame":3,"start":4669,"end":6016,"kind":"Checksum","value":67,"flags":0,"text":"Checksum 0x43"})j",
         R"j({"marker":10,"sample":6074})j",
+        R"j({"packet":0,"start":1,"end":6074,"preamble":14,"bytes":[55,116,67],"checksum":"ok","faults":[],"space":"loco","address":55,"longAddress":false,"kind":"speed","speed":{"steps":28,"direction":"forward","step":6,"stop":false,"emergency":false},"text":"loco 55: speed 6/28 forward","changes":true})j",
         R"j({"frame":4,"start":6133,"end":7756,"kind":"Preamble","value":14,"flags":0,"text":"Preamble (14)"})j",
         R"j({"marker":11,"sample":7856})j",
         R"j({"frame":5,"start":7957,"end":9388,"kind":"Data","value":3,"flags":0,"text":"0x03"})j",
@@ -45,34 +46,23 @@ TEST_F(ShortSignalOutput, JsonLinesInTheOrderThePluginAddedThem) {
         R"j({"marker":9,"sample":11474})j",
         R"j({"frame":7,"start":10885,"end":12064,"kind":"Checksum","value":15421,"flags":128,"text":"Checksum 0x3D expected 0x3C"})j",
         R"j({"marker":10,"sample":12122})j",
-        R"j({"summary":{"packets":2,"frames":{"Preamble":2,"Data":4,"Checksum":2,"Unknown":0},"flagged":1,"markers":{"9":1,"10":2,"11":6},"samples":12181,"sampleRate":1000000,"edges":168}})j",
+        R"j({"packet":1,"start":6133,"end":12122,"preamble":14,"bytes":[3,63,61],"checksum":"bad","expected":60,"faults":[{"type":"checksum","sample":11474,"byte":2}],"text":"checksum BAD (expected 0x3C)"})j",
+        R"j({"summary":{"packets":2,"frames":{"Preamble":2,"Data":4,"Checksum":2,"Unknown":0},"flagged":1,"markers":{"9":1,"10":2,"11":6},"samples":12181,"sampleRate":1000000,"edges":168,)j"
+        R"j("kinds":{"speed":1},"addresses":{"loco 55":1},"faulty":1,"layout":{"locos":[{"address":55,"longAddress":false,)j"
+        R"j("speed":{"steps":28,"direction":"forward","step":6,"stop":false,"emergency":false},"functions":{}}],"accessories":[],"cvs":[]}}})j",
     };
     EXPECT_EQ(Lines(run.out), expected);
 }
 
-TEST_F(ShortSignalOutput, PacketLinesInTheChosenBase) {
-    struct Case {
-        const char* base;
-        std::string first;
-        std::string second;
-    };
-    const std::vector<Case> cases{
-        {"hex", "0.000001  preamble 14  bytes 0x37 0x74 0x43  checksum ok",
-         "0.006133  preamble 14  bytes 0x03 0x3F 0x3D  checksum BAD (expected 0x3C)"},
-        {"dec", "0.000001  preamble 14  bytes 55 116 67  checksum ok",
-         "0.006133  preamble 14  bytes 3 63 61  checksum BAD (expected 60)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.base);
-        const Outcome run = Decode({"--packets", "--base", c.base});
-        ASSERT_EQ(run.status, 0) << run.err;
-        const std::vector<std::string> lines = Lines(run.out);
-        ASSERT_GE(lines.size(), 3u) << run.out;
-        EXPECT_EQ(lines[0], c.first);
-        EXPECT_EQ(lines[1], c.second);
-        EXPECT_EQ(lines[2], "");
-        EXPECT_EQ(lines[3], "packets:        2");
-    }
+TEST_F(ShortSignalOutput, PacketLinesSayWhatEachPacketMeans) {
+    const Outcome run = Decode({"--packets"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_GE(lines.size(), 4u) << run.out;
+    EXPECT_EQ(lines[0], "0.000001  loco 55          speed 6/28 forward               37 74 43");
+    EXPECT_EQ(lines[1], "0.006133  -                checksum BAD (expected 0x3C)     03 3F 3D");
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "packets:        2");
 }
 
 TEST_F(ShortSignalOutput, ExportIsThePluginsCsvAndReplacesAnOldFile) {
@@ -118,7 +108,11 @@ TEST_F(ShortSignalOutput, TableRowsCarryKindValueAndLongestBubble) {
     // The table value is the plug-in's table text: the wrong checksum keeps the
     // expected byte above the received one.
     EXPECT_NE(run.out.find("Checksum  0x3C3D"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Checksum 0x3D expected 0x3C"), std::string::npos);
+    // The checksum row carries what the packet means, or what is wrong with it.
+    EXPECT_NE(run.out.find("Checksum  0x43        loco 55: speed 6/28 forward\n"),
+              std::string::npos);
+    EXPECT_NE(run.out.find("Checksum  0x3C3D      checksum BAD (expected 0x3C)\n"),
+              std::string::npos);
     EXPECT_NE(run.out.find("marker    9"), std::string::npos);
     EXPECT_NE(run.out.find("flagged frames: 1"), std::string::npos);
     EXPECT_NE(run.out.find("markers:        1 error (9), 2 packet end (10), 6 start bit (11)"),
