@@ -96,11 +96,12 @@ void PrintSummary(const Summary& summary, std::ostream& out) {
     if (!summary.damage.empty()) {
         out << "damaged:        " << capture::EscapedMessage(summary.damage) << "\n";
     }
+    if (summary.tally) PrintTally(*summary.tally, out);
+    if (summary.layout) packets::PrintLayout(*summary.layout, out);
+    // Last, where it is read: what came before is all there is.
     if (summary.interrupted) {
         PrintInterruption(*summary.interrupted, summary.sampleRateHz, out);
     }
-    if (summary.tally) PrintTally(*summary.tally, out);
-    if (summary.layout) packets::PrintLayout(*summary.layout, out);
 }
 
 }  // namespace app

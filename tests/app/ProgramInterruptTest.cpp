@@ -65,7 +65,7 @@ TEST(ProgramInterrupt, SigintShowsWhatWasDecodedAndExportsItWhole) {
 
 TEST(ProgramInterrupt, TableSummarySaysWhereOfHowLong) {
     LiveProgram program(LongDecode, {});
-    ASSERT_TRUE(program.ReadUntil("Checksum 0x43")) << program.Err();
+    ASSERT_TRUE(program.ReadUntil("Checksum  0x43")) << program.Err();
     program.Signal(SIGINT);
     EXPECT_EQ(program.Finish(), 130) << program.Err();
     const std::vector<std::string> lines = Lines(program.Out());
@@ -74,8 +74,11 @@ TEST(ProgramInterrupt, TableSummarySaysWhereOfHowLong) {
     const std::string& last = lines.back();
     EXPECT_EQ(last.rfind("interrupted at ", 0), 0u) << last;
     EXPECT_NE(last.find(" s of 10800 s"), std::string::npos) << last;
-    EXPECT_EQ(lines[lines.size() - 6].rfind("packets:", 0), 0u) << program.Out();
-    EXPECT_EQ(lines[lines.size() - 7], "");
+    // The summary starts with its packet count, after an empty line.
+    std::size_t summary = lines.size() - 1;
+    while (summary > 0 && lines[summary].rfind("packets:", 0) != 0) --summary;
+    ASSERT_GT(summary, 0u) << program.Out();
+    EXPECT_EQ(lines[summary - 1], "");
 }
 
 TEST(ProgramInterrupt, SigtermStopsAStreamThatHasStalled) {
