@@ -1,14 +1,27 @@
 // Picks the capture channel that carries the DCC signal.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "capture/CaptureReader.h"
+
 namespace app {
 
-// By name, or by index when the text is a number; with no text the only
-// channel, else the first. Throws UserError listing the channels there are.
+// By name (any case), or by index when the text is a number; with no text
+// the only channel, else the first. Throws UserError listing the channels
+// there are.
 unsigned ChooseChannel(const std::vector<std::string>& names, const std::string& wanted,
                        const std::string& sourceName);
+
+// With no --channel and several channels, the one that carries DCC, found by
+// reading the start of each channel with a fresh reader from reopen (null
+// when the input cannot be read twice, as standard input). Says on standard
+// error which channel was chosen and why; throws UserError listing the
+// channels and their edges when none carries DCC.
+unsigned FindDccChannel(const capture::CaptureReader& source, U32 sampleRateHz,
+                        const std::function<std::unique_ptr<capture::CaptureReader>()>& reopen);
 
 }  // namespace app

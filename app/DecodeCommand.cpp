@@ -146,12 +146,14 @@ std::shared_ptr<hostside::Capture> AttachCapture(hostside::AnalyzerSession& sess
 RunPlan PrepareRun(PluginHost& host, const DecodeOptions& options, capture::CaptureReader& source) {
     hostside::AnalyzerSession& session = host.Session();
     RunPlan plan;
-    plan.channel = ChooseChannel(source.ChannelNames(), options.channel, source.Name());
     plan.rateHz = RunRate(options, source, session.MinimumSampleRateHz());
-    host.Configure({options.settingsText, options.strict, plan.channel});
     if (!options.exportPath.empty()) {
         CheckExportPath(options.exportPath);
     }
+    plan.channel = options.channel.empty()
+                       ? FindDccChannel(source, plan.rateHz, Reopener(options))
+                       : ChooseChannel(source.ChannelNames(), options.channel, source.Name());
+    host.Configure({options.settingsText, options.strict, plan.channel});
     plan.capture = AttachCapture(session, source, plan.channel, plan.rateHz);
     return plan;
 }

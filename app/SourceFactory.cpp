@@ -37,4 +37,14 @@ std::unique_ptr<capture::CaptureReader> OpenSource(const DecodeOptions& options,
                                       options.unitSize.value_or(1));
 }
 
+std::function<std::unique_ptr<capture::CaptureReader>()> Reopener(const DecodeOptions& options) {
+    if (options.input.empty() || options.input == "-") {
+        return nullptr;
+    }
+    return [options] {
+        return capture::OpenCaptureReader(options.input, FormatOf(options),
+                                          options.unitSize.value_or(1));
+    };
+}
+
 }  // namespace app

@@ -2,6 +2,7 @@
 // standard input, or the plug-in's simulated signal when no file is named.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/Options.h"
@@ -12,6 +13,10 @@ namespace app {
 
 std::unique_ptr<capture::CaptureReader> OpenSource(const DecodeOptions& options,
                                                    hostside::AnalyzerSession& session);
+
+// Opens the same file again, for a second look at it; null when the input
+// cannot be read twice (standard input, the simulated signal).
+std::function<std::unique_ptr<capture::CaptureReader>()> Reopener(const DecodeOptions& options);
 
 // "sr", "vcd", "csv" or "raw" from --format or the file's extension; throws
 // UserError when neither says.

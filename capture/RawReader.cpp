@@ -20,7 +20,7 @@ RawReader::RawReader(const std::string& path, unsigned unitSizeBytes)
 
 std::vector<std::string> RawReader::ChannelNames() const {
     std::vector<std::string> names;
-    for (unsigned bit = 0; bit < 8 * unitSize; ++bit) names.push_back("D" + std::to_string(bit));
+    for (unsigned bit = 0; bit < 8 * unitSize; ++bit) names.push_back(std::to_string(bit));
     return names;
 }
 

@@ -1,6 +1,7 @@
 // Raw binary samples: unitSize bytes a sample, bit k = channel k, no header,
 // from a file or standard input ("-"). The format states no sample rate.
-// Channels are named D0, D1, ... after their bit.
+// Channels are named 0, 1, ... after their bit, as sigrok names the channels
+// of raw binary input.
 #pragma once
 
 #include <memory>

@@ -181,7 +181,8 @@ std::ostream& operator<<(std::ostream& os, const Case& c) {
 }
 
 const std::vector<std::string> Csv = {"--samplerate", "1MHz"};
-const std::vector<std::string> Raw = {"--format", "raw", "--unitsize", "2", "--samplerate", "1MHz"};
+const std::vector<std::string> Raw = {"--format",     "raw",  "--unitsize", "2",
+                                      "--samplerate", "1MHz", "--channel",  "0"};
 // The generator keeps this many whole packets before the damage.
 constexpr std::size_t Kept = 20;
 

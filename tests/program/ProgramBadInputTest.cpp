@@ -64,7 +64,7 @@ TEST(ProgramBadInput, OneLineNamingTheFileAndExitStatus2) {
          {"decode", raw, "--samplerate", "500k"}, raw, "500000 Hz is below the 1000000 Hz"},
         {"unknown channel lists the channels there are",
          [&] { WriteZip(sr, {{"metadata", Metadata("1 MHz", 1, "data")}, {"logic-1-1", goodSamples}}); },
-         {"decode", sr, "--channel", "clock"}, sr, "'clock'; the capture has 0 'data'"},
+         {"decode", sr, "--channel", "clock"}, sr, "'clock'; it has one channel, 0 'data'"},
         {"vcd syntax error", [&] { WriteFile(vcd, vcdHead + "#0\n1!\n#58 0!\n#zz\n"); },
          {"decode", vcd}, vcd, "line 7", true},
         {"vcd time going backwards", [&] { WriteFile(vcd, vcdHead + "#0\n1!\n#58\n0!\n#30\n1!\n"); },

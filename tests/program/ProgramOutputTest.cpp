@@ -15,7 +15,7 @@ class ShortSignalOutput : public ::testing::Test {
 protected:
     void SetUp() override { WriteFile(rawPath, RawSamples(*ShortSignal().ToCapture())); }
     Outcome Decode(std::vector<std::string> extra) {
-        std::vector<std::string> args{"decode", rawPath, "--samplerate", "1M"};
+        std::vector<std::string> args{"decode", rawPath, "--samplerate", "1M", "--channel", "0"};
         args.insert(args.end(), extra.begin(), extra.end());
         return RunProgram(args);
     }
