@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/DecodeCommand.h"
+#include "app/ExportTarget.h"
 #include "app/InfoCommand.h"
 #include "app/Options.h"
 #include "app/PluginHost.h"
@@ -130,7 +131,8 @@ CLI::App* AddDecode(CLI::App& app, DecodeOptions& decode, CommonOptions& common)
     // JSON Lines carry every frame and marker; packet lines are another output.
     command->add_flag("--json", decode.json, "JSON Lines of frames, markers and the summary")
         ->excludes(packets);
-    command->add_option("--export", decode.exportPath, "Write the plug-in's text/CSV export here");
+    command->add_option("--export", decode.exportPath, "Write the plug-in's text/CSV export here")
+        ->check([](const std::string& path) { return ExportNameProblem(path); });
     command->add_flag_callback(
         "--no-progress", [&decode] { decode.progress = false; },
         "No progress bar on standard error");

@@ -18,6 +18,7 @@
 #include "app/ProgressBar.h"
 #include "app/ResultPump.h"
 #include "app/SourceFactory.h"
+#include "app/StandardOutput.h"
 #include "app/TableWriter.h"
 #include "app/UserError.h"
 #include "capture/QuotedText.h"
@@ -101,6 +102,7 @@ bool RunToIdle(hostside::AnalyzerSession& session, const capture::CaptureReader&
             progress.Clear();
         }
         const bool drained = pump.DrainBatch();
+        StandardOutput::Check();
         progress.Update(session.Progress(), ExpectedLength(source, capture), capture.SampleRate());
         if (drained && session.WaitUntilIdle(20ms)) {
             // A signal that came as the run ended still had its say.
@@ -220,6 +222,7 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out)
     FillTotals(totals, *capture, plan.rateHz, damaged);
     totals.interrupted = stop;
     writer.WriteSummary(totals);
+    StandardOutput::Check();
 
     // What was decoded is exported even from a damaged or interrupted
     // capture; the damage is reported last, where it is read.

@@ -1,7 +1,11 @@
 #include "app/ExportTarget.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +34,20 @@ U64 LineCount(const std::string& path) {
 
 }  // namespace
 
+std::string ExportNameProblem(const std::string& path) {
+    if (path.empty()) return "needs a file name; give --export FILE.csv";
+    // An option word right after --export was taken as its file name.
+    if (path[0] == '-') {
+        return "looks like an option, not a file name; give the file name after --export (./" +
+               path + " for a file named so)";
+    }
+    return {};
+}
+
 void CheckExportPath(const std::string& path) {
+    if (const std::string problem = ExportNameProblem(path); !problem.empty()) {
+        throw UserError("--export " + path + ": " + problem);
+    }
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
         throw UserError(path + ": cannot export: it is a directory; give a file name");
@@ -49,20 +66,83 @@ void CheckExportPath(const std::string& path) {
     }
 }
 
-void RunExport(hostside::AnalyzerSession& session, const std::string& path, DisplayBase base) {
-    const U64 frames = session.FrameCount();
-    session.Export(path, base);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return;  // a device or a pipe: nothing to read back
-    }
-    // The header and one line per frame: anything less is a file cut short.
-    const U64 lines = LineCount(path);
+namespace {
+
+// The header and one line per frame: anything less is a file cut short.
+void CheckLines(const std::string& file, const std::string& shownAs, U64 frames) {
+    const U64 lines = LineCount(file);
     if (lines != frames + 1) {
-        throw UserError(path + ": the export is incomplete (" + std::to_string(lines) + " of " +
+        throw UserError(shownAs + ": the export is incomplete (" + std::to_string(lines) + " of " +
                         std::to_string(frames + 1) +
                         " lines written); check the free space and the path, then export again");
     }
+}
+
+// Copies the file to the target with every write checked.
+void CopyChecked(const std::string& from, const std::string& target) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const auto fail = [&](const std::string& reason) {
+        if (in >= 0) ::close(in);
+        if (out >= 0) ::close(out);
+        throw UserError(target + ": cannot export: " + reason +
+                        "; give a file (or a device that takes the whole export)");
+    };
+    if (in < 0 || out < 0) fail(std::strerror(errno));
+    char piece[65536];
+    for (;;) {
+        const ssize_t got = ::read(in, piece, sizeof piece);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) fail(std::strerror(errno));
+        if (got == 0) break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t wrote = ::write(out, piece + done, static_cast<std::size_t>(got - done));
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) fail(wrote < 0 ? std::strerror(errno) : "nothing was written");
+            done += wrote;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0) fail(std::strerror(errno));
+}
+
+// An unnamed-looking temporary file beside nothing: removed when it goes.
+class TemporaryExport {
+public:
+    TemporaryExport() {
+        const char* folder = std::getenv("TMPDIR");
+        path = std::string(folder && *folder ? folder : "/tmp") + "/railsnoop-export-XXXXXX";
+        const int fd = ::mkstemp(path.data());
+        if (fd < 0) {
+            throw UserError("cannot export: no temporary file in " + path + ": " +
+                            std::strerror(errno) + "; set TMPDIR to a folder you can write");
+        }
+        ::close(fd);
+    }
+    TemporaryExport(const TemporaryExport&) = delete;
+    TemporaryExport& operator=(const TemporaryExport&) = delete;
+    ~TemporaryExport() { ::unlink(path.c_str()); }
+    std::string path;
+};
+
+}  // namespace
+
+void RunExport(hostside::AnalyzerSession& session, const std::string& path, DisplayBase base) {
+    const U64 frames = session.FrameCount();
+    std::error_code error;
+    const bool device =
+        std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error);
+    if (!device) {
+        session.Export(path, base);
+        CheckLines(path, path, frames);
+        return;
+    }
+    // A device or a pipe cannot be read back, and the plug-in says nothing
+    // when its writes fail: export to a file, check it, then copy it there.
+    TemporaryExport temporary;
+    session.Export(temporary.path, base);
+    CheckLines(temporary.path, path, frames);
+    CopyChecked(temporary.path, path);
 }
 
 }  // namespace app

@@ -8,7 +8,12 @@
 
 namespace app {
 
-// Throws UserError when the file cannot be created or written.
+// What is wrong with the name given to --export ("" when nothing): none at
+// all, or an option word the command line took for it.
+std::string ExportNameProblem(const std::string& path);
+
+// Throws UserError when the name is refused or the file cannot be created or
+// written.
 void CheckExportPath(const std::string& path);
 
 // Runs the plug-in's export of the run's frames and confirms that the file

@@ -11,6 +11,8 @@ namespace {
 
 std::atomic<bool> requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+std::atomic<const char*> removedIfKilled{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
 
 struct sigaction previousInt;
 struct sigaction previousTerm;
@@ -18,6 +20,7 @@ struct sigaction previousTerm;
 void OnSignal(int) {
     // Only async-signal-safe work here: a flag, or leaving at once.
     if (requested.exchange(true)) {
+        if (const char* path = removedIfKilled.load()) unlink(path);
         _exit(InterruptedStatus);
     }
 }
@@ -39,6 +42,10 @@ InterruptWatch::InterruptWatch() {
 InterruptWatch::~InterruptWatch() {
     sigaction(SIGINT, &previousInt, nullptr);
     sigaction(SIGTERM, &previousTerm, nullptr);
+}
+
+void InterruptWatch::RemoveIfKilled(const char* path) {
+    removedIfKilled.store(path);
 }
 
 bool InterruptWatch::Requested() {

@@ -18,6 +18,10 @@ public:
 
     // A signal has come since the watch began.
     static bool Requested();
+    // A file that a second signal, which ends the program at once, removes
+    // first (an output still under its temporary name); nullptr for none. The
+    // text must stay valid while it is set.
+    static void RemoveIfKilled(const char* path);
 };
 
 }  // namespace app

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/InterruptWatch.h"
 #include "app/SimulatedSource.h"
+#include "app/TemporaryOutput.h"
 #include "app/UserError.h"
 #include "capture/RawWriter.h"
 #include "capture/SrWriter.h"
@@ -17,16 +19,25 @@ namespace app {
 namespace {
 
 // Generates the signal increment by increment and hands each increment's
-// edges to the writer, keeping none of them; a writer destroyed unfinished
-// removes its file.
+// edges to the writer, keeping none of them; false when a signal stopped it
+// (the file is then left unfinished, and removed).
 template <typename Writer>
-void WriteSignal(hostside::SimulatedCapture& simulated, Writer& writer) {
+bool WriteSignal(hostside::SimulatedCapture& simulated, Writer& writer) {
     for (U64 target = 0; target < simulated.Length();) {
+        if (InterruptWatch::Requested()) return false;
         target = std::min(simulated.Length(), target + SimulationIncrementSamples);
         for (U64 edge : simulated.GenerateTo(target)) writer.AddEdge(edge);
     }
     for (U64 edge : simulated.Finish()) writer.AddEdge(edge);
     writer.Finish(simulated.Length());
+    return true;
+}
+
+template <typename Writer, typename... Arguments>
+bool WriteTo(hostside::SimulatedCapture& simulated, const std::string& path,
+             Arguments... arguments) {
+    Writer writer(path, arguments...);
+    return WriteSignal(simulated, writer);
 }
 
 // Raw samples of one byte, the signal in bit 0, with the writers' interface.
@@ -51,6 +62,7 @@ void CheckRate(const std::string& output, U32 rate, U32 minimum) {
 }  // namespace
 
 int RunSimulate(PluginHost& host, const SimulateOptions& options) {
+    InterruptWatch interrupts;
     const std::string extension = std::filesystem::path(options.output).extension().string();
     const bool raw = extension == ".bin" || extension == ".raw";
     if (extension != ".sr" && extension != ".vcd" && !raw) {
@@ -65,16 +77,19 @@ int RunSimulate(PluginHost& host, const SimulateOptions& options) {
     hostside::SimulatedCapture simulated(host.Session(), options.sampleRateHz, samples,
                                          hostside::SimulatedCapture::Edges::HandedOut);
     const U32 rate = simulated.SampleRate();
-    if (extension == ".sr") {
-        capture::SrWriter writer(options.output, rate, simulated.InitialLevel(), "DCC");
-        WriteSignal(simulated, writer);
-    } else if (raw) {
-        RawSamples writer(options.output, simulated.InitialLevel());
-        WriteSignal(simulated, writer);
-    } else {
-        capture::VcdWriter writer(options.output, rate, simulated.InitialLevel(), "DCC");
-        WriteSignal(simulated, writer);
+    const BitState level = simulated.InitialLevel();
+    // Written under a temporary name and put in place once whole.
+    TemporaryOutput output(options.output);
+    const std::string& path = output.Path();
+    const bool whole = extension == ".sr"
+                           ? WriteTo<capture::SrWriter>(simulated, path, rate, level, "DCC")
+                       : raw ? WriteTo<RawSamples>(simulated, path, level)
+                             : WriteTo<capture::VcdWriter>(simulated, path, rate, level, "DCC");
+    if (!whole) {
+        std::cerr << "railsnoop: interrupted: " << options.output << " was not written\n";
+        return InterruptedStatus;
     }
+    output.Commit();
     std::cout << "wrote " << samples << " samples (" << options.durationSeconds
               << " s) of the simulated signal to " << options.output << "\n";
     return 0;

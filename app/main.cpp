@@ -1,5 +1,10 @@
 #include "app/CommandLine.h"
+#include "app/StandardOutput.h"
 
 int main(int argc, char** argv) {
-    return app::RunCommandLine(argc, argv);
+    app::StandardOutput output;
+    const int status = app::RunCommandLine(argc, argv);
+    // Output that did not arrive is a failure whatever the run's status.
+    app::StandardOutput::Check();
+    return status;
 }

@@ -1,0 +1,204 @@
+// Output that cannot be written: a full device, a pipe closed early (with
+// SIGPIPE ignored, as some parents leave it), an export to a device, and
+// simulate's files, which never appear half written under their final name.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ProgramRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string CannotWrite =
+    "railsnoop: cannot write standard output: No space left on device\n";
+
+// Standard output to /dev/full.
+void OutputToFullDevice() {
+    const int full = open("/dev/full", O_WRONLY);
+    dup2(full, 1);
+}
+
+TEST(WriteFailures, AFullDeviceIsReportedAndTheStatusIs2) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"decode", "--duration", "2s"},
+        {"decode", "--duration", "2s", "--json"},
+        {"decode", "--duration", "2s", "--packets"},
+        {"decode", "--duration", "2s", "--quiet"},
+        {"info"},
+        {"decode", "--help"},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        const Outcome run = RunProgram(args, "", OutputToFullDevice);
+        EXPECT_EQ(run.status, 2) << args[0] << " " << args.back();
+        EXPECT_EQ(run.err, CannotWrite) << args[0] << " " << args.back();
+    }
+}
+
+struct PipeRun {
+    int status = -1;
+    std::string firstBytes;
+    std::string err;
+};
+
+// Runs the program with standard output into a pipe, reads a little of it
+// and closes the pipe, then waits for the program to end.
+PipeRun RunIntoClosedPipe(const std::vector<std::string>& args, bool ignoreSigpipe,
+                          const fs::path& errPath) {
+    int pipeEnds[2];
+    EXPECT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (ignoreSigpipe) signal(SIGPIPE, SIG_IGN);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(pipeEnds[1], 1);
+        dup2(err, 2);
+        close(pipeEnds[0]);
+        std::vector<char*> argv{const_cast<char*>(RAILSNOOP_PROGRAM_PATH)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(RAILSNOOP_PROGRAM_PATH, argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    PipeRun run;
+    char piece[256];
+    const ssize_t got = read(pipeEnds[0], piece, sizeof piece);
+    if (got > 0) run.firstBytes.assign(piece, static_cast<std::size_t>(got));
+    close(pipeEnds[0]);
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    run.err = ReadFile(errPath);
+    return run;
+}
+
+TEST(WriteFailures, AClosedPipeEndsTheRunAtOnceAndQuietly) {
+    ScratchDir dir;
+    // A long run with an export: the export is written only at the end of a
+    // run, so its absence shows that the run stopped where the pipe closed.
+    for (bool ignoreSigpipe : {true, false}) {
+        const fs::path exportPath = dir / "frames.csv";
+        const PipeRun run = RunIntoClosedPipe(
+            {"decode", "--duration", "10min", "--json", "--export", exportPath.string()},
+            ignoreSigpipe, dir / "err");
+        SCOPED_TRACE(ignoreSigpipe ? "SIGPIPE ignored" : "SIGPIPE default");
+        EXPECT_EQ(run.firstBytes.substr(0, 2), "{\"");
+        EXPECT_EQ(run.status, 128 + SIGPIPE);
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(fs::exists(exportPath)) << "the run went on to its end";
+    }
+}
+
+TEST(WriteFailures, AnExportToADeviceIsCheckedLikeAFile) {
+    const Outcome full = RunProgram({"decode", "--quiet", "--export", "/dev/full"});
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(Lines(full.err).size(), 1u) << full.err;
+    EXPECT_NE(full.err.find("railsnoop: /dev/full: cannot export: No space left on device"),
+              std::string::npos)
+        << full.err;
+    // A device that takes it gets the whole export.
+    const Outcome null = RunProgram({"decode", "--quiet", "--export", "/dev/null"});
+    EXPECT_EQ(null.status, 0) << null.err;
+    EXPECT_EQ(null.err, "");
+}
+
+TEST(WriteFailures, AnExportNeedsAFileNameNotAnOption) {
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"decode", "--export", ""}, "--export: needs a file name"},
+        {{"decode", "--export", "--quiet"}, "--export: looks like an option, not a file name"},
+        {{"decode", "--export=-q"}, "(./-q for a file named so)"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = RunProgram(c.args);
+        EXPECT_EQ(run.status, 2) << c.args.back();
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << "the run went ahead";
+    }
+}
+
+// The files in a folder, by name.
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+class SimulateOutput : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SimulateOutput, AppearsWholeUnderItsNameWithTheUsualMode) {
+    ScratchDir dir;
+    fs::create_directories(dir / "out");
+    const fs::path file = dir / "out" / (std::string("dcc") + GetParam());
+    const Outcome run = RunProgram({"simulate", "-o", file.string(), "--duration", "100ms"}, "",
+                                   [] { umask(022); });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Names(dir / "out"), std::vector<std::string>{file.filename().string()});
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_P(SimulateOutput, AWriteErrorLeavesNoFile) {
+    ScratchDir dir;
+    fs::create_directories(dir / "out");
+    const fs::path file = dir / "out" / (std::string("dcc") + GetParam());
+    // Files may grow to 64 KiB only: the write fails as on a full disk.
+    const Outcome run = RunProgram({"simulate", "-o", file.string(), "--duration", "10s"}, "", [] {
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit { 64 * 1024, 64 * 1024 };
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(Names(dir / "out"), std::vector<std::string>{}) << "a file was left behind";
+}
+
+TEST_P(SimulateOutput, AnInterruptLeavesNoFile) {
+    for (int signals : {1, 2}) {
+        ScratchDir dir;
+        fs::create_directories(dir / "out");
+        const fs::path file = dir / "out" / (std::string("dcc") + GetParam());
+        const pid_t child = fork();
+        if (child == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(RAILSNOOP_PROGRAM_PATH, RAILSNOOP_PROGRAM_PATH, "simulate", "-o", file.c_str(),
+                  "--duration", "24h", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Interrupt once the writing has begun (its temporary file is there).
+        while (Names(dir / "out").empty() && waitpid(child, nullptr, WNOHANG) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (int i = 0; i < signals; ++i) kill(child, SIGINT);
+        int raw = 0;
+        waitpid(child, &raw, 0);
+        SCOPED_TRACE(std::to_string(signals) + " signal(s)");
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 130);
+        EXPECT_EQ(Names(dir / "out"), std::vector<std::string>{}) << "a file was left behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SimulateOutput, ::testing::Values(".sr", ".vcd", ".bin"),
+                         [](const auto& info) { return std::string(info.param + 1); });
+
+}  // namespace
