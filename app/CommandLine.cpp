@@ -13,6 +13,7 @@
 #include "app/PluginHost.h"
 #include "app/Quantities.h"
 #include "app/SimulateCommand.h"
+#include "app/TimingCommand.h"
 #include "app/UserError.h"
 #include "capture/QuotedText.h"
 #include "hostside/HostError.h"
@@ -29,6 +30,7 @@ constexpr const char* MainExamples = R"(
 Examples:
   railsnoop decode                        decode 1 s of the plug-in's simulated signal
   railsnoop decode capture.sr --packets   one line per DCC packet of a sigrok session
+  railsnoop timing capture.sr             half-bit timing and compliance with the standards
   railsnoop simulate -o dcc.sr            write the simulated signal for other tools
   railsnoop info                          what the plug-in shows the host
 Run 'railsnoop COMMAND --help' for the options of each command.)";
@@ -41,6 +43,14 @@ Examples:
   railsnoop decode trace.vcd --json > frames.jsonl  JSON Lines of frames and markers
   railsnoop decode edges.csv --export frames.csv    the plug-in's own CSV export
   cat samples.bin | railsnoop decode - --samplerate 1M --unitsize 1 --packets)";
+
+constexpr const char* TimingExamples = R"(
+Examples:
+  railsnoop timing                                  the simulated signal, 1 s at 1 MHz
+  railsnoop timing capture.sr                       a report of the capture's timing
+  railsnoop timing capture.sr --plot hist.svg       the same, and histograms to a picture
+  railsnoop timing capture.sr --json > timing.json  the report as one JSON object
+  railsnoop timing noisy.sr --ignore-pulses 4us     pulses up to 4 us dropped first)";
 
 constexpr const char* SimulateExamples = R"(
 Examples:
@@ -85,6 +95,19 @@ CLI::Validator DisplayBaseText() {
     });
 }
 
+// A width for --ignore-pulses: a duration shorter than any half-bit.
+CLI::Validator PulseWidthText() {
+    return Reading([](const std::string& text) {
+        const double seconds = ParseDuration(text);
+        if (seconds <= 0 || seconds >= 46e-6) {
+            throw UserError("--ignore-pulses " + text +
+                            ": give a width above 0 and under 46us (the shortest half-bit a "
+                            "decoder reads), e.g. 4us");
+        }
+        return ExactText(seconds);
+    });
+}
+
 void AddPluginOption(CLI::App& command, CommonOptions& common) {
     command.add_option("--plugin", common.pluginPath,
                        "The plug-in library (default: libRailsnoop.so next to the program)");
@@ -92,24 +115,47 @@ void AddPluginOption(CLI::App& command, CommonOptions& common) {
 
 // ---------------------------------------------------------------- decode
 
+// The input of a decoding pass, shared by decode and timing: which capture,
+// read how, and the glitch filter before the plug-in.
+CLI::Option* AddInputOptions(CLI::App& command, DecodeOptions& decode) {
+    CLI::Option* file =
+        command.add_option("file", decode.input,
+                           "Capture file (.sr, .vcd, .csv, raw), '-' for standard input; none: the "
+                           "plug-in's simulated signal");
+    command.add_option("--format", decode.format, "sr, vcd, csv or raw (default: by extension)")
+        ->check(CLI::IsMember({"sr", "vcd", "csv", "raw"}));
+    command.add_option("--channel", decode.channel,
+                       "Channel carrying the DCC signal, by name or index (default: the first)");
+    command
+        .add_option("--samplerate", decode.sampleRateHz,
+                    "Sample rate, e.g. 1M, 4MHz (required: raw, CSV with no time or rate)")
+        ->transform(SampleRateText())
+        ->type_name("TEXT");
+    command.add_option("--unitsize", decode.unitSize, "Bytes per raw sample, 1 to 8")
+        ->check(CLI::Range(1, 8));
+    command
+        .add_option("--ignore-pulses", decode.ignorePulsesSeconds,
+                    "Drop pulses up to this width (a pulse and its return) before decoding, "
+                    "e.g. 4us")
+        ->transform(PulseWidthText())
+        ->type_name("TEXT");
+    command.add_flag_callback(
+        "--no-progress", [&decode] { decode.progress = false; },
+        "No progress bar on standard error");
+    // A file has a length of its own: --duration is the simulated signal's.
+    command
+        .add_option("--duration", decode.durationSeconds,
+                    "Length of the simulated signal, e.g. 100ms, 2s, 10min (default 1s)")
+        ->transform(DurationText())
+        ->type_name("TEXT")
+        ->excludes(file);
+    return file;
+}
+
 CLI::App* AddDecode(CLI::App& app, DecodeOptions& decode, CommonOptions& common) {
     CLI::App* command = app.add_subcommand("decode", "Decode a DCC capture with the plug-in");
     command->footer(DecodeExamples);
-    CLI::Option* file = command->add_option(
-        "file", decode.input,
-        "Capture file (.sr, .vcd, .csv, raw), '-' for standard input; none: the "
-        "plug-in's simulated signal");
-    command->add_option("--format", decode.format, "sr, vcd, csv or raw (default: by extension)")
-        ->check(CLI::IsMember({"sr", "vcd", "csv", "raw"}));
-    command->add_option("--channel", decode.channel,
-                        "Channel carrying the DCC signal, by name or index (default: the first)");
-    command
-        ->add_option("--samplerate", decode.sampleRateHz,
-                     "Sample rate, e.g. 1M, 4MHz (required: raw, CSV with no time or rate)")
-        ->transform(SampleRateText())
-        ->type_name("TEXT");
-    command->add_option("--unitsize", decode.unitSize, "Bytes per raw sample, 1 to 8")
-        ->check(CLI::Range(1, 8));
+    AddInputOptions(*command, decode);
     CLI::Option* strict =
         command->add_flag("--strict", decode.strict, "Display strict timing errors");
     command->add_option("--base", decode.base, "Number base: bin, dec, hex, ascii, asciihex")
@@ -133,17 +179,21 @@ CLI::App* AddDecode(CLI::App& app, DecodeOptions& decode, CommonOptions& common)
         ->excludes(packets);
     command->add_option("--export", decode.exportPath, "Write the plug-in's text/CSV export here")
         ->check([](const std::string& path) { return ExportNameProblem(path); });
-    command->add_flag_callback(
-        "--no-progress", [&decode] { decode.progress = false; },
-        "No progress bar on standard error");
-    // A file has a length of its own: --duration is the simulated signal's.
-    command
-        ->add_option("--duration", decode.durationSeconds,
-                     "Length of the simulated signal, e.g. 100ms, 2s, 10min (default 1s)")
-        ->transform(DurationText())
-        ->type_name("TEXT")
-        ->excludes(file);
     AddPacketOptions(*command, decode.packetReading);
+    AddPluginOption(*command, common);
+    return command;
+}
+
+// ---------------------------------------------------------------- timing
+
+CLI::App* AddTiming(CLI::App& app, TimingOptions& timing, CommonOptions& common) {
+    CLI::App* command = app.add_subcommand(
+        "timing", "Measure the signal's timing: half-bits, skew, preambles, compliance");
+    command->footer(TimingExamples);
+    AddInputOptions(*command, timing.input);
+    command->add_flag("--json", timing.json, "The whole report as one JSON object");
+    command->add_option("--plot", timing.plotPath,
+                        "Also draw the half-bit and skew histograms to this SVG file");
     AddPluginOption(*command, common);
     return command;
 }
@@ -198,7 +248,9 @@ int RunCommandLine(int argc, char** argv) {
     CommonOptions common;
     DecodeOptions decode;
     SimulateOptions simulate;
+    TimingOptions timing;
     CLI::App* decodeCommand = AddDecode(app, decode, common);
+    CLI::App* timingCommand = AddTiming(app, timing, common);
     CLI::App* simulateCommand = AddSimulate(app, simulate, common);
     AddInfo(app, common);
     try {
@@ -214,6 +266,7 @@ int RunCommandLine(int argc, char** argv) {
     try {
         PluginHost host(PluginChoice{common.pluginPath});
         if (decodeCommand->parsed()) return RunDecode(host, decode, std::cout);
+        if (timingCommand->parsed()) return RunTiming(host, timing, std::cout);
         if (simulateCommand->parsed()) return RunSimulate(host, simulate);
         return RunInfo(host, std::cout);
     } catch (const UserError& error) {

@@ -17,6 +17,7 @@
 #include "app/PacketWriter.h"
 #include "app/ProgressBar.h"
 #include "app/ResultPump.h"
+#include "app/RunTap.h"
 #include "app/SourceFactory.h"
 #include "app/StandardOutput.h"
 #include "app/TableWriter.h"
@@ -186,6 +187,19 @@ std::optional<Interruption> DecodeWhileReading(hostside::AnalyzerSession& sessio
     return stop;
 }
 
+// The tap before the plug-in: the glitch filter of --ignore-pulses and the
+// extension's measurement, when either is asked for.
+std::shared_ptr<RunTap> TapFor(const DecodeOptions& options, timing::TimingAnalyzer* timing,
+                               U32 rateHz) {
+    std::optional<std::uint64_t> maxPulse;
+    if (options.ignorePulsesSeconds) {
+        // Rounded to the nearest sample: 4us at 1 MHz is 4 samples, not 3.999.
+        maxPulse = static_cast<std::uint64_t>(*options.ignorePulsesSeconds * rateHz + 0.5);
+    }
+    if (!maxPulse && timing == nullptr) return nullptr;
+    return std::make_shared<RunTap>(maxPulse, timing);
+}
+
 void FillTotals(Summary& totals, const hostside::Capture& capture, U32 rate, bool damaged) {
     totals.samples = capture.TotalSamples();
     totals.edges = capture.EdgeCount();
@@ -195,14 +209,19 @@ void FillTotals(Summary& totals, const hostside::Capture& capture, U32 rate, boo
 
 }  // namespace
 
-int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out) {
+int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
+              PassExtension* extension) {
     InterruptWatch interrupts;
     hostside::AnalyzerSession& session = host.Session();
     std::unique_ptr<capture::CaptureReader> source = OpenSource(options, session);
     const RunPlan plan = PrepareRun(host, options, *source);
     const std::shared_ptr<hostside::Capture>& capture = plan.capture;
+    const std::shared_ptr<RunTap> tap =
+        TapFor(options, extension ? extension->Timing(plan.rateHz) : nullptr, plan.rateHz);
+    if (tap) capture->SetEdgeTap(tap);
 
-    std::unique_ptr<ResultWriter> output = MakeWriter(options, out, plan.rateHz);
+    std::unique_ptr<ResultWriter> output =
+        extension ? extension->Writer(plan.rateHz) : MakeWriter(options, out, plan.rateHz);
     // Every packet is read on its way to the output, which sees only the
     // packets the filters let through.
     PacketGate writer(*output, options.packetReading.reading, options.packetReading.filter,
@@ -221,7 +240,17 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out)
     Summary& totals = pump.Totals();
     FillTotals(totals, *capture, plan.rateHz, damaged);
     totals.interrupted = stop;
-    writer.WriteSummary(totals);
+    if (tap && tap->Filter()) {
+        const timing::GlitchFilter& filter = *tap->Filter();
+        totals.dropped =
+            Summary::DroppedPulses{filter.MaxPulse(), filter.Dropped(), filter.WidestDropped()};
+    }
+    if (!extension) {
+        writer.WriteSummary(totals);
+    } else if (readerEnded) {
+        // The measurement is the reader's until its thread has ended.
+        extension->Report(totals);
+    }
     StandardOutput::Check();
 
     // What was decoded is exported even from a damaged or interrupted

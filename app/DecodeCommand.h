@@ -1,13 +1,30 @@
 // `railsnoop decode`: runs the plug-in over a capture and shows its results.
 #pragma once
 
+#include <memory>
 #include <ostream>
 
 #include "app/Options.h"
 #include "app/PluginHost.h"
+#include "app/ResultWriter.h"
+#include "timing/TimingAnalyzer.h"
 
 namespace app {
 
-int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out);
+// What another command makes of a decoding pass (`railsnoop timing`): it
+// measures the edges in the same pass, takes the plug-in's results in a
+// writer of its own, and reports in place of the summary.
+class PassExtension {
+public:
+    virtual ~PassExtension() = default;
+    // Once the run's rate is known, before reading starts; null: no measurement.
+    virtual timing::TimingAnalyzer* Timing(U32 rateHz) = 0;
+    virtual std::unique_ptr<ResultWriter> Writer(U32 rateHz) = 0;
+    // After the pass, the run's totals (with any pulses dropped).
+    virtual void Report(const Summary& totals) = 0;
+};
+
+int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
+              PassExtension* extension = nullptr);
 
 }  // namespace app

@@ -97,6 +97,9 @@ void JsonLinesWriter::WriteSummary(const Summary& summary) {
     }
     out << "},\"samples\":" << summary.samples << ",\"sampleRate\":" << summary.sampleRateHz
         << ",\"edges\":" << summary.edges;
+    if (summary.dropped) {
+        out << ",\"pulsesDropped\":" << summary.dropped->count;
+    }
     if (!summary.damage.empty()) {
         out << ",\"damaged\":" << JsonString(summary.damage);
     }

@@ -31,6 +31,15 @@ struct DecodeOptions {
     bool progress = true;
     double durationSeconds = 1.0;
     PacketOptions packetReading;  // how packets are read and which are shown
+    // --ignore-pulses: pulses up to this long are dropped before the plug-in sees them.
+    std::optional<double> ignorePulsesSeconds;
+};
+
+// `railsnoop timing`: the input options of decode, and how to report.
+struct TimingOptions {
+    DecodeOptions input;
+    bool json = false;
+    std::string plotPath;  // --plot FILE.svg; empty: no plot
 };
 
 struct SimulateOptions {

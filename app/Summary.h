@@ -39,6 +39,13 @@ struct Summary {
     // What the packets said, when they were read (PacketGate).
     const packets::PacketTally* tally = nullptr;
     const packets::Layout* layout = nullptr;
+    // --ignore-pulses: pulses up to maxSamples dropped before the plug-in saw them.
+    struct DroppedPulses {
+        U64 maxSamples = 0;
+        U64 count = 0;
+        U64 widestSamples = 0;
+    };
+    std::optional<DroppedPulses> dropped;
 
     U64 Frames() const { return preambles + dataFrames + checksums + unknownFrames; }
     // Every checksum frame ends one packet.

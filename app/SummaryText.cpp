@@ -93,6 +93,19 @@ void PrintSummary(const Summary& summary, std::ostream& out) {
     out << "capture:        " << Seconds(summary.samples, summary.sampleRateHz) << ", "
         << summary.samples << " samples at " << capture::SigrokRateText(summary.sampleRateHz)
         << ", " << summary.edges << " edges\n";
+    if (summary.dropped) {
+        const auto us = [&](U64 samples) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g",
+                          summary.sampleRateHz ? samples * 1e6 / summary.sampleRateHz : 0.0);
+            return std::string(text);
+        };
+        out << "pulses dropped: " << summary.dropped->count << " (up to "
+            << us(summary.dropped->maxSamples) << " µs";
+        if (summary.dropped->count)
+            out << ", widest " << us(summary.dropped->widestSamples) << " µs";
+        out << ")\n";
+    }
     if (!summary.damage.empty()) {
         out << "damaged:        " << capture::EscapedMessage(summary.damage) << "\n";
     }

@@ -64,6 +64,12 @@ BitState Capture::InitialLevel() const {
 void Capture::AppendEdges(const U64* edges, U64 count) {
     ValidateEdges(*storage, edges, count);
     if (storage->tap) {
+        std::lock_guard<std::mutex> lock(storage->tapMutex);
+        if (storage->tapFinished) {
+            throw HostError(
+                "edges appended to a capture already marked complete: append every edge "
+                "before calling Complete()");
+        }
         Store(storage->tap->Pass(edges, count));
         return;
     }
@@ -87,14 +93,20 @@ void Capture::AppendEdge(U64 sample) {
 }
 
 void Capture::ExtendTo(U64 totalSamples) {
-    if (storage->tap && !storage->tapFinished) Store(storage->tap->Reach(totalSamples));
+    if (storage->tap) {
+        std::lock_guard<std::mutex> lock(storage->tapMutex);
+        if (!storage->tapFinished) Store(storage->tap->Reach(totalSamples));
+    }
     RaiseTo(storage->totalSamples, totalSamples);
 }
 
 void Capture::Complete() {
-    if (storage->tap && !storage->tapFinished) {
-        storage->tapFinished = true;
-        Store(storage->tap->Finish(TotalSamples()));
+    if (storage->tap) {
+        std::lock_guard<std::mutex> lock(storage->tapMutex);
+        if (!storage->tapFinished) {
+            storage->tapFinished = true;
+            Store(storage->tap->Finish(TotalSamples()));
+        }
     }
     storage->complete.store(true, std::memory_order_release);
     storage->WakeWaiters();

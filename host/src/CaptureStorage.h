@@ -39,9 +39,12 @@ public:
     std::condition_variable grown;
     std::string damageReason;
 
-    // Writer side only: the program's stage before the stored edges.
+    // The program's stage before the stored edges. Its calls come from the
+    // writer, but a Fail from another thread (a run stopped by an interrupt)
+    // finishes it too: the mutex, taken once a batch, keeps them apart.
     std::shared_ptr<EdgeTap> tap;
-    bool tapFinished = false;
+    std::mutex tapMutex;
+    bool tapFinished = false;  // guarded by tapMutex
     // Set by the first cursor to read: a tap can no longer be put in front.
     std::atomic<bool> read{false};
 

@@ -1,0 +1,194 @@
+// `railsnoop timing` and --ignore-pulses through the program, as a user runs
+// them: the report on real captures adds up to the decoded packets, the plot
+// is well-formed SVG with the bars it should have, and a glitch the option
+// drops no longer costs a packet.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/ProgramRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The number after "key": at or after from in a JSON text.
+unsigned long long NumberAfter(const std::string& json, const std::string& key,
+                               std::size_t from = 0) {
+    const std::size_t at = json.find("\"" + key + "\":", from);
+    if (at == std::string::npos) throw std::runtime_error("no " + key + " in " + json);
+    return std::stoull(json.substr(at + key.size() + 3));
+}
+
+// Half-bits of the packets a --json decode read in full, from the first
+// preamble at or after leadIn: preamble, start bit, 18 a byte, end bit.
+unsigned long long DecodedHalfBits(const std::string& jsonLines, U64 leadIn, U64& packets) {
+    unsigned long long total = 0;
+    U64 preamble = 0, bytes = 0, start = 0;
+    packets = 0;
+    for (const FrameView& frame : JsonFrames(jsonLines)) {
+        if (frame.kind == 0) {
+            preamble = frame.value;
+            bytes = 0;
+            start = frame.start;
+        } else if (frame.kind == 1) {
+            ++bytes;
+        } else if (frame.kind == 2 && start >= leadIn) {
+            total += 2 * preamble + 18 * (bytes + 1) + 2;
+            ++packets;
+        }
+    }
+    return total;
+}
+
+// Every tag closed in order, attributes quoted: enough of XML to catch a
+// broken writer.
+bool WellFormed(const std::string& xml, std::string& why) {
+    std::vector<std::string> open;
+    std::size_t at = xml.find("<svg");
+    if (xml.rfind("<?xml", 0) != 0 || at == std::string::npos) {
+        why = "no XML declaration or svg root";
+        return false;
+    }
+    while ((at = xml.find('<', at)) != std::string::npos) {
+        const std::size_t end = xml.find('>', at);
+        if (end == std::string::npos) {
+            why = "tag not closed";
+            return false;
+        }
+        const std::string tag = xml.substr(at + 1, end - at - 1);
+        std::size_t quotes = 0;
+        for (char c : tag) quotes += c == '"' ? 1 : 0;
+        if (quotes % 2 != 0) {
+            why = "odd quotes in <" + tag + ">";
+            return false;
+        }
+        const std::string name = tag.substr(tag[0] == '/' ? 1 : 0,
+                                            tag.find_first_of(" />", 1) - (tag[0] == '/' ? 1 : 0));
+        if (tag[0] == '/') {
+            if (open.empty() || open.back() != name) {
+                why = "</" + name + "> closes " + (open.empty() ? "nothing" : open.back());
+                return false;
+            }
+            open.pop_back();
+        } else if (tag.back() != '/') {
+            open.push_back(name);
+        }
+        at = end + 1;
+    }
+    if (!open.empty()) why = "<" + open.back() + "> never closed";
+    return open.empty();
+}
+
+TEST(ProgramTiming, RealCapturesAddUpToTheDecodedPacketsAndMeetTheStandards) {
+    const fs::path folder = SHARED_CAPTURES_DIR;
+    if (!fs::is_directory(folder)) GTEST_SKIP() << "no real captures at " << folder;
+    int checked = 0;
+    for (const char* name : {"decoder_2_light.sr", "decoder_133.sr"}) {
+        const fs::path capture = folder / name;
+        if (!fs::exists(capture)) continue;
+        SCOPED_TRACE(name);
+        const Outcome timing = RunProgram({"timing", capture.string(), "--json", "--no-progress"});
+        ASSERT_EQ(timing.status, 0) << timing.err;
+        const Outcome decode = RunProgram({"decode", capture.string(), "--json", "--no-progress"});
+        ASSERT_EQ(decode.status, 0) << decode.err;
+        U64 packets = 0;
+        const auto halfBits =
+            DecodedHalfBits(decode.out, NumberAfter(timing.out, "leadInSamples"), packets);
+        EXPECT_EQ(NumberAfter(timing.out, "inPackets"), halfBits);
+        EXPECT_EQ(NumberAfter(timing.out, "count", timing.out.find("\"packets\":{")), packets);
+        EXPECT_GT(packets, 700u);
+
+        const Outcome text = RunProgram({"timing", capture.string(), "--no-progress"});
+        ASSERT_EQ(text.status, 0) << text.err;
+        for (const char* line :
+             {"resolution 1 µs at 1 MHz", "meets NMRA S-9.1 command station timing: yes",
+              "meets NMRA S-9.1 decoder timing: yes", "meets RCN-210 track timing: yes",
+              "glitches:  no pulse under 20 µs", "cutouts:   none after the end bits"}) {
+            EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
+        }
+        for (const std::string& line : Lines(text.out)) {
+            if (line.rfind("timing of ", 0) == 0) continue;  // the file's name, as long as it is
+            std::size_t columns = 0;
+            for (unsigned char c : line) columns += (c & 0xC0) != 0x80 ? 1 : 0;
+            EXPECT_LE(columns, 100u) << line;
+        }
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "neither real capture in " << folder;
+}
+
+TEST(ProgramTiming, PlotIsWellFormedSvgWithABarForEveryWidthSeen) {
+    ScratchDir scratch;
+    const fs::path plot = scratch / "hist.svg";
+    const Outcome run = RunProgram(
+        {"timing", "--duration", "200ms", "--plot", plot.string(), "--json", "--no-progress"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string svg = ReadFile(plot);
+    std::string why;
+    EXPECT_TRUE(WellFormed(svg, why)) << why;
+    // The bars of the first panel (one half-bits) hold every one half-bit.
+    const std::size_t zeroPanel = svg.find("zero half-bits:");
+    ASSERT_NE(zeroPanel, std::string::npos);
+    unsigned long long oneBars = 0;
+    for (std::size_t at = svg.find("data-count=\""); at < zeroPanel;
+         at = svg.find("data-count=\"", at + 1)) {
+        oneBars += std::stoull(svg.substr(at + 12));
+    }
+    EXPECT_EQ(oneBars, NumberAfter(run.out, "count", run.out.find("\"one\":")));
+    for (const char* band : {"NMRA decoder 52-64", "RCN station 97-114", "station: within 3"}) {
+        EXPECT_NE(svg.find(band), std::string::npos) << band;
+    }
+}
+
+// A packet whose first data bit carries a 1 µs pulse, between two clean ones.
+DccSignal GlitchedSignal() {
+    DccSignal signal(1'000'000);
+    signal.Half(200).Packet(17, {0x05, 0x90, 0x95}).Ones(17).Zero();
+    signal.Halves({50, 1, 49, 100}).Zeros(5).Ones(2).Zero().Byte(0x90).Zero().Byte(0x93).One();
+    return std::move(signal.Packet(17, {0x05, 0x90, 0x95}).Half(200));
+}
+
+TEST(ProgramTiming, IgnorePulsesDropsTheGlitchBeforeThePluginAndSaysSo) {
+    ScratchDir scratch;
+    const fs::path raw = scratch / "glitch.bin";
+    WriteFile(raw, RawSamples(*GlitchedSignal().ToCapture()));
+    const Outcome plain = RunProgram({"decode", raw.string(), "--samplerate", "1M", "--quiet"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out.find("packets:        2\n"), std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find("pulses dropped"), std::string::npos);
+
+    const Outcome clean = RunProgram(
+        {"decode", raw.string(), "--samplerate", "1M", "--quiet", "--ignore-pulses", "4us"});
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    EXPECT_NE(clean.out.find("packets:        3\n"), std::string::npos) << clean.out;
+    EXPECT_NE(clean.out.find("pulses dropped: 1 (up to 4 µs, widest 1 µs)"), std::string::npos)
+        << clean.out;
+
+    const Outcome timing = RunProgram({"timing", raw.string(), "--samplerate", "1M"});
+    ASSERT_EQ(timing.status, 0) << timing.err;
+    EXPECT_NE(timing.out.find("glitches:  1 pulses under 20 µs, widest 1 µs"), std::string::npos)
+        << timing.out;
+    const Outcome filtered =
+        RunProgram({"timing", raw.string(), "--samplerate", "1M", "--ignore-pulses", "4us"});
+    ASSERT_EQ(filtered.status, 0) << filtered.err;
+    EXPECT_NE(filtered.out.find("glitches:  no pulse under 20 µs"), std::string::npos);
+    EXPECT_NE(filtered.out.find("dropped:   1 pulses up to 4 µs before decoding"),
+              std::string::npos)
+        << filtered.out;
+}
+
+TEST(ProgramTiming, BadWidthsAndPlotPathsAreRefusedWithWhatToDo) {
+    for (const char* width : {"0us", "50us", "4", "fast"}) {
+        const Outcome run = RunProgram({"decode", "--ignore-pulses", width});
+        EXPECT_EQ(run.status, 2) << width;
+        EXPECT_NE(run.err.find("railsnoop: "), std::string::npos) << run.err;
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    }
+    const Outcome plot = RunProgram({"timing", "--plot", "/no/such/folder/hist.svg"});
+    EXPECT_EQ(plot.status, 2);
+    EXPECT_NE(plot.err.find("cannot write the plot there"), std::string::npos) << plot.err;
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "timing/TimingJson.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace timing {
+namespace {
+
+// Shortest text that reads back as the same double; finite only.
+std::string Number(double value) {
+    if (!std::isfinite(value)) return "null";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string Stats(const WidthStats& w, const SampleClock& clock) {
+    const RunningStats& s = w.stats;
+    std::string out = "{\"count\":" + std::to_string(s.Count());
+    if (s.Count() == 0) {
+        return out +
+               ",\"minUs\":null,\"maxUs\":null,\"meanUs\":null,\"stdUs\":null,\"p01Us\":null,"
+               "\"p50Us\":null,\"p99Us\":null}";
+    }
+    {
+        out += ",\"minUs\":" + Number(clock.Us(s.Min())) +
+               ",\"maxUs\":" + Number(clock.Us(s.Max())) +
+               ",\"meanUs\":" + Number(clock.Us(1) * s.Mean()) +
+               ",\"stdUs\":" + Number(clock.Us(1) * s.Std()) +
+               ",\"p01Us\":" + Number(w.histogram.PercentileUs(0.01)) +
+               ",\"p50Us\":" + Number(w.histogram.PercentileUs(0.50)) +
+               ",\"p99Us\":" + Number(w.histogram.PercentileUs(0.99));
+    }
+    return out + "}";
+}
+
+std::string Skew(const SkewStats& skew, const SampleClock& clock) {
+    const RunningStats& s = skew.widths.stats;
+    return "{\"maxUs\":" + Number(clock.Us(s.Max())) +
+           ",\"meanUs\":" + Number(clock.Us(1) * s.Mean()) +
+           ",\"over3Us\":" + std::to_string(skew.over3Count) +
+           ",\"over6Us\":" + std::to_string(skew.over6Count) + "}";
+}
+
+std::string Preamble(const TimingAnalyzer& t) {
+    std::string out = "{\"minBits\":" + std::to_string(t.PreambleBits().Min()) +
+                      ",\"maxBits\":" + std::to_string(t.PreambleBits().Max()) + ",\"counts\":{";
+    const char* separator = "";
+    for (std::size_t bits = 0; bits < TimingAnalyzer::PreambleLengths; ++bits) {
+        if (t.PreambleCounts()[bits] == 0) continue;
+        out += separator;
+        out += "\"" + std::to_string(bits) + "\":" + std::to_string(t.PreambleCounts()[bits]);
+        separator = ",";
+    }
+    return out + "}}";
+}
+
+std::string Compliance(const TimingAnalyzer& t) {
+    std::string out = "[";
+    const char* separator = "";
+    for (const RuleTally& tally : t.Compliance()) {
+        out += separator;
+        out += "{\"standard\":" + Quoted(tally.rule->standard) +
+               ",\"rule\":" + Quoted(tally.rule->text) +
+               ",\"checked\":" + std::to_string(tally.checked) +
+               ",\"outside\":" + std::to_string(tally.outside) + ",\"worst\":";
+        if (tally.checked == 0) {
+            out += "null";
+        } else if (tally.InSamples()) {
+            out += "{\"us\":" + Number(t.Clock().Us(tally.worstValue)) +
+                   ",\"sample\":" + std::to_string(tally.worstSample) + "}";
+        } else {
+            // A preamble's length is a count of bits, not a time.
+            out += "{\"bits\":" + std::to_string(tally.worstValue) +
+                   ",\"sample\":" + std::to_string(tally.worstSample) + "}";
+        }
+        out += "}";
+        separator = ",";
+    }
+    return out + "]";
+}
+
+std::string Glitches(const TimingAnalyzer& t) {
+    std::string out = "{\"count\":" + std::to_string(t.GlitchCount()) +
+                      ",\"maxUs\":" + Number(t.Clock().Us(t.WidestGlitch())) + ",\"first\":[";
+    const char* separator = "";
+    for (const Glitch& glitch : t.FirstGlitches()) {
+        out += separator;
+        out += "{\"sample\":" + std::to_string(glitch.sample) +
+               ",\"us\":" + Number(t.Clock().Us(glitch.width)) + "}";
+        separator = ",";
+    }
+    return out + "]}";
+}
+
+}  // namespace
+
+void WriteTimingJson(const TimingAnalyzer& t, const ReportContext& context, std::ostream& out) {
+    const SampleClock& clock = t.Clock();
+    const double seconds = clock.Seconds(t.TotalSamples());
+    out << "{\"timing\":{\"sampleRate\":" << clock.Rate()
+        << ",\"resolutionUs\":" << Number(clock.ResolutionUs())
+        << ",\"halfBits\":{\"one\":" << Stats(t.One(), clock)
+        << ",\"zero\":" << Stats(t.Zero(), clock)
+        << ",\"stretchedZero\":" << Stats(t.StretchedZero(), clock)
+        << ",\"inPackets\":" << t.HalfBitsInPackets() << "}"
+        << ",\"skew\":{\"one\":" << Skew(t.OneSkew(), clock)
+        << ",\"zero\":" << Skew(t.ZeroSkew(), clock) << "}"
+        << ",\"preamble\":" << Preamble(t) << ",\"packets\":{\"count\":" << t.Packets()
+        << ",\"perSecond\":" << Number(seconds > 0 ? t.Packets() / seconds : 0.0)
+        << ",\"sameAddressUnder5ms\":" << t.SameAddressUnder5ms() << "}"
+        << ",\"compliance\":" << Compliance(t) << ",\"cutouts\":{\"count\":" << t.Cutouts()
+        << ",\"startUs\":" << Stats(t.CutoutStart(), clock)
+        << ",\"lengthUs\":" << Stats(t.CutoutEnd(), clock) << "}"
+        << ",\"glitches\":" << Glitches(t) << ",\"leadInSamples\":" << t.LeadInSamples();
+    if (context.maxPulse) out << ",\"pulsesDropped\":" << context.pulsesDropped;
+    out << "}}\n";
+}
+
+}  // namespace timing
