@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "app/PluginHost.h"
 #include "app/Quantities.h"
 #include "app/SimulateCommand.h"
+#include "app/Suggestion.h"
 #include "app/TimingCommand.h"
 #include "app/UserError.h"
 #include "capture/QuotedText.h"
@@ -229,6 +231,71 @@ CLI::App* AddInfo(CLI::App& app, CommonOptions& common) {
     return command;
 }
 
+// ---------------------------------------------------------------- mistakes
+
+std::vector<std::string> CommandNames(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands({})) names.push_back(command->get_name());
+    return names;
+}
+
+std::string CommandList(const CLI::App& app) {
+    std::string list;
+    for (const std::string& name : CommandNames(app)) list += (list.empty() ? "" : ", ") + name;
+    return list;
+}
+
+// The first word names the command: a word that names none is refused with
+// the nearest command (CLI11 alone would only say a command is missing).
+void CheckCommandWord(const CLI::App& app, int argc, char** argv) {
+    const std::vector<std::string> names = CommandNames(app);
+    if (argc < 2) {
+        throw UserError("give a command: " + CommandList(app) + " (see 'railsnoop --help')");
+    }
+    const std::string word = argv[1];
+    if (word == "-h" || word == "--help" || word == "--version" ||
+        std::find(names.begin(), names.end(), word) != names.end()) {
+        return;
+    }
+    if (!word.empty() && word[0] == '-') {
+        throw UserError("unknown option " + capture::QuotedText(word) +
+                        "; options follow the command: " + CommandList(app) +
+                        " (see 'railsnoop --help')");
+    }
+    const std::string nearest = Nearest(word, names);
+    throw UserError("unknown command " + capture::QuotedText(word) +
+                    (nearest.empty() ? "" : "; did you mean '" + nearest + "'?") +
+                    " (the commands are " + CommandList(app) + "; see 'railsnoop --help')");
+}
+
+// An option the command does not have, named with the nearest it has.
+std::string UnknownArgument(const CLI::App& app, const CLI::ExtrasError& error) {
+    const CLI::App* command = &app;
+    for (const CLI::App* sub : app.get_subcommands({})) {
+        if (sub->parsed()) command = sub;
+    }
+    const std::vector<std::string> extras = command->remaining();
+    const std::string name =
+        command == &app ? std::string("railsnoop") : "railsnoop " + command->get_name();
+    if (extras.empty()) {
+        return std::string(error.what()) + " (see '" + name + " --help')";
+    }
+    const std::string& word = extras.front();
+    if (word.empty() || word[0] != '-') {
+        return "unexpected " + capture::QuotedText(word) + " after '" + name +
+               "': it takes one file at most (see '" + name + " --help')";
+    }
+    std::vector<std::string> options;
+    for (const CLI::Option* option : command->get_options()) {
+        for (const std::string& longName : option->get_lnames()) options.push_back("--" + longName);
+    }
+    const std::string spelled = word.substr(0, word.find('='));
+    const std::string nearest = Nearest(spelled, options);
+    return "unknown option " + capture::QuotedText(spelled) + " for '" + name + "'" +
+           (nearest.empty() ? "" : "; did you mean '" + nearest + "'?") + " (see '" + name +
+           " --help')";
+}
+
 int Fail(const std::string& message) {
     std::cout.flush();
     std::cerr << "railsnoop: " << capture::EscapedMessage(message) << "\n";
@@ -254,7 +321,10 @@ int RunCommandLine(int argc, char** argv) {
     CLI::App* simulateCommand = AddSimulate(app, simulate, common);
     AddInfo(app, common);
     try {
+        CheckCommandWord(app, argc, argv);
         app.parse(argc, argv);
+    } catch (const CLI::ExtrasError& error) {
+        return Fail(UnknownArgument(app, error));
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) {
             return app.exit(error);  // --help, --version

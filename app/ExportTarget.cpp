@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "app/UserError.h"
 
@@ -32,6 +34,45 @@ U64 LineCount(const std::string& path) {
     return lines;
 }
 
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The extensions of the plug-in's first export option, lower case, with their dot.
+std::vector<std::string> DeclaredExtensions(const hostside::AnalyzerSession& session) {
+    std::vector<std::string> extensions;
+    const std::vector<hostside::ExportOption> options = session.ExportOptions();
+    if (options.empty()) return extensions;
+    for (const hostside::ExportExtension& declared : options.front().extensions) {
+        std::string extension = Lower(declared.extension);
+        if (extension.rfind("*", 0) == 0) extension.erase(0, 1);
+        if (extension.rfind(".", 0) != 0) extension.insert(0, ".");
+        extensions.push_back(extension);
+    }
+    return extensions;
+}
+
+void CheckExtension(const hostside::AnalyzerSession& session, const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
+        return;  // a device or a pipe: the name says nothing of the format
+    }
+    const std::vector<std::string> declared = DeclaredExtensions(session);
+    const std::string extension = Lower(std::filesystem::path(path).extension().string());
+    if (declared.empty() ||
+        std::find(declared.begin(), declared.end(), extension) != declared.end()) {
+        return;
+    }
+    std::string list;
+    for (std::size_t i = 0; i < declared.size(); ++i) {
+        list += (i == 0 ? "" : i + 1 == declared.size() ? " or " : ", ") + declared[i];
+    }
+    throw UserError(path + ": cannot export: the plug-in exports to " + list + " files" +
+                    (extension.empty() ? std::string() : ", not " + extension) +
+                    "; name the file with one of those");
+}
+
 }  // namespace
 
 std::string ExportNameProblem(const std::string& path) {
@@ -44,10 +85,11 @@ std::string ExportNameProblem(const std::string& path) {
     return {};
 }
 
-void CheckExportPath(const std::string& path) {
+void CheckExportPath(const hostside::AnalyzerSession& session, const std::string& path) {
     if (const std::string problem = ExportNameProblem(path); !problem.empty()) {
         throw UserError("--export " + path + ": " + problem);
     }
+    CheckExtension(session, path);
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
         throw UserError(path + ": cannot export: it is a directory; give a file name");

@@ -12,9 +12,10 @@ namespace app {
 // all, or an option word the command line took for it.
 std::string ExportNameProblem(const std::string& path);
 
-// Throws UserError when the name is refused or the file cannot be created or
-// written.
-void CheckExportPath(const std::string& path);
+// Throws UserError when the name is refused, its extension is not one the
+// plug-in's export declares (a device or a pipe aside), or the file cannot be
+// created or written.
+void CheckExportPath(const hostside::AnalyzerSession& session, const std::string& path);
 
 // Runs the plug-in's export of the run's frames and confirms that the file
 // holds the header and a line for each of them; throws UserError otherwise.

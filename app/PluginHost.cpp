@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "app/UserError.h"
+#include "capture/QuotedText.h"
 #include "hostside/HostError.h"
 
 namespace app {
@@ -18,6 +21,40 @@ std::string DefaultPluginPath() {
     }
     return (self.parent_path() / "libRailsnoop.so").string();
 }
+
+namespace {
+
+std::vector<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// The plug-in takes settings text it cannot read without a word, keeping
+// what it had: text it took whole comes back the same when saved again, so
+// the first word that does not is where its reading failed.
+void CheckSettingsTaken(const std::string& given, const std::string& saved) {
+    const std::vector<std::string> asGiven = Words(given);
+    const std::vector<std::string> asSaved = Words(saved);
+    if (asGiven == asSaved) {
+        return;
+    }
+    std::size_t at = 0;
+    while (at < asGiven.size() && at < asSaved.size() && asGiven[at] == asSaved[at]) ++at;
+    const std::string reason =
+        at < asGiven.size()
+            ? "its word " + std::to_string(at + 1) + ", " + capture::QuotedText(asGiven[at]) +
+                  ", is not what the plug-in reads there" +
+                  (at < asSaved.size() ? " (" + capture::QuotedText(asSaved[at]) + ")" : "")
+            : "it ends after " + std::to_string(at) + (at == 1 ? " word" : " words") +
+                  ", before the plug-in's " + capture::QuotedText(asSaved[at]);
+    throw UserError("--settings " + capture::QuotedText(given) +
+                    ": the plug-in cannot load this text: " + reason +
+                    "; give the text 'railsnoop info' prints, changed only in its values");
+}
+
+}  // namespace
 
 PluginHost::PluginHost(const PluginChoice& choice) {
     const std::string path = choice.path.empty() ? DefaultPluginPath() : choice.path;
@@ -33,6 +70,7 @@ PluginHost::PluginHost(const PluginChoice& choice) {
 void PluginHost::Configure(const SettingsChoice& choice) {
     if (choice.settingsText) {
         session->LoadSettings(*choice.settingsText);
+        CheckSettingsTaken(*choice.settingsText, session->SaveSettings());
         return;
     }
     const auto controls = session->Controls();

@@ -93,7 +93,7 @@ TEST(ProgramBadInput, OneLineNamingTheFileAndExitStatus2) {
         {"simulated length with an unknown unit", none,
          {"simulate", "-o", dir / "sim.sr", "--duration", "5parsecs"}, "5parsecs", "unknown unit"},
         {"option the command does not have", none,
-         {"decode", "--bogus"}, "--bogus", "railsnoop --help"},
+         {"decode", "--bogus"}, "--bogus", "railsnoop decode --help"},
         {"plug-in that is not there", none,
          {"info", "--plugin", dir / "libNothing.so"}, "libNothing.so", "--plugin"},
     };

@@ -1,0 +1,67 @@
+// Mistakes a user makes, each refused in one line that names the word and
+// says what to do, with exit status 2 and nothing on standard output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/ProgramRun.h"
+
+TEST(ProgramMistakes, EachIsOneLineThatSaysWhatToDo) {
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;  // the whole line after "railsnoop: ", or a part of it
+    };
+    // clang-format off
+    const std::vector<Case> cases{
+        {"unknown command", {"decoder", "x"},
+         "unknown command 'decoder'; did you mean 'decode'?"},
+        {"unknown command far from any", {"frobnicate"}, "unknown command 'frobnicate' (the commands are decode"},
+        {"no command", {}, "give a command: decode"},
+        {"option before the command", {"--packets"}, "unknown option '--packets'; options follow the command"},
+        {"unknown option", {"decode", "--paket"},
+         "unknown option '--paket' for 'railsnoop decode'; did you mean '--packets'? (see 'railsnoop decode --help')"},
+        {"unknown option of simulate", {"simulate", "-o", "x.sr", "--duraton", "1s"},
+         "did you mean '--duration'?"},
+        {"a second file", {"decode", "a.sr", "b.sr"}, "unexpected 'b.sr' after 'railsnoop decode'"},
+        {"export to an extension the plug-in does not write", {"decode", "--export", dir / "frames.json"},
+         "cannot export: the plug-in exports to .txt or .csv files, not .json"},
+        {"settings text the plug-in cannot load", {"decode", "--settings", "garbage bool:1"},
+         "--settings 'garbage bool:1': the plug-in cannot load this text: its word 1, 'garbage', is "
+         "not what the plug-in reads there"},
+        {"settings text cut short", {"decode", "--settings", "channel:0:0:1"},
+         "it ends after 1 word, before the plug-in's 'bool:0'"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = RunProgram(c.args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.out, "");
+        const std::vector<std::string> lines = Lines(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_EQ(lines[0].rfind("railsnoop: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
+    }
+    // Settings text the plug-in itself saved is taken, and so is an export
+    // named in capitals.
+    const Outcome info = RunProgram({"info"});
+    const std::size_t at = info.out.find("Settings text:");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t open = info.out.find('"', at) + 1;
+    const std::string text = info.out.substr(open, info.out.find('"', open) - open);
+    EXPECT_EQ(
+        RunProgram({"decode", "--settings", text, "--quiet", "--export", dir / "F.CSV"}).status, 0);
+}
+
+TEST(ProgramMistakes, RawLengthNotAWholeNumberOfSamplesBlamesUnitsize) {
+    ScratchDir dir;
+    WriteFile(dir / "odd.raw", std::string(1001, '\x01'));
+    const Outcome run = RunProgram(
+        {"decode", dir / "odd.raw", "--samplerate", "1M", "--unitsize", "2", "--channel", "0"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("ends 1 bytes into a sample"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--unitsize is wrong"), std::string::npos) << run.err;
+}
