@@ -10,6 +10,10 @@
 namespace capture {
 namespace {
 
+// Bounds of a header's declarations, far beyond any real one.
+constexpr std::size_t MaxDeclarationWords = 64;
+constexpr std::size_t MaxTimescaleText = 64;
+
 struct TimeUnit {
     const char* name;
     unsigned power;  // 10^-power seconds
@@ -102,6 +106,11 @@ void VcdReader::ReadVariable() {
     while (!ended && input.NextToken(token)) {
         ended = token == "$end";
         if (!ended) fields.emplace_back(token);
+        // A declaration is a handful of words: one that runs on is not read into memory.
+        if (fields.size() > MaxDeclarationWords) {
+            Fail("$var has no $end within " + std::to_string(MaxDeclarationWords) +
+                 " words; the header is damaged");
+        }
     }
     if (!ended) Fail("$var has no $end; the file is cut short");
     if (fields.size() < 4) Fail("$var needs a type, a width, an identifier and a name");
@@ -125,6 +134,10 @@ void VcdReader::ReadTimescale() {
     while (!ended && input.NextToken(token)) {
         ended = token == "$end";
         if (!ended) text += token;
+        if (text.size() > MaxTimescaleText) {
+            Fail("$timescale has no $end within " + std::to_string(MaxTimescaleText) +
+                 " characters; the header is damaged");
+        }
     }
     if (!ended) Fail("$timescale has no $end; the file is cut short");
     timescaleText = text;

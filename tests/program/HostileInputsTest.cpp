@@ -213,6 +213,13 @@ const Hole Holes[] = {
          return Input{Vcd() + Endless, "capture.vcd"};
      },
      2, "a token longer than 1 MiB starts here ('xxxx", true},
+    {"a VCD declaration that never ends",
+     [] {
+         std::string vcd = "$timescale 1 us $end\n$var wire 1 ! DCC";
+         for (int i = 0; i < 200'000; ++i) vcd += " word";
+         return Input{vcd, "capture.vcd"};
+     },
+     2, "line 2: $var has no $end within 64 words"},
     {"a CSV line longer than 1 MiB after good data",
      [] {
          return Input{Csv() + Endless + "\n", "capture.csv", {"--samplerate", "1M"}};
