@@ -1,5 +1,6 @@
 #include "app/TableWriter.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "analyzer/AnalyzerHelpers.h"
@@ -12,6 +13,8 @@ namespace {
 
 // A row is cut where a 512-byte line buffer would cut it.
 constexpr std::size_t RowLimit = 511;
+// Rows held back at most while waiting for a packet's end.
+constexpr std::size_t WaitingLimit = 4096;
 
 }  // namespace
 
@@ -59,21 +62,21 @@ void TableWriter::WriteHeaderOnce() {
     }
 }
 
-void TableWriter::WriteFrame(const FrameView& frame) {
-    if (!style.frames) {
-        return;
-    }
+void TableWriter::WriteFrameRow(const FrameView& frame) {
     WriteHeaderOnce();
     char index[24];
     const auto digits = std::to_chars(index, index + sizeof index, frame.index);
+    std::string_view value = frame.value;
+    char count[24];
+    if (frame.frame.frameKind == FrameKind::Preamble) {
+        const auto end = std::to_chars(count, count + sizeof count, frame.frame.dataValue);
+        value = std::string_view(count, end.ptr - count);
+    }
     Row(std::string_view(index, digits.ptr - index), Time(frame.frame.startSample),
-        KindWord(frame.frame.frameKind), frame.value, TextOf(frame));
+        KindWord(frame.frame.frameKind), value, TextOf(frame));
 }
 
-void TableWriter::WriteMarker(const hostside::Marker& marker) {
-    if (!style.frames || !style.markers) {
-        return;
-    }
+void TableWriter::WriteMarkerRow(const hostside::Marker& marker) {
     WriteHeaderOnce();
     char type[24];
     const auto digits = std::to_chars(type, type + sizeof type, marker.type);
@@ -81,7 +84,51 @@ void TableWriter::WriteMarker(const hostside::Marker& marker) {
         MarkerName(marker.type));
 }
 
+void TableWriter::Release(U64 before) {
+    std::stable_sort(waiting.begin(), waiting.end(),
+                     [](const TimedRow& a, const TimedRow& b) { return a.sample < b.sample; });
+    std::size_t written = 0;
+    for (; written < waiting.size() && waiting[written].sample < before; ++written) {
+        const TimedRow& row = waiting[written];
+        if (row.isFrame) {
+            WriteFrameRow(row.frame);
+        } else {
+            WriteMarkerRow(row.marker);
+        }
+    }
+    waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(written));
+}
+
+void TableWriter::WriteFrame(const FrameView& frame) {
+    if (!style.frames) {
+        return;
+    }
+    if (!style.markers) {
+        WriteFrameRow(frame);  // frames alone come in time order
+        return;
+    }
+    // A preamble begins the next packet: what began before it is whole. A
+    // stream without preambles is written a few thousand rows at a time.
+    if (frame.frame.frameKind == FrameKind::Preamble) {
+        Release(frame.frame.startSample);
+    } else if (waiting.size() >= WaitingLimit) {
+        Release(~U64{0});
+    }
+    waiting.push_back({frame.frame.startSample, true, frame, {}});
+}
+
+void TableWriter::WriteMarker(const hostside::Marker& marker) {
+    if (!style.frames || !style.markers) {
+        return;
+    }
+    if (waiting.size() >= WaitingLimit) {
+        Release(~U64{0});
+    }
+    waiting.push_back({marker.sample, false, {}, marker});
+}
+
 void TableWriter::WriteSummary(const Summary& summary) {
+    Release(~U64{0});
     if (headerWritten) {
         buffer.Append('\n');
     }

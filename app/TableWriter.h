@@ -1,10 +1,14 @@
 // The default output: one row per frame (and per marker with --markers),
-// then the summary. --quiet keeps only the summary.
+// then the summary. --quiet keeps only the summary. Rows read in time order:
+// the plug-in places some markers after a frame that begins later, so with
+// markers shown a packet's rows wait for the next preamble and go out sorted
+// by sample. A preamble's value is its bit count, in decimal whatever the base.
 #pragma once
 
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/OutputBuffer.h"
 #include "app/ResultWriter.h"
@@ -27,7 +31,18 @@ public:
     void WriteSummary(const Summary& summary) override;
 
 private:
+    struct TimedRow {
+        U64 sample = 0;
+        bool isFrame = false;
+        FrameView frame;
+        hostside::Marker marker;
+    };
+
     void WriteHeaderOnce();
+    void WriteFrameRow(const FrameView& frame);
+    void WriteMarkerRow(const hostside::Marker& marker);
+    // Writes the waiting rows that begin before sample, in time order.
+    void Release(U64 before);
     void Row(std::string_view index, std::string_view start, std::string_view kind,
              std::string_view value, std::string_view text);
     std::string_view Time(U64 sample);
@@ -39,6 +54,7 @@ private:
     bool headerWritten = false;
     char timeText[128];
     std::string noted;
+    std::vector<TimedRow> waiting;
 };
 
 }  // namespace app
