@@ -1,0 +1,156 @@
+// The real 1 MHz captures kept to every 10th, 20th, 40th or 50th sample,
+// written as a session at 100, 50, 25 or 20 kHz and read back: the coarse
+// reader finds the same packets that the reference list of each capture
+// holds at 1 MHz.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "capture/CaptureReader.h"
+#include "capture/SrWriter.h"
+#include "coarse/CoarseReader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Reference {
+    U64 start = 0;  // where the packet start bit begins, at 1 MHz
+    std::vector<U8> bytes;
+    bool checksumOk = false;
+};
+
+// Numbers of "key": 123 or "key": [1, 2, 3] in one line of the reference list.
+std::vector<U64> NumbersOf(const std::string& line, const std::string& key) {
+    std::vector<U64> numbers;
+    std::size_t at = line.find("\"" + key + "\":");
+    if (at == std::string::npos) return numbers;
+    at += key.size() + 3;
+    const bool list = line.find('[', at) == line.find_first_not_of(' ', at);
+    const std::size_t end = list ? line.find(']', at) : line.find_first_of(",}", at);
+    std::size_t position = at;
+    while (position < end) {
+        position = line.find_first_of("0123456789", position);
+        if (position == std::string::npos || position >= end) break;
+        std::size_t used = 0;
+        numbers.push_back(std::stoull(line.substr(position), &used));
+        position += used;
+    }
+    return numbers;
+}
+
+std::vector<Reference> ReadReference(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<Reference> packets;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("\"bytes\"") == std::string::npos) continue;  // the capture's own line
+        Reference packet;
+        packet.start = NumbersOf(line, "start").at(0);
+        for (U64 byte : NumbersOf(line, "bytes")) packet.bytes.push_back(static_cast<U8>(byte));
+        packet.checksumOk = line.find("\"checksum_ok\": true") != std::string::npos;
+        packets.push_back(packet);
+    }
+    return packets;
+}
+
+struct Edges {
+    bool initialHigh = false;
+    U64 samples = 0;
+    std::vector<U64> at;
+};
+
+Edges ReadSession(const std::string& path, U32 rate) {
+    auto reader = capture::OpenCaptureReader(path, "sr", 1);
+    auto capture = reader->Open(0, rate);
+    reader->Stream();
+    Edges edges;
+    edges.initialHigh = capture->InitialLevel() == BitHigh;
+    edges.samples = capture->TotalSamples();
+    for (U64 i = 0; i < capture->EdgeCount(); ++i) edges.at.push_back(capture->Edge(i));
+    return edges;
+}
+
+// Sample k of the thinned capture is sample k * every of the original: the
+// level changes before it when an odd number of edges lie since the last one.
+void WriteThinned(const Edges& original, unsigned every, const std::string& path) {
+    capture::SrWriter writer(path, 1'000'000 / every, original.initialHigh ? BitHigh : BitLow,
+                             "data");
+    const U64 samples = (original.samples + every - 1) / every;
+    std::vector<U64> thinned;
+    for (U64 edge : original.at) {
+        const U64 at = (edge + every - 1) / every;
+        if (at >= samples) break;  // after the last sample kept
+        if (!thinned.empty() && thinned.back() == at) {
+            thinned.pop_back();  // a pulse between two samples is not seen
+        } else {
+            thinned.push_back(at);
+        }
+    }
+    writer.AddEdges(thinned.data(), thinned.size());
+    writer.Finish(samples);
+}
+
+struct Collected : coarse::PacketListener {
+    void Take(const packets::Packet& packet) override { packets.push_back(packet); }
+    std::vector<packets::Packet> packets;
+};
+
+class ThinnedCaptures : public ::testing::TestWithParam<std::tuple<std::string, unsigned>> {};
+
+INSTANTIATE_TEST_SUITE_P(Captures, ThinnedCaptures,
+                         ::testing::Combine(::testing::Values("decoder_2_light", "decoder_133"),
+                                            ::testing::Values(10u, 20u, 40u, 50u)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "_" +
+                                    std::to_string(1000 / std::get<1>(info.param)) + "kHz";
+                         });
+
+TEST_P(ThinnedCaptures, SamePacketsAsAt1MHz) {
+    const auto& [name, every] = GetParam();
+    const fs::path folder = SHARED_CAPTURES_DIR;
+    if (!fs::exists(folder / (name + ".sr"))) GTEST_SKIP() << folder << " holds no " << name;
+    const std::vector<Reference> expected = ReadReference(folder / (name + ".packets.jsonl"));
+    ASSERT_FALSE(expected.empty());
+
+    const U32 rate = 1'000'000 / every;
+    const std::string thinned =
+        (fs::path(::testing::TempDir()) /
+         (name + "-" + std::to_string(rate) + "-" + std::to_string(getpid()) + ".sr"))
+            .string();
+    WriteThinned(ReadSession((folder / (name + ".sr")).string(), 1'000'000), every, thinned);
+    const Edges edges = ReadSession(thinned, rate);
+    fs::remove(thinned);
+
+    Collected out;
+    coarse::CoarseReader reader(rate, edges.initialHigh, out);
+    reader.Edges(edges.at.data(), edges.at.size());
+    reader.Finish();
+
+    // Whole packets one for one; the capture may end inside one more.
+    std::vector<packets::Packet> whole;
+    for (const packets::Packet& packet : out.packets) {
+        if (!packet.broken) whole.push_back(packet);
+    }
+    EXPECT_LE(out.packets.size() - whole.size(), 1u);
+    if (out.packets.size() > whole.size()) {
+        EXPECT_TRUE(out.packets.back().broken);
+    }
+    ASSERT_EQ(whole.size(), expected.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        const packets::Packet& got = whole[i];
+        EXPECT_EQ(std::vector<U8>(got.Bytes().begin(), got.Bytes().end()), expected[i].bytes)
+            << "packet " << i;
+        EXPECT_EQ(got.checksum == packets::ChecksumVerdict::Ok, expected[i].checksumOk)
+            << "packet " << i;
+        // Where the start bit begins, to within the resolution.
+        EXPECT_NEAR(static_cast<double>(got.startBit * every),
+                    static_cast<double>(expected[i].start), 2.0 * every)
+            << "packet " << i;
+    }
+}
+
+}  // namespace
