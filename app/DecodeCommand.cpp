@@ -10,16 +10,20 @@
 
 #include "app/CaptureLength.h"
 #include "app/ChannelChoice.h"
+#include "app/CoarseDecode.h"
 #include "app/ExportTarget.h"
 #include "app/InterruptWatch.h"
 #include "app/JsonLinesWriter.h"
+#include "app/NoPacketNote.h"
 #include "app/PacketGate.h"
 #include "app/PacketWriter.h"
 #include "app/ProgressBar.h"
+#include "app/RateChoice.h"
 #include "app/ResultPump.h"
 #include "app/RunTap.h"
 #include "app/SourceFactory.h"
 #include "app/StandardOutput.h"
+#include "app/SourceReader.h"
 #include "app/TableWriter.h"
 #include "app/UserError.h"
 #include "capture/QuotedText.h"
@@ -39,54 +43,6 @@ std::unique_ptr<ResultWriter> MakeWriter(const DecodeOptions& options, std::ostr
     }
     return std::make_unique<TableWriter>(out, rate, TableStyle{!options.quiet, options.markers});
 }
-
-// The rate the user gave, else the one the capture states.
-U32 RunRate(const DecodeOptions& options, const capture::CaptureReader& source, U32 minimumHz) {
-    const U32 rate = options.sampleRateHz.value_or(source.SampleRate());
-    if (rate == 0) {
-        throw UserError(source.Name() +
-                        ": the capture has no sample rate; give one with "
-                        "--samplerate (e.g. --samplerate 1M)");
-    }
-    if (rate < minimumHz) {
-        throw UserError(source.Name() + ": sample rate " + std::to_string(rate) +
-                        " Hz is below the " + std::to_string(minimumHz) +
-                        " Hz the analyzer needs; capture at " + std::to_string(minimumHz) +
-                        " Hz or more");
-    }
-    return rate;
-}
-
-// Reads the source on a thread of its own; a failure marks the capture damaged
-// from where it stopped, so the run still ends and shows what came before.
-class SourceReader {
-public:
-    SourceReader(capture::CaptureReader& source, std::shared_ptr<hostside::Capture> capture)
-        : capture(capture), thread([this, &source] { Read(source); }) {}
-    ~SourceReader() { thread.join(); }
-
-    // Ends the reading early: the capture takes no more edges, so a reader
-    // stops at its next piece. False when it has not stopped within the time
-    // (it waits for input that does not come): then it cannot be joined.
-    bool StopWithin(std::chrono::milliseconds grace) {
-        capture->Fail("reading stopped by an interrupt");
-        return ended.get_future().wait_for(grace) == std::future_status::ready;
-    }
-
-private:
-    void Read(capture::CaptureReader& source) {
-        try {
-            source.Stream();
-        } catch (const std::exception& error) {
-            capture->Fail(error.what());  // the first reason given is the one kept
-        }
-        ended.set_value();
-    }
-
-    std::shared_ptr<hostside::Capture> capture;
-    std::promise<void> ended;
-    std::thread thread;
-};
 
 // Passes results on while the run goes; true when a signal stopped it first.
 // Output is passed on a batch at a time, so that a signal is seen soon even
@@ -110,15 +66,6 @@ bool RunToIdle(hostside::AnalyzerSession& session, const capture::CaptureReader&
             return InterruptWatch::Requested();
         }
     }
-}
-
-// The reader's reason names the file and the place; say what it means for the
-// results already shown.
-void ReportDamage(const std::string& name, const std::string& reason) {
-    const std::string where = reason.find(name) == std::string::npos ? name + ": " : "";
-    std::cerr << "railsnoop: " << capture::EscapedMessage(where + reason)
-              << " (the capture is damaged from there on: the results above are only those "
-                 "decoded before it)\n";
 }
 
 // What a run reads: which channel of the source, at which rate, into which
@@ -149,9 +96,9 @@ std::shared_ptr<hostside::Capture> AttachCapture(hostside::AnalyzerSession& sess
 RunPlan PrepareRun(PluginHost& host, const DecodeOptions& options, capture::CaptureReader& source) {
     hostside::AnalyzerSession& session = host.Session();
     RunPlan plan;
-    plan.rateHz = RunRate(options, source, session.MinimumSampleRateHz());
+    plan.rateHz = RunRate(options, source);
     if (!options.exportPath.empty()) {
-        CheckExportPath(session, options.exportPath);
+        CheckExportPath(options.exportPath);
     }
     plan.channel = options.channel.empty()
                        ? FindDccChannel(source, plan.rateHz, Reopener(options))
@@ -214,6 +161,11 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
     InterruptWatch interrupts;
     hostside::AnalyzerSession& session = host.Session();
     std::unique_ptr<capture::CaptureReader> source = OpenSource(options, session);
+    WarnOfRateOverride(options, *source, std::cerr);
+    const U32 minimumHz = session.MinimumSampleRateHz();
+    if (ReadsCoarse(RunRate(options, *source), minimumHz, source->Name())) {
+        return RunCoarseDecode(options, *source, RunRate(options, *source), minimumHz, out);
+    }
     const RunPlan plan = PrepareRun(host, options, *source);
     const std::shared_ptr<hostside::Capture>& capture = plan.capture;
     const std::shared_ptr<RunTap> tap =
@@ -240,6 +192,10 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
     Summary& totals = pump.Totals();
     FillTotals(totals, *capture, plan.rateHz, damaged);
     totals.interrupted = stop;
+    if (!stop && totals.Packets() == 0) {
+        totals.noPacketNote = NoPacketNote({totals.edges, source->ChannelNames(), plan.channel,
+                                            plan.rateHz, source->SampleRate()});
+    }
     if (tap && tap->Filter()) {
         const timing::GlitchFilter& filter = *tap->Filter();
         totals.dropped =

@@ -103,6 +103,13 @@ void JsonLinesWriter::WriteSummary(const Summary& summary) {
     if (!summary.damage.empty()) {
         out << ",\"damaged\":" << JsonString(summary.damage);
     }
+    if (summary.Coarse()) {
+        // Our own text, UTF-8 with no quote, backslash or control byte: as it is.
+        out << ",\"reader\":\"coarse\",\"notice\":\"" << summary.coarseNotice << "\"";
+    }
+    if (!summary.noPacketNote.empty()) {
+        out << ",\"note\":" << JsonString(summary.noPacketNote);
+    }
     if (summary.interrupted) {
         out << ",\"interrupted\":true,\"interruptedAt\":" << summary.interrupted->atSample;
     }

@@ -46,10 +46,17 @@ struct Summary {
         U64 widestSamples = 0;
     };
     std::optional<DroppedPulses> dropped;
+    // Below the plug-in's minimum rate: the line saying that the coarse
+    // reader read the packets (no frames, no markers); its whole packets.
+    std::string coarseNotice;
+    U64 coarsePackets = 0;
+    // Edges but no packet: what is likely wrong.
+    std::string noPacketNote;
 
+    bool Coarse() const { return !coarseNotice.empty(); }
     U64 Frames() const { return preambles + dataFrames + checksums + unknownFrames; }
     // Every checksum frame ends one packet.
-    U64 Packets() const { return checksums; }
+    U64 Packets() const { return Coarse() ? coarsePackets : checksums; }
 
     void Count(const Frame& frame);
     void Count(const hostside::Marker& marker) { ++markersByType[marker.type]; }

@@ -78,10 +78,7 @@ void PrintTally(const packets::PacketTally& tally, std::ostream& out) {
     out << "\n";
 }
 
-}  // namespace
-
-void PrintSummary(const Summary& summary, std::ostream& out) {
-    out << "packets:        " << summary.Packets() << "\n";
+void PrintFrameCounts(const Summary& summary, std::ostream& out) {
     out << "frames:         " << summary.Frames() << " (" << summary.preambles << " Preamble, "
         << summary.dataFrames << " Data, " << summary.checksums << " Checksum";
     if (summary.unknownFrames) {
@@ -90,6 +87,17 @@ void PrintSummary(const Summary& summary, std::ostream& out) {
     out << ")\n";
     out << "flagged frames: " << summary.flaggedFrames << "\n";
     PrintMarkers(summary, out);
+}
+
+}  // namespace
+
+void PrintSummary(const Summary& summary, std::ostream& out) {
+    out << "packets:        " << summary.Packets() << "\n";
+    if (summary.Coarse()) {
+        out << "reader:         " << summary.coarseNotice << "\n";
+    } else {
+        PrintFrameCounts(summary, out);
+    }
     out << "capture:        " << Seconds(summary.samples, summary.sampleRateHz) << ", "
         << summary.samples << " samples at " << capture::SigrokRateText(summary.sampleRateHz)
         << ", " << summary.edges << " edges\n";
@@ -108,6 +116,9 @@ void PrintSummary(const Summary& summary, std::ostream& out) {
     }
     if (!summary.damage.empty()) {
         out << "damaged:        " << capture::EscapedMessage(summary.damage) << "\n";
+    }
+    if (!summary.noPacketNote.empty()) {
+        out << "note:           " << capture::EscapedMessage(summary.noPacketNote) << "\n";
     }
     if (summary.tally) PrintTally(*summary.tally, out);
     if (summary.layout) packets::PrintLayout(*summary.layout, out);

@@ -1,0 +1,196 @@
+#include "app/CoarseDecode.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/CaptureLength.h"
+#include "app/ChannelChoice.h"
+#include "app/InterruptWatch.h"
+#include "app/JsonLinesWriter.h"
+#include "app/NoPacketNote.h"
+#include "app/PacketWriter.h"
+#include "app/ProgressBar.h"
+#include "app/RateChoice.h"
+#include "app/SourceFactory.h"
+#include "app/SourceReader.h"
+#include "app/UserError.h"
+#include "capture/SampleRateText.h"
+#include "coarse/CoarseReader.h"
+#include "hostside/EdgeTap.h"
+#include "packets/PacketFilter.h"
+#include "packets/PacketReader.h"
+
+namespace app {
+
+namespace {
+
+// Packets on their way from the reading thread to the one that writes them.
+class PacketQueue : public coarse::PacketListener {
+public:
+    void Take(const packets::Packet& packet) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        waiting.push_back(packet);
+        arrived.notify_one();
+    }
+
+    // Waits up to the time for packets, then moves out those that came.
+    void TakeAll(std::vector<packets::Packet>& into, std::chrono::milliseconds wait) {
+        into.clear();
+        std::unique_lock<std::mutex> lock(mutex);
+        arrived.wait_for(lock, wait, [this] { return !waiting.empty(); });
+        into.swap(waiting);
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<packets::Packet> waiting;
+};
+
+// Between the file's reader and the capture: every edge goes to the coarse
+// reader and none is stored, so memory stays flat however long the capture.
+// Called on the reading thread, except that an interrupt ends the capture
+// (and so calls Finish) from the other: hence the lock, taken once a batch.
+class CoarseTap : public hostside::EdgeTap {
+public:
+    CoarseTap(U32 rateHz, bool initialHigh, coarse::PacketListener& packets)
+        : reader(rateHz, initialHigh, packets) {}
+
+    hostside::EdgeBatch Pass(const U64* edges, U64 count) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!finished) {
+            reader.Edges(edges, count);
+            edgeCount += count;
+        }
+        return {nullptr, 0};
+    }
+    hostside::EdgeBatch Reach(U64) override { return {nullptr, 0}; }
+    hostside::EdgeBatch Finish(U64) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!finished) reader.Finish();
+        finished = true;
+        return {nullptr, 0};
+    }
+
+    U64 Edges() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return edgeCount;
+    }
+
+private:
+    std::mutex mutex;
+    coarse::CoarseReader reader;
+    U64 edgeCount = 0;
+    bool finished = false;
+};
+
+std::unique_ptr<ResultWriter> MakeWriter(const DecodeOptions& options, std::ostream& out,
+                                         U32 rateHz) {
+    if (options.json) return std::make_unique<JsonLinesWriter>(out);
+    return std::make_unique<PacketWriter>(out, rateHz, options.quiet);
+}
+
+void RefuseExport(const DecodeOptions& options, const std::string& name, U32 rateHz,
+                  U32 pluginMinimumHz) {
+    if (options.exportPath.empty()) return;
+    const std::string minimum = capture::SigrokRateText(pluginMinimumHz);
+    throw UserError(name + ": --export runs the plug-in's own export, and the plug-in reads " +
+                    "nothing at " + capture::SigrokRateText(rateHz) + " (it needs " + minimum +
+                    " or more); leave out --export (--packets or --json show the packets the "
+                    "coarse reader reads), or capture at " +
+                    minimum + " or more");
+}
+
+// Reads each packet for its meaning and writes those the filters let through.
+class PacketOutput {
+public:
+    PacketOutput(const DecodeOptions& options, ResultWriter& writer, U32 rateHz)
+        : reader(options.packetReading.reading, rateHz),
+          filter(options.packetReading.filter),
+          writer(writer) {}
+
+    void Write(const std::vector<packets::Packet>& batch) {
+        for (const packets::Packet& packet : batch) {
+            const packets::Reading reading = reader.Read(packet);
+            if (!packet.broken) ++whole;
+            if (filter.Accepts(reading)) writer.WritePacket(packet, reading);
+        }
+        if (!batch.empty()) writer.EndBatch();
+    }
+
+    packets::PacketReader reader;
+    packets::PacketFilter filter;
+    ResultWriter& writer;
+    U64 whole = 0;
+};
+
+}  // namespace
+
+int RunCoarseDecode(const DecodeOptions& options, capture::CaptureReader& source, U32 rateHz,
+                    U32 pluginMinimumHz, std::ostream& out) {
+    InterruptWatch interrupts;
+    const std::string notice = CoarseNotice(rateHz, pluginMinimumHz);
+    RefuseExport(options, source.Name(), rateHz, pluginMinimumHz);
+    const unsigned channel =
+        options.channel.empty()
+            ? FindDccChannel(source, rateHz, Reopener(options))
+            : ChooseChannel(source.ChannelNames(), options.channel, source.Name());
+    std::cerr << notice << "\n";
+
+    std::shared_ptr<hostside::Capture> capture = source.Open(channel, rateHz);
+    PacketQueue queue;
+    auto tap = std::make_shared<CoarseTap>(rateHz, capture->InitialLevel() == BitHigh, queue);
+    capture->SetEdgeTap(tap);
+    std::unique_ptr<ResultWriter> writer = MakeWriter(options, out, rateHz);
+    PacketOutput output(options, *writer, rateHz);
+
+    std::optional<Interruption> stop;
+    bool readerEnded = true;
+    std::vector<packets::Packet> batch;
+    {
+        SourceReader reading(source, capture);
+        ProgressBar progress(options.progress && options.quiet, "reading");
+        while (!capture->IsComplete()) {
+            queue.TakeAll(batch, std::chrono::milliseconds(20));
+            output.Write(batch);
+            progress.Update(capture->TotalSamples(), ExpectedLength(source, *capture), rateHz);
+            if (InterruptWatch::Requested()) {
+                stop = Interruption{capture->TotalSamples(), ExpectedLength(source, *capture)};
+                readerEnded = reading.StopWithin(std::chrono::milliseconds(500));
+                break;
+            }
+        }
+        if (!readerEnded) {
+            std::cerr << "railsnoop: the input does not end; leaving without it\n";
+            std::_Exit(InterruptedStatus);
+        }
+    }
+    queue.TakeAll(batch, std::chrono::milliseconds(0));
+    output.Write(batch);
+
+    const bool damaged = capture->IsDamaged() && !stop;
+    Summary totals;
+    totals.samples = capture->TotalSamples();
+    totals.edges = tap->Edges();
+    totals.sampleRateHz = rateHz;
+    totals.damage = damaged ? capture->DamageReason() : std::string();
+    totals.interrupted = stop;
+    totals.coarseNotice = notice;
+    totals.coarsePackets = output.whole;
+    totals.tally = &output.reader.Tally();
+    totals.layout = &output.reader.LayoutState();
+    if (totals.Packets() == 0 && !stop) {
+        totals.noPacketNote = NoPacketNote(
+            {totals.edges, source.ChannelNames(), channel, rateHz, source.SampleRate()});
+    }
+    writer->WriteSummary(totals);
+    if (damaged) ReportDamage(source.Name(), capture->DamageReason());
+    if (stop) return InterruptedStatus;
+    return damaged ? BadInputStatus : 0;
+}
+
+}  // namespace app

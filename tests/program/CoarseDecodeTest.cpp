@@ -1,0 +1,154 @@
+// railsnoop decode of captures below the plug-in's 1 MHz: the coarse reader's
+// packets in every output, the line that says so, what is refused and why,
+// and the notes for a rate that contradicts the file or a run without packets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "capture/SrWriter.h"
+#include "support/ProgramRun.h"
+#include "support/TrackTimes.h"
+
+namespace {
+
+const std::string Notice50k =
+    "50 kHz is below the plug-in's 1 MHz: packets read by the coarse reader (resolution 20 µs); "
+    "bit timing not judged";
+
+TrackTimes Traffic() {
+    TrackTimes signal;
+    signal.Packet(14, {0x03, 0x3F, 0x9D, 0xA1});     // loco 3, 128 steps forward
+    signal.Packet(14, {0x03, 0x90, 0x93});           // loco 3, F0 on
+    signal.Packet(14, {0x03, 0x90, 0x94});           // a bad checksum
+    signal.Packet(16, {0xFF, 0x00, 0xFF}).Ones(12);  // idle
+    return signal;
+}
+
+void WriteSession(const std::filesystem::path& path, const TrackTimes& signal, U32 rate) {
+    const std::vector<U64> edges = signal.Sampled(rate, Sampling::Late, 7);
+    capture::SrWriter writer(path.string(), rate, signal.InitialHigh() ? BitHigh : BitLow, "DCC");
+    writer.AddEdges(edges.data(), edges.size());
+    writer.Finish(edges.back() + 100);
+}
+
+std::size_t Count(const std::vector<std::string>& lines, const std::string& part) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(part) != std::string::npos;
+    });
+}
+
+class CoarseDecode : public ::testing::Test {
+protected:
+    void SetUp() override { WriteSession(session, Traffic(), 50'000); }
+    ScratchDir dir;
+    std::filesystem::path session = dir / "track-50k.sr";
+};
+
+TEST_F(CoarseDecode, PacketsAndTheNoticeInTableAndPacketLines) {
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{}, std::vector<std::string>{"--packets"}}) {
+        std::vector<std::string> args{"decode", session.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const Outcome run = RunProgram(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, Notice50k + "\n");
+        const std::vector<std::string> lines = Lines(run.out);
+        EXPECT_EQ(Count(lines, "03 3F 9D A1"), 1u) << run.out;
+        EXPECT_EQ(Count(lines, "03 90 93"), 1u) << run.out;
+        EXPECT_EQ(Count(lines, "FF 00 FF"), 1u) << run.out;
+        EXPECT_EQ(Count(lines, "03 90 94"), 1u) << run.out;
+        EXPECT_EQ(Count(lines, "packets:        4"), 1u) << run.out;
+        EXPECT_EQ(Count(lines, "reader:         " + Notice50k), 1u) << run.out;
+        EXPECT_EQ(Count(lines, "frames:"), 0u) << "no plug-in frames: " << run.out;
+        EXPECT_EQ(Count(lines, "markers:"), 0u) << run.out;
+    }
+}
+
+TEST_F(CoarseDecode, JsonHasPacketObjectsAndACoarseSummary) {
+    const Outcome run = RunProgram({"decode", session.string(), "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out;
+    EXPECT_NE(lines[0].find("\"bytes\":[3,63,157,161]"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[2].find("\"checksum\":\"bad\""), std::string::npos) << lines[2];
+    EXPECT_EQ(Count(lines, "{\"frame\""), 0u);
+    EXPECT_EQ(Count(lines, "{\"marker\""), 0u);
+    const std::string& summary = lines.back();
+    EXPECT_NE(summary.find("\"reader\":\"coarse\""), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\"notice\":\"" + Notice50k + "\""), std::string::npos) << summary;
+    EXPECT_EQ(Field(summary, "packets"), 4u);
+    EXPECT_EQ(Field(summary, "sampleRate"), 50'000u);
+}
+
+TEST_F(CoarseDecode, ExportIsRefusedWithTheReason) {
+    const Outcome run =
+        RunProgram({"decode", session.string(), "--export", (dir / "out.csv").string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("--export runs the plug-in's own export, and the plug-in reads "
+                           "nothing at 50 kHz (it needs 1 MHz or more)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
+}
+
+TEST_F(CoarseDecode, RawSamplesAtAGivenRate) {
+    const std::string raw = RawSamples(*[&] {
+        const std::vector<U64> edges = Traffic().Sampled(100'000, Sampling::Late, 3);
+        auto capture = std::make_shared<hostside::Capture>(100'000, BitHigh);
+        capture->AppendEdges(edges.data(), edges.size());
+        capture->ExtendTo(edges.back() + 50);
+        capture->Complete();
+        return capture;
+    }());
+    const Outcome run = RunProgram({"decode", "-", "--samplerate", "100k", "--packets"}, raw);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Count(Lines(run.err), "100 kHz is below the plug-in's 1 MHz"), 1u) << run.err;
+    EXPECT_EQ(Count(Lines(run.err), "warning"), 0u) << "raw samples state no rate";
+    EXPECT_EQ(Count(Lines(run.out), "packets:        4"), 1u) << run.out;
+}
+
+TEST_F(CoarseDecode, BelowTwentyKilohertzIsRefusedNamingTheRateNeeded) {
+    const std::filesystem::path slow = dir / "track-15k.sr";
+    TrackTimes signal = Traffic();
+    WriteSession(slow, signal, 15'000);
+    const Outcome run = RunProgram({"decode", slow.string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("15 kHz is too low to read DCC"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("capture at 20 kHz or more"), std::string::npos) << run.err;
+}
+
+TEST_F(CoarseDecode, RateThatContradictsTheFileWarnsNamingBoth) {
+    const Outcome run = RunProgram({"decode", session.string(), "--samplerate", "1M", "--quiet"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("states a sample rate of 50 kHz, but --samplerate 1 MHz is used"),
+              std::string::npos)
+        << run.err;
+    // Read at 1 MHz, the 50 kHz signal holds no packet: the summary says why.
+    EXPECT_NE(run.out.find("note:           "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("edges but no DCC packet: the file states 50 kHz but was read at 1 MHz"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(DecodeNoPacket, EdgesWithoutPacketsSayWhatIsLikelyWrong) {
+    ScratchDir dir;
+    // A square wave of 300 us halves on the first channel: edges, no DCC.
+    std::string raw;
+    for (int i = 0; i < 20000; ++i) raw += static_cast<char>((i / 300) % 2);
+    const Outcome run = RunProgram({"decode", "-", "--samplerate", "1M", "--json"}, raw);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string summary = Lines(run.out).back();
+    EXPECT_EQ(Field(summary, "packets"), 0u);
+    // Raw bytes hold eight channels: the others are named first.
+    EXPECT_NE(summary.find("\"note\":\"66 edges but no DCC packet: the signal may be on another "
+                           "channel (this capture also has D1, D2, D3, D4, D5, D6, D7; --channel "
+                           "picks one), the sample rate may be wrong (read at 1 MHz; --samplerate "
+                           "sets it), or the signal is not DCC\""),
+              std::string::npos)
+        << summary;
+}
+
+}  // namespace
