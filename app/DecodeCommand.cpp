@@ -98,7 +98,7 @@ RunPlan PrepareRun(PluginHost& host, const DecodeOptions& options, capture::Capt
     RunPlan plan;
     plan.rateHz = RunRate(options, source);
     if (!options.exportPath.empty()) {
-        CheckExportPath(options.exportPath);
+        CheckExportPath(session, options.exportPath);
     }
     plan.channel = options.channel.empty()
                        ? FindDccChannel(source, plan.rateHz, Reopener(options))
