@@ -58,7 +58,8 @@ constexpr const char* SimulateExamples = R"(
 Examples:
   railsnoop simulate -o dcc.sr                      1 s at 1 MHz as a sigrok session
   railsnoop simulate -o dcc.vcd --duration 100ms    100 ms as a Value Change Dump
-  railsnoop simulate -o long.sr --duration 10min --samplerate 2MHz)";
+  railsnoop simulate -o long.sr --duration 10min --samplerate 2MHz
+  railsnoop simulate -o loco3.sr --packets list.txt  a command station sending list.txt)";
 
 constexpr const char* InfoExamples = R"(
 Examples:
@@ -210,11 +211,18 @@ CLI::App* AddSimulate(CLI::App& app, SimulateOptions& simulate, CommonOptions& c
         ->add_option("-o,--output", simulate.output,
                      "Output file, FILE.sr, FILE.vcd or FILE.bin (raw, 1 byte a sample)")
         ->required();
+    CLI::Option* duration = command
+                                ->add_option("--duration", simulate.durationSeconds,
+                                             "Length, e.g. 100ms, 2s, 10min (default 1s)")
+                                ->transform(DurationText())
+                                ->type_name("TEXT");
+    // A list of packets sends what it lists, as long as that takes.
     command
-        ->add_option("--duration", simulate.durationSeconds,
-                     "Length, e.g. 100ms, 2s, 10min (default 1s)")
-        ->transform(DurationText())
-        ->type_name("TEXT");
+        ->add_option("--packets", simulate.packetList,
+                     "Send these packets instead: a text file (or -) of hex bytes a line, "
+                     "without the checksum, with optional 'repeat N' and 'preamble N'")
+        ->type_name("LIST")
+        ->excludes(duration);
     command->add_option("--samplerate", simulate.sampleRateHz, "Sample rate (default 1MHz)")
         ->transform(SampleRateText())
         ->type_name("TEXT");

@@ -44,6 +44,7 @@ struct TimingOptions {
 
 struct SimulateOptions {
     std::string output;
+    std::string packetList;  // --packets: a list of packets to send; "-": standard input
     double durationSeconds = 1.0;
     std::uint32_t sampleRateHz = 1000000;
 };

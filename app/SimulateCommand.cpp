@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/InterruptWatch.h"
+#include "app/PacketSimulation.h"
 #include "app/SimulatedSource.h"
 #include "app/TemporaryOutput.h"
 #include "app/UserError.h"
@@ -63,6 +64,9 @@ void CheckRate(const std::string& output, U32 rate, U32 minimum) {
 
 int RunSimulate(PluginHost& host, const SimulateOptions& options) {
     InterruptWatch interrupts;
+    if (!options.packetList.empty()) {
+        return RunSimulatePackets(options);
+    }
     const std::string extension = std::filesystem::path(options.output).extension().string();
     const bool raw = extension == ".bin" || extension == ".raw";
     if (extension != ".sr" && extension != ".vcd" && !raw) {

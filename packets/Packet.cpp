@@ -54,7 +54,8 @@ std::span<const std::uint8_t> Packet::Data() const {
 }
 
 bool Packet::WellFormed() const {
-    return !broken && checksum == ChecksumVerdict::Ok && byteCount <= MaxBytes;
+    return !broken && checksum == ChecksumVerdict::Ok && byteCount <= MaxBytes &&
+           preambleBits >= DecoderMinimumPreambleBits;
 }
 
 void Packet::AddByte(std::uint8_t byte) {

@@ -60,6 +60,9 @@ enum class ChecksumVerdict : std::uint8_t {
     Missing,  // the packet broke off before its last byte
 };
 
+// Fewer preamble bits than this and a decoder does not take the packet.
+inline constexpr std::uint32_t DecoderMinimumPreambleBits = 10;
+
 struct Packet {
     // Longer than any packet the standards define: what goes beyond is counted
     // in byteCount but not kept.
@@ -89,7 +92,8 @@ struct Packet {
     // The bytes that carry meaning: without the checksum byte of a whole packet.
     std::span<const std::uint8_t> Data() const;
     std::span<const Fault> Faults() const { return {faults.data(), faultCount}; }
-    // True when nothing is wrong: whole, checksum good, every byte kept.
+    // True when a decoder would act on it: whole, checksum good, every byte
+    // kept, and a preamble of at least DecoderMinimumPreambleBits.
     bool WellFormed() const;
 
     void AddByte(std::uint8_t byte);

@@ -57,7 +57,7 @@ ShortText FaultText(const Packet& packet) {
         text.Add("broken after ").Number(packet.byteCount);
         text.Add(packet.byteCount == 1 ? " byte" : " bytes");
     }
-    if (packet.preambleShort) {
+    if (packet.preambleShort || packet.preambleBits < DecoderMinimumPreambleBits) {
         Separate(text);
         text.Add("preamble ").Number(packet.preambleBits).Add(": too few");
     }

@@ -100,9 +100,8 @@ TEST(ServiceMode, ForcedOnOrOffWhateverCameBefore) {
     ReaderChoices never;
     never.serviceMode = ServiceModeChoice::Never;
     PacketReader off(never, 1'000'000);
-    EXPECT_EQ(
-        ReadAll(off, Spaced({"00 00", "78 03"})),
-        (std::vector<std::string>{"broadcast: decoder reset", "loco 120: factory test"}));
+    EXPECT_EQ(ReadAll(off, Spaced({"00 00", "78 03"})),
+              (std::vector<std::string>{"broadcast: decoder reset", "loco 120: factory test"}));
 }
 
 TEST(ServiceMode, APacketWithABadChecksumIsNoPacketToADecoder) {
@@ -212,6 +211,7 @@ TEST(PacketText, FaultsOncePerKindAndPlace) {
               "profile in preamble");
 
     Packet broken;
+    broken.preambleBits = 14;
     broken.broken = true;
     broken.AddByte(0x03);
     broken.AddByte(0x3F);
@@ -244,12 +244,13 @@ TEST(PacketJson, WholeAndBrokenPackets) {
         R"("text":"loco 2: F0 on, F1-F4 off","changes":true})");
 
     Packet broken;
+    broken.preambleBits = 14;
     broken.broken = true;
     broken.AddByte(0x03);
     json.clear();
     AppendPacketJson(json, broken, reader.Read(broken));
     EXPECT_EQ(json,
-              R"({"packet":0,"start":0,"end":0,"preamble":0,"bytes":[3],"broken":true,"faults":[],)"
+              R"({"packet":0,"start":0,"end":0,"preamble":14,"bytes":[3],"broken":true,"faults":[],)"
               R"("text":"broken after 1 byte"})");
 }
 

@@ -97,7 +97,7 @@ TEST(PacketAssembler, ShortPreambleIsAFaultOfThePreamble) {
     ASSERT_EQ(got.size(), 1U);
     EXPECT_EQ(got[0].preambleBits, 9U);
     EXPECT_TRUE(got[0].preambleShort);
-    EXPECT_TRUE(got[0].WellFormed());  // the bytes still read
+    EXPECT_FALSE(got[0].WellFormed());  // too short for a decoder to take
     EXPECT_EQ(FaultsOf(got[0]), (std::vector<FaultAt>{{FaultType::ShortPreamble, -1}}));
 }
 
