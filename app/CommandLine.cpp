@@ -17,6 +17,7 @@
 #include "app/Suggestion.h"
 #include "app/TimingCommand.h"
 #include "app/UserError.h"
+#include "app/ViewCommand.h"
 #include "capture/QuotedText.h"
 #include "hostside/HostError.h"
 
@@ -60,6 +61,12 @@ Examples:
   railsnoop simulate -o dcc.vcd --duration 100ms    100 ms as a Value Change Dump
   railsnoop simulate -o long.sr --duration 10min --samplerate 2MHz
   railsnoop simulate -o loco3.sr --packets list.txt  a command station sending list.txt)";
+
+constexpr const char* ViewExamples = R"(
+Examples:
+  railsnoop view                                  a page of 1 s of the simulated signal
+  railsnoop view capture.sr                       capture.html next to the capture
+  railsnoop view long.sr --from 61.5s --to 62s -o cut.html   half a second of a long capture)";
 
 constexpr const char* InfoExamples = R"(
 Examples:
@@ -230,6 +237,40 @@ CLI::App* AddSimulate(CLI::App& app, SimulateOptions& simulate, CommonOptions& c
     return command;
 }
 
+// ---------------------------------------------------------------- view
+
+CLI::App* AddView(CLI::App& app, ViewOptions& view, CommonOptions& common) {
+    CLI::App* command = app.add_subcommand(
+        "view", "Write a self-contained HTML page of a capture: trace, bubbles, markers, packets");
+    command->footer(ViewExamples);
+    DecodeOptions& decode = view.decode;
+    AddInputOptions(*command, decode);
+    CLI::Option* strict =
+        command->add_flag("--strict", decode.strict, "Display strict timing errors");
+    command
+        ->add_option("--base", decode.base,
+                     "Number base the page starts in: bin, dec, hex, ascii, asciihex")
+        ->transform(DisplayBaseText())
+        ->type_name("TEXT")
+        ->default_str("hex");
+    command
+        ->add_option("--settings", decode.settingsText,
+                     "The plug-in's settings text (as 'railsnoop info' prints it)")
+        ->type_name("TEXT")
+        ->excludes(strict);
+    command->add_option("-o,--output", view.output,
+                        "The page to write (default: the capture's name with .html)");
+    command->add_option("--from", view.fromSeconds, "Show the capture from this time on, e.g. 1.5s")
+        ->transform(DurationText())
+        ->type_name("TIME");
+    command->add_option("--to", view.toSeconds, "Show the capture up to this time, e.g. 2500ms")
+        ->transform(DurationText())
+        ->type_name("TIME");
+    AddPacketOptions(*command, decode.packetReading);
+    AddPluginOption(*command, common);
+    return command;
+}
+
 // ---------------------------------------------------------------- info
 
 CLI::App* AddInfo(CLI::App& app, CommonOptions& common) {
@@ -327,6 +368,8 @@ int RunCommandLine(int argc, char** argv) {
     CLI::App* decodeCommand = AddDecode(app, decode, common);
     CLI::App* timingCommand = AddTiming(app, timing, common);
     CLI::App* simulateCommand = AddSimulate(app, simulate, common);
+    ViewOptions view;
+    CLI::App* viewCommand = AddView(app, view, common);
     AddInfo(app, common);
     try {
         CheckCommandWord(app, argc, argv);
@@ -346,6 +389,7 @@ int RunCommandLine(int argc, char** argv) {
         if (decodeCommand->parsed()) return RunDecode(host, decode, std::cout);
         if (timingCommand->parsed()) return RunTiming(host, timing, std::cout);
         if (simulateCommand->parsed()) return RunSimulate(host, simulate);
+        if (viewCommand->parsed()) return RunView(host, view, std::cout);
         return RunInfo(host, std::cout);
     } catch (const UserError& error) {
         return Fail(error.what());

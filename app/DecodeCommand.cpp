@@ -22,8 +22,8 @@
 #include "app/ResultPump.h"
 #include "app/RunTap.h"
 #include "app/SourceFactory.h"
-#include "app/StandardOutput.h"
 #include "app/SourceReader.h"
+#include "app/StandardOutput.h"
 #include "app/TableWriter.h"
 #include "app/UserError.h"
 #include "capture/QuotedText.h"
@@ -79,11 +79,11 @@ struct RunPlan {
 // Opens the source's channel at the run's rate and attaches it to the session.
 std::shared_ptr<hostside::Capture> AttachCapture(hostside::AnalyzerSession& session,
                                                  capture::CaptureReader& source, unsigned channel,
-                                                 U32 rateHz) {
+                                                 U32 rateHz, bool keepEdges) {
     std::shared_ptr<hostside::Capture> capture = source.Open(channel, rateHz);
     // One run reads the capture once, start to end: let it free the edges it
     // has read, so a long capture costs memory for its results only.
-    capture->ReleaseEdgesOnceRead();
+    if (!keepEdges) capture->ReleaseEdgesOnceRead();
     session.SetSampleRate(rateHz);
     // Whatever channel the settings name, it is the one the plug-in reads.
     session.AttachCapture(session.Channels().at(0).channel, capture);
@@ -93,7 +93,8 @@ std::shared_ptr<hostside::Capture> AttachCapture(hostside::AnalyzerSession& sess
 // Chooses channel and rate and applies the settings; nothing runs yet. The
 // export path is checked before the capture opens, so a bad one costs no
 // reading.
-RunPlan PrepareRun(PluginHost& host, const DecodeOptions& options, capture::CaptureReader& source) {
+RunPlan PrepareRun(PluginHost& host, const DecodeOptions& options, capture::CaptureReader& source,
+                   bool keepEdges) {
     hostside::AnalyzerSession& session = host.Session();
     RunPlan plan;
     plan.rateHz = RunRate(options, source);
@@ -104,7 +105,7 @@ RunPlan PrepareRun(PluginHost& host, const DecodeOptions& options, capture::Capt
                        ? FindDccChannel(source, plan.rateHz, Reopener(options))
                        : ChooseChannel(source.ChannelNames(), options.channel, source.Name());
     host.Configure({options.settingsText, options.strict, plan.channel});
-    plan.capture = AttachCapture(session, source, plan.channel, plan.rateHz);
+    plan.capture = AttachCapture(session, source, plan.channel, plan.rateHz, keepEdges);
     return plan;
 }
 
@@ -163,11 +164,20 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
     std::unique_ptr<capture::CaptureReader> source = OpenSource(options, session);
     WarnOfRateOverride(options, *source, std::cerr);
     const U32 minimumHz = session.MinimumSampleRateHz();
+    const bool keepRun = extension && extension->KeepsRun();
     if (ReadsCoarse(RunRate(options, *source), minimumHz, source->Name())) {
+        if (keepRun) {
+            throw UserError(source->Name() +
+                            ": the view draws what the plug-in decodes, and it "
+                            "needs " +
+                            std::to_string(minimumHz) +
+                            " Hz or more; read this capture with 'railsnoop decode'");
+        }
         return RunCoarseDecode(options, *source, RunRate(options, *source), minimumHz, out);
     }
-    const RunPlan plan = PrepareRun(host, options, *source);
+    const RunPlan plan = PrepareRun(host, options, *source, keepRun);
     const std::shared_ptr<hostside::Capture>& capture = plan.capture;
+    if (extension) extension->Attached(capture);
     const std::shared_ptr<RunTap> tap =
         TapFor(options, extension ? extension->Timing(plan.rateHz) : nullptr, plan.rateHz);
     if (tap) capture->SetEdgeTap(tap);
@@ -180,7 +190,8 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
                       plan.rateHz);
     // Results written and not read again are freed as they go: a capture of
     // any length decodes in flat memory. An export reads the whole run after.
-    const Written written = options.exportPath.empty() ? Written::Released : Written::Kept;
+    const Written written =
+        options.exportPath.empty() && !keepRun ? Written::Released : Written::Kept;
     ResultPump pump(session, writer, options.base, written);
     SourceReader reader(*source, capture);
     const std::optional<Interruption> stop =
@@ -201,9 +212,10 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
         totals.dropped =
             Summary::DroppedPulses{filter.MaxPulse(), filter.Dropped(), filter.WidestDropped()};
     }
-    if (!extension) {
-        writer.WriteSummary(totals);
-    } else if (readerEnded) {
+    // The gate passes on the packet still open, as broken, then the summary
+    // (which an extension's writer takes no notice of).
+    writer.WriteSummary(totals);
+    if (extension && readerEnded) {
         // The measurement is the reader's until its thread has ended.
         extension->Report(totals);
     }

@@ -22,6 +22,11 @@ public:
     virtual std::unique_ptr<ResultWriter> Writer(U32 rateHz) = 0;
     // After the pass, the run's totals (with any pulses dropped).
     virtual void Report(const Summary& totals) = 0;
+    // True for one that shows the whole run after the pass (the view): the
+    // capture then keeps its edges and the session its results.
+    virtual bool KeepsRun() const { return false; }
+    // The capture the pass reads, once it is attached.
+    virtual void Attached(const std::shared_ptr<hostside::Capture>&) {}
 };
 
 int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,

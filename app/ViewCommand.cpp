@@ -1,0 +1,173 @@
+#include "app/ViewCommand.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <system_error>
+
+#include "app/DecodeCommand.h"
+#include "app/UserError.h"
+#include "app/ViewCollector.h"
+#include "timing/TimingAnalyzer.h"
+#include "timing/TimingPlot.h"
+#include "view/PageWriter.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The page is written beside its final name and renamed into place once
+// whole, so a failed run never leaves half a page under that name.
+class PageFile {
+public:
+    explicit PageFile(std::string path) : path(std::move(path)), partial(this->path + ".partial") {
+        out.open(partial, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            throw UserError(this->path + ": cannot write the page there (" +
+                            std::error_code(errno, std::generic_category()).message() +
+                            "); give another place with -o FILE.html");
+        }
+    }
+    ~PageFile() {
+        if (!done) {
+            out.close();
+            std::error_code ignored;
+            fs::remove(partial, ignored);
+        }
+    }
+    std::ostream& Stream() { return out; }
+    const std::string& Path() const { return path; }
+    void Commit() {
+        out.close();
+        std::error_code error;
+        if (!out.fail()) fs::rename(partial, path, error);
+        if (out.fail() || error) {
+            throw UserError(path + ": writing the page failed (" +
+                            (error ? error.message() : std::string("disk full?")) +
+                            "); free some space or give another place with -o FILE.html");
+        }
+        done = true;
+    }
+
+private:
+    std::string path;
+    std::string partial;
+    std::ofstream out;
+    bool done = false;
+};
+
+U64 SampleOf(double seconds, U32 rate) {
+    return static_cast<U64>(std::llround(seconds * static_cast<double>(rate)));
+}
+
+SampleWindow WindowOf(const ViewOptions& options, const hostside::Capture& capture, U32 rate,
+                      const std::string& name) {
+    const U64 total = capture.TotalSamples();
+    SampleWindow window{0, total};
+    if (options.fromSeconds) window.first = SampleOf(*options.fromSeconds, rate);
+    if (options.toSeconds) window.end = std::min(total, SampleOf(*options.toSeconds, rate));
+    const double length = static_cast<double>(total) / rate;
+    if (window.first >= total && total > 0) {
+        throw UserError(name + ": --from " + std::to_string(*options.fromSeconds) +
+                        " s is past the capture's end at " + std::to_string(length) +
+                        " s; give an earlier time");
+    }
+    if (window.end <= window.first && total > 0) {
+        throw UserError(
+            "--to must come after --from (and after the capture's start): the "
+            "window given holds no samples");
+    }
+    return window;
+}
+
+std::string Title(const ViewOptions& options, const std::string& sourceName) {
+    const std::string& input = options.decode.input;
+    if (input.empty() || input == "-") return sourceName;
+    return fs::path(input).filename().string();
+}
+
+// The view as an extension of one decoding pass: it keeps the capture's edges
+// and the plug-in's results, measures the timing in the same pass, and writes
+// the page in place of the summary.
+class ViewPass : public PassExtension {
+public:
+    ViewPass(PluginHost& host, const ViewOptions& options, PageFile& page, std::ostream& out)
+        : host(host), options(options), page(page), out(out) {}
+
+    bool KeepsRun() const override { return true; }
+    void Attached(const std::shared_ptr<hostside::Capture>& attached) override {
+        capture = attached;
+    }
+    timing::TimingAnalyzer* Timing(U32 rateHz) override {
+        timing = std::make_unique<timing::TimingAnalyzer>(rateHz);
+        return timing.get();
+    }
+    std::unique_ptr<ResultWriter> Writer(U32 rateHz) override {
+        rate = rateHz;
+        auto writer = std::make_unique<ViewCollector>(host.Session());
+        collector = writer.get();
+        return writer;
+    }
+    void Report(const Summary& totals) override {
+        if (totals.interrupted) {
+            std::cerr << "railsnoop: interrupted: no page written\n";
+            return;
+        }
+        const std::string name = options.decode.input.empty()  ? "simulated signal"
+                                 : options.decode.input == "-" ? "standard input"
+                                                               : options.decode.input;
+        view::ViewModel model =
+            collector->Finish(*capture, WindowOf(options, *capture, rate, name));
+        model.title = Title(options, name);
+        model.defaultBase = static_cast<std::uint32_t>(options.decode.base);
+        std::ostringstream plot;
+        timing::WriteTimingPlot(*timing, model.title, plot);
+        model.timingPicture = plot.str();
+        view::WritePage(model, page.Stream());
+        page.Commit();
+        out << "wrote " << page.Path() << " (" << fs::file_size(page.Path())
+            << " bytes: " << model.frames.size() << " frames, " << model.markers.size()
+            << " markers, " << model.packets.size() << " packets); open it in a browser\n";
+    }
+
+private:
+    PluginHost& host;
+    const ViewOptions& options;
+    PageFile& page;
+    std::ostream& out;
+    U32 rate = 0;
+    std::shared_ptr<hostside::Capture> capture;
+    std::unique_ptr<timing::TimingAnalyzer> timing;
+    ViewCollector* collector = nullptr;  // owned by the pass
+};
+
+}  // namespace
+
+std::string DefaultViewPath(const std::string& input) {
+    if (input.empty()) return "simulated-signal.html";
+    fs::path path(input);
+    path.replace_extension(".html");
+    return path.string();
+}
+
+int RunView(PluginHost& host, const ViewOptions& options, std::ostream& out) {
+    if (options.decode.input == "-" && options.output.empty()) {
+        throw UserError(
+            "standard input has no name to make the page's name from; give one with "
+            "-o FILE.html");
+    }
+    // A place that cannot be written fails before the decoding.
+    PageFile page(options.output.empty() ? DefaultViewPath(options.decode.input) : options.output);
+    ViewPass pass(host, options, page, out);
+    return RunDecode(host, options.decode, out, &pass);
+}
+
+}  // namespace app

@@ -1,0 +1,333 @@
+// Pages written by `railsnoop view`, loaded in headless Chromium: what they
+// hold against the decode of the same capture, zoom, pan, the cursor readout,
+// the packet table, and that nothing on a page asks the network for anything.
+//
+// Run by CTest with RAILSNOOP_PROGRAM, SHARED_CAPTURES_DIR and
+// RAILSNOOP_SCREENSHOTS set; exits 77 (skipped) with the reason when there is
+// no Chromium to run.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { HeadlessBrowser, findChromium } from './HeadlessBrowser.mjs';
+
+const chromium = findChromium();
+if (!chromium) {
+  console.log('SKIPPED: no chromium on PATH and RAILSNOOP_CHROMIUM not set; ' +
+              'scripts/setup installs it (apt-get install chromium) where it runs as root');
+  process.exit(77);
+}
+
+const program = process.env.RAILSNOOP_PROGRAM;
+const captures = process.env.SHARED_CAPTURES_DIR || '';
+const screenshots = process.env.RAILSNOOP_SCREENSHOTS;
+const scratch = mkdtempSync(join(tmpdir(), 'railsnoop-view-'));
+const Width = 1400;
+const Height = 900;
+
+function run(args) {
+  return execFileSync(program, args, { encoding: 'utf8', maxBuffer: 1 << 30, timeout: 120000 });
+}
+
+// What `railsnoop decode --json` says of the same input.
+function decode(input) {
+  const frames = [];
+  const markers = [];
+  let summary = null;
+  for (const line of run(['decode', ...input, '--json']).split('\n')) {
+    if (!line) continue;
+    const item = JSON.parse(line);
+    if (item.frame !== undefined) frames.push(item);
+    else if (item.marker !== undefined) markers.push(item);
+    else if (item.summary) summary = item.summary;
+  }
+  // One line a packet, broken ones too, then a blank line and the summary.
+  const listed = run(['decode', ...input, '--packets']).split('\n\n')[0];
+  const packets = listed.split('\n').filter((line) => line.trim() !== '');
+  return { frames, markers, summary, packets };
+}
+
+function makePage(name, input) {
+  const page = join(scratch, name + '.html');
+  run(['view', ...input, '-o', page, '--no-progress']);
+  return page;
+}
+
+// A CSV capture of known half-bits: one packet (preamble of 14, bytes 0x37
+// 0x74 0x43), one zero half-bit of it stretched to 120 µs.
+function knownCsv() {
+  const halves = [];
+  const bit = (one) => halves.push(one ? 58 : 100, one ? 58 : 100);
+  for (let i = 0; i < 14; i++) bit(true);
+  const bytes = [0x37, 0x74, 0x43];
+  for (const byte of bytes) {
+    bit(false);
+    for (let b = 7; b >= 0; b--) bit(((byte >> b) & 1) === 1);
+  }
+  bit(true);
+  for (let i = 0; i < 14; i++) bit(true);
+  halves[14 * 2] = 120;  // the first half of the packet start bit
+  let time = 0;
+  let level = 1;
+  const lines = ['Time [s],DCC', '0,1'];
+  for (const half of halves) {
+    time += half;
+    level ^= 1;
+    lines.push((time / 1e6).toFixed(6) + ',' + level);
+  }
+  const path = join(scratch, 'known.csv');
+  writeFileSync(path, lines.join('\n') + '\n');
+  return { path, stretchedStartUs: 14 * 2 * 58, stretchedUs: 120 };
+}
+
+let browser;
+const requested = [];
+
+before(async () => {
+  browser = await HeadlessBrowser.launch(chromium);
+  await browser.setViewport(Width, Height);
+});
+
+after(async () => {
+  await browser.close();
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+async function load(page) {
+  const url = 'file://' + page;
+  await browser.open(url);
+  await browser.waitFor('document.body && (document.body.dataset.ready === "1" || ' +
+                        'document.body.dataset.errors !== "0")');
+  await browser.settled();
+  requested.push({ url, requests: [...browser.requests] });
+  return url;
+}
+
+async function state() {
+  const data = await browser.evaluate('JSON.stringify({...document.body.dataset})');
+  const parsed = JSON.parse(data);
+  for (const key of ['frames', 'markers', 'packets', 'drawn', 'errors', 'edges', 'shown']) {
+    if (parsed[key] !== undefined) parsed[key] = Number(parsed[key]);
+  }
+  parsed.viewStart = Number(parsed.viewStart);
+  parsed.viewEnd = Number(parsed.viewEnd);
+  return parsed;
+}
+
+async function rectOf(selector) {
+  return browser.evaluate(`(() => { const r = document.querySelector(${JSON.stringify(selector)})
+    .getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; })()`);
+}
+
+// Frames of the decode that overlap [start, end): the ones the view draws.
+function framesIn(frames, start, end) {
+  return frames.filter((f) => f.end > start && f.start < end).length;
+}
+
+async function snap(name) {
+  if (!screenshots) return;
+  mkdirSync(screenshots, { recursive: true });
+  writeFileSync(join(screenshots, name + '.png'), await browser.screenshot());
+}
+
+function assertHolds(page, decoded) {
+  assert.equal(page.errors, 0, 'script errors on the page');
+  assert.equal(page.frames, decoded.frames.length);
+  assert.equal(page.markers, decoded.markers.length);
+  assert.equal(page.packets, decoded.packets.length);
+  assert.equal(page.edges, decoded.summary.edges);
+  assert.equal(page.drawn, decoded.frames.length, 'the whole capture is in the first view');
+}
+
+describe('pages of real captures', () => {
+  for (const name of ['decoder_2_light', 'decoder_133']) {
+    const capture = join(captures, name + '.sr');
+    test(name + ': the page holds what the decode found', { skip: existsSync(capture) ? false :
+      'no ' + capture + ' (the shared captures are not beside this checkout)' }, async () => {
+      const decoded = decode([capture]);
+      await load(makePage(name, [capture]));
+      assertHolds(await state(), decoded);
+      await snap(name + '-whole');
+    });
+  }
+
+  const capture = join(captures, 'decoder_2_light.sr');
+  test('zoom to one packet and one half-bit, by wheel, keys and buttons', {
+    skip: existsSync(capture) ? false : 'no shared captures' }, async () => {
+    const decoded = decode([capture]);
+    await load(makePage('decoder_2_light', [capture]));
+    const canvas = await rectOf('#trace');
+    const whole = await state();
+
+    // The wheel zooms around the pointer.
+    await browser.wheel(canvas.x + canvas.width / 2, canvas.y + 80, -2000);
+    await browser.settled();
+    const wheeled = await state();
+    assert.ok(wheeled.viewEnd - wheeled.viewStart < (whole.viewEnd - whole.viewStart) / 10);
+    assert.equal(wheeled.drawn, framesIn(decoded.frames, wheeled.viewStart, wheeled.viewEnd));
+    assert.ok(wheeled.drawn < whole.drawn);
+
+    // '+' halves the span shown, '-' doubles it, an arrow moves it on.
+    await browser.evaluate('document.getElementById("trace").focus()');
+    await browser.key('+');
+    await browser.settled();
+    const plus = await state();
+    assert.ok(Math.abs((plus.viewEnd - plus.viewStart) * 2 - (wheeled.viewEnd - wheeled.viewStart)) < 1);
+    await browser.key('-');
+    await browser.key('ArrowRight');
+    await browser.settled();
+    const moved = await state();
+    assert.ok(Math.abs((moved.viewEnd - moved.viewStart) - (wheeled.viewEnd - wheeled.viewStart)) < 1);
+    assert.ok(moved.viewStart > wheeled.viewStart);
+    assert.equal(moved.drawn, framesIn(decoded.frames, moved.viewStart, moved.viewEnd));
+
+    // Dragging to the left shows later samples.
+    await browser.drag(canvas.x + 900, canvas.x + 500, canvas.y + 80);
+    await browser.settled();
+    const dragged = await state();
+    assert.ok(dragged.viewStart > moved.viewStart);
+
+    // One packet: its preamble to its checksum fills most of the view.
+    const preamble = decoded.frames.findIndex((f) => f.kind === 'Preamble' && f.start > 1000000);
+    const checksum = decoded.frames[preamble + 3];
+    assert.equal(checksum.kind, 'Checksum');
+    await browser.evaluate(`document.querySelector('#filter-text').focus()`);
+    const packetSpan = checksum.end - decoded.frames[preamble].start;
+    await zoomTo(decoded.frames[preamble].start - packetSpan * 0.05, checksum.end + packetSpan * 0.05);
+    const packet = await state();
+    assert.equal(packet.drawn, framesIn(decoded.frames, packet.viewStart, packet.viewEnd));
+    assert.ok(packet.drawn >= 4 && packet.drawn <= 6, 'one packet and a bit of its neighbours');
+    await snap('decoder_2_light-packet');
+
+    // One half-bit: the start bit's first half.
+    const data = decoded.frames[preamble + 1];
+    await zoomTo(decoded.frames[preamble].end - 20, decoded.frames[preamble].end + 130);
+    const half = await state();
+    assert.ok(half.viewEnd - half.viewStart < 200);
+    assert.ok(half.drawn <= 2);
+    assert.ok(data.start > half.viewStart - 400);
+    await snap('decoder_2_light-half-bit');
+
+    // The button brings the whole capture back.
+    const fit = await rectOf('#zoom-fit');
+    await browser.click(fit.x + fit.width / 2, fit.y + fit.height / 2);
+    await browser.settled();
+    const back = await state();
+    assert.equal(back.viewStart, whole.viewStart);
+    assert.equal(back.viewEnd, whole.viewEnd);
+    assert.equal(back.drawn, decoded.frames.length);
+  });
+});
+
+// Zooms with the wheel and pans by dragging until [start, end) fills the view
+// (as a user would, a few turns of the wheel and a drag).
+async function zoomTo(start, end) {
+  const canvas = await rectOf('#trace');
+  for (let attempt = 0; attempt < 40; attempt++) {
+    const now = await state();
+    const span = now.viewEnd - now.viewStart;
+    const wanted = end - start;
+    const centre = (start + end) / 2;
+    const x = (centre - now.viewStart) / span * canvas.width;
+    if (x < 20 || x > canvas.width - 20) {
+      // Bring the centre into the middle by dragging.
+      const pixels = (centre - (now.viewStart + span / 2)) / span * canvas.width;
+      const step = Math.max(-600, Math.min(600, pixels));
+      await browser.drag(canvas.x + 700, canvas.x + 700 - step, canvas.y + 80);
+    } else if (span > wanted * 1.3) {
+      const factor = Math.min(span / wanted, 30);
+      await browser.wheel(canvas.x + x, canvas.y + 80, -Math.log(factor) / Math.log(1.0015));
+    } else {
+      const pixels = (centre - (now.viewStart + span / 2)) / span * canvas.width;
+      if (Math.abs(pixels) > 2) await browser.drag(canvas.x + 700, canvas.x + 700 - pixels, canvas.y + 80);
+      await browser.settled();
+      return;
+    }
+    await browser.settled();
+  }
+  throw new Error('could not zoom to ' + start + '..' + end);
+}
+
+describe('the simulated signal', () => {
+  test('the page holds what the decode found; flagged packets filter by text', async () => {
+    const decoded = decode([]);
+    await load(makePage('simulated', []));
+    const page = await state();
+    assertHolds(page, decoded);
+    assert.equal(page.shown, decoded.packets.length);
+    const bad = decoded.frames.filter((f) => f.kind === 'Checksum' && (f.flags & 128)).length;
+    assert.ok(bad > 0, 'the simulated signal has a wrong checksum on purpose');
+    await browser.evaluate(`document.querySelector('#filter-text').focus()`);
+    await browser.type('checksum bad');
+    await browser.settled();
+    assert.equal((await state()).shown, decoded.packets.filter((line) => /checksum BAD/.test(line)).length);
+    assert.equal((await state()).shown, bad);
+  });
+
+  test('a click on a table row brings the trace to that packet', async () => {
+    const decoded = decode([]);
+    await load(makePage('simulated', []));
+    const checksums = decoded.frames.filter((f) => f.kind === 'Checksum');
+    const row = await rectOf('#table .row[data-packet="5"]');
+    await browser.click(row.x + 40, row.y + row.height / 2);
+    await browser.settled();
+    const page = await state();
+    assert.equal(page.picked, '5');
+    const end = checksums[5].end;
+    const start = checksums[4].end;  // the packet begins after the one before it
+    assert.ok(page.viewStart < end && page.viewEnd > end, 'the packet end is in view');
+    assert.ok(page.viewStart > start - (end - start), 'the view is about the packet, not the capture');
+    assert.equal(page.drawn, framesIn(decoded.frames, page.viewStart, page.viewEnd));
+    assert.equal(await browser.evaluate(`document.querySelectorAll('#table .row.picked').length`), 1);
+  });
+});
+
+describe('a capture of known half-bits', () => {
+  test('the cursor reads the time, the half-bit width and the frame, in the base chosen', async () => {
+    const known = knownCsv();
+    await load(makePage('known', [known.path, '--samplerate', '1M']));
+    const whole = await state();
+    assert.equal(whole.frames, 4);
+    assert.equal(whole.packets, 1);
+    const canvas = await rectOf('#trace');
+    const middle = known.stretchedStartUs + known.stretchedUs / 2;  // 1 sample a µs
+    const x = canvas.x + (middle - whole.viewStart) / (whole.viewEnd - whole.viewStart) * canvas.width;
+    await browser.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y: canvas.y + 80 });
+    const readout = await browser.evaluate(`document.getElementById('readout').textContent`);
+    assert.match(readout, /half-bit 120 µs/);
+    assert.match(readout, /t = 0\.00168\d s/);
+
+    // Over the first data byte: its bubble in hex, then in decimal.
+    const firstByteUs = 14 * 2 * 58 + 120 + 100 + 4 * 58 + 4 * 100;
+    const overByte = canvas.x + (firstByteUs - whole.viewStart) / (whole.viewEnd - whole.viewStart) * canvas.width;
+    await browser.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: overByte, y: canvas.y + 80 });
+    assert.match(await browser.evaluate(`document.getElementById('readout').textContent`), /frame 1: 0x37/);
+    await browser.evaluate(`(() => { const s = document.getElementById('base'); s.value = '1';
+                             s.dispatchEvent(new Event('change')); })()`);
+    await browser.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: overByte + 1, y: canvas.y + 80 });
+    assert.match(await browser.evaluate(`document.getElementById('readout').textContent`), /frame 1: 55\b/);
+  });
+});
+
+describe('offline', () => {
+  test('no page asks the network for anything, and none names a place to fetch from', async () => {
+    // Every page loaded above, and one more from the simulated signal.
+    await load(makePage('offline', ['--duration', '200ms']));
+    for (const { url, requests } of requested) {
+      assert.deepEqual(requests, [url], 'requests made by ' + url);
+    }
+    const html = readFileSync(join(scratch, 'offline.html'), 'latin1');
+    const scripts = [...html.matchAll(/<script[^>]*>([\s\S]*?)<\/script>/g)].map((m) => m[1]);
+    const markup = html.replace(/<script[^>]*>[\s\S]*?<\/script>/g, '<script></script>');
+    assert.equal(scripts.length, 3, 'the header, the data and the script, inline');
+    assert.doesNotMatch(markup, /\s(src|href|action|srcset|poster)\s*=/i);
+    // An SVG's namespace name is a name, not a place the page fetches from.
+    const names = markup.replace(/\sxmlns(:\w+)?="[^"]*"/g, '');
+    assert.doesNotMatch(names, /https?:|\/\/[a-z]/i);
+    assert.doesNotMatch(scripts[2], /\bfetch\(|XMLHttpRequest|WebSocket|EventSource|sendBeacon|import\(|https?:/);
+    assert.match(markup, /Content-Security-Policy" content="default-src 'none'/);
+  });
+});

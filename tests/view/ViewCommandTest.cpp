@@ -1,0 +1,91 @@
+// `railsnoop view` as a user runs it: where the page goes, the window cut out
+// with --from/--to, and a clear error for every mistake, with no page left.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/ProgramRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A header number of the page: "key":N.
+unsigned long long HeaderNumber(const std::string& page, const std::string& key) {
+    const auto at = page.find("\"" + key + "\":");
+    EXPECT_NE(at, std::string::npos) << key;
+    return at == std::string::npos ? 0 : std::stoull(page.substr(at + key.size() + 3));
+}
+
+class ViewCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        capture = scratch / "dcc.sr";
+        const Outcome made =
+            RunProgram({"simulate", "-o", capture.string(), "--duration", "100ms"});
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
+    ScratchDir scratch;
+    fs::path capture;
+};
+
+TEST_F(ViewCommand, WritesThePageNextToTheCaptureByDefault) {
+    const Outcome run = RunProgram({"view", capture.string(), "--no-progress"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path page = scratch / "dcc.html";
+    ASSERT_TRUE(fs::exists(page));
+    EXPECT_FALSE(fs::exists(scratch / "dcc.html.partial"));
+    EXPECT_NE(run.out.find("wrote " + page.string()), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+
+    const Outcome decoded = RunProgram({"decode", capture.string(), "--json"});
+    const std::string html = ReadFile(page);
+    EXPECT_EQ(HeaderNumber(html, "frames"), JsonFrames(decoded.out).size());
+    EXPECT_EQ(HeaderNumber(html, "markers"), JsonMarkers(decoded.out).size());
+    EXPECT_EQ(HeaderNumber(html, "end"), 100000u);
+}
+
+TEST_F(ViewCommand, FromAndToCutAWindowKeepingWhatOverlapsIt) {
+    const fs::path page = scratch / "window.html";
+    const Outcome run = RunProgram({"view", capture.string(), "--from", "20ms", "--to", "60ms",
+                                    "-o", page.string(), "--no-progress"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string html = ReadFile(page);
+    EXPECT_EQ(HeaderNumber(html, "first"), 20000u);
+    EXPECT_EQ(HeaderNumber(html, "end"), 60000u);
+    std::size_t overlapping = 0;
+    const std::vector<FrameView> frames =
+        JsonFrames(RunProgram({"decode", capture.string(), "--json"}).out);
+    for (const FrameView& frame : frames) overlapping += frame.end > 20000 && frame.start < 60000;
+    EXPECT_EQ(HeaderNumber(html, "frames"), overlapping);
+    EXPECT_LT(overlapping, frames.size());
+}
+
+TEST_F(ViewCommand, MistakesEndInOneLineAndStatus2WithNoPage) {
+    const fs::path page = scratch / "out.html";
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"-o", "/nonexistent-folder/x.html"}, "cannot write the page there"},
+        {{"--from", "5s", "-o", page.string()}, "is past the capture's end"},
+        {{"--from", "50ms", "--to", "20ms", "-o", page.string()}, "--to must come after --from"},
+        {{"--from", "soon", "-o", page.string()}, "duration 'soon' is not a number"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"view", capture.string(), "--no-progress"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome run = RunProgram(args);
+        EXPECT_EQ(run.status, 2) << c.says;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_FALSE(fs::exists(page)) << c.says;
+        EXPECT_FALSE(fs::exists(page.string() + ".partial")) << c.says;
+    }
+    const Outcome piped = RunProgram({"view", "-", "--samplerate", "1M"}, "\x01\x00");
+    EXPECT_EQ(piped.status, 2);
+    EXPECT_NE(piped.err.find("give one with -o FILE.html"), std::string::npos) << piped.err;
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// The data part of a page: the view model as a few streams of numbers and
+// texts, gzipped and in base64, with a header of plain numbers that tells the
+// page's script how to read them.
+#pragma once
+
+#include <string>
+
+#include "view/ViewModel.h"
+
+namespace view {
+
+struct PageData {
+    std::string header;  // a JSON object of numbers only
+    std::string blob;    // base64 of the gzipped streams
+};
+
+PageData EncodePageData(const ViewModel& model);
+
+}  // namespace view

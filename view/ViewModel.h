@@ -1,0 +1,77 @@
+// Everything a view page shows of one run, in plain numbers and texts: the
+// trace's edges, the plug-in's frames with their strings in every number
+// base, its markers, and the packets the program made of them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace view {
+
+// The number bases a page can switch between, in the plug-in's order.
+inline constexpr std::size_t BaseCount = 5;
+inline constexpr std::array<const char*, BaseCount> BaseNames = {"bin", "dec", "hex", "ascii",
+                                                                 "asciihex"};
+
+// The texts of one base: the bubble strings as the plug-in gives them, and the
+// table text of the value.
+struct FrameTexts {
+    std::vector<std::string> bubbles;
+    std::string value;
+};
+
+// Frames with the same kind, flags and value have the same strings: the page
+// stores them once, as a frame type.
+struct FrameType {
+    std::uint64_t kind = 0;
+    bool flagged = false;
+    std::string kindWord;
+    std::array<FrameTexts, BaseCount> texts;
+};
+
+struct ViewFrame {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::uint32_t type = 0;  // index into ViewModel::frameTypes
+};
+
+struct ViewMarker {
+    std::uint64_t sample = 0;
+    std::uint32_t type = 0;  // the plug-in's marker type number
+};
+
+struct MarkerKind {
+    std::uint32_t type = 0;
+    std::string name;
+};
+
+struct ViewPacket {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::string kind;     // what sort of packet, for the kind filter
+    std::string address;  // empty when it has none
+    std::string meaning;  // what it says; its bytes when nothing more is known
+    std::string bytes;    // the bytes, the checksum byte included
+    std::string faults;   // empty when none
+};
+
+struct ViewModel {
+    std::string title;  // the capture's name
+    std::uint32_t sampleRateHz = 0;
+    // The window shown, in samples of the capture: [firstSample, endSample).
+    std::uint64_t firstSample = 0;
+    std::uint64_t endSample = 0;
+    bool levelAtFirst = false;  // the signal's level at firstSample
+    std::uint32_t defaultBase = 2;
+    std::vector<std::uint64_t> edges;  // ascending, inside the window
+    std::vector<FrameType> frameTypes;
+    std::vector<ViewFrame> frames;  // in order of start
+    std::vector<MarkerKind> markerKinds;
+    std::vector<ViewMarker> markers;  // in order of sample
+    std::vector<ViewPacket> packets;  // in order of start
+    std::string timingPicture;        // an SVG of the half-bit histograms; may be empty
+};
+
+}  // namespace view
