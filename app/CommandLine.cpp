@@ -187,6 +187,9 @@ CLI::App* AddDecode(CLI::App& app, DecodeOptions& decode, CommonOptions& common)
     // JSON Lines carry every frame and marker; packet lines are another output.
     command->add_flag("--json", decode.json, "JSON Lines of frames, markers and the summary")
         ->excludes(packets);
+    command->add_option("--packets-csv", decode.packetsCsvPath,
+                        "Also write one row per packet to this CSV file (time, bytes, checksum, "
+                        "faults, meaning)");
     command->add_option("--export", decode.exportPath, "Write the plug-in's text/CSV export here")
         ->check([](const std::string& path) { return ExportNameProblem(path); });
     AddPacketOptions(*command, decode.packetReading);

@@ -15,6 +15,7 @@
 #include "app/InterruptWatch.h"
 #include "app/JsonLinesWriter.h"
 #include "app/NoPacketNote.h"
+#include "app/PacketCsvWriter.h"
 #include "app/PacketGate.h"
 #include "app/PacketWriter.h"
 #include "app/ProgressBar.h"
@@ -184,10 +185,16 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
 
     std::unique_ptr<ResultWriter> output =
         extension ? extension->Writer(plan.rateHz) : MakeWriter(options, out, plan.rateHz);
+    std::optional<PacketCsvWriter> packetsCsv;
+    std::optional<PacketCsvTee> withCsv;
+    if (!options.packetsCsvPath.empty()) {
+        packetsCsv.emplace(options.packetsCsvPath, plan.rateHz);
+        withCsv.emplace(*output, *packetsCsv);
+    }
     // Every packet is read on its way to the output, which sees only the
     // packets the filters let through.
-    PacketGate writer(*output, options.packetReading.reading, options.packetReading.filter,
-                      plan.rateHz);
+    PacketGate writer(withCsv ? static_cast<ResultWriter&>(*withCsv) : *output,
+                      options.packetReading.reading, options.packetReading.filter, plan.rateHz);
     // Results written and not read again are freed as they go: a capture of
     // any length decodes in flat memory. An export reads the whole run after.
     const Written written =
@@ -220,6 +227,9 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
         extension->Report(totals);
     }
     StandardOutput::Check();
+    if (packetsCsv) {
+        packetsCsv->Finish();
+    }
 
     // What was decoded is exported even from a damaged or interrupted
     // capture; the damage is reported last, where it is read.

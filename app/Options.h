@@ -28,6 +28,7 @@ struct DecodeOptions {
     bool quiet = false;
     bool json = false;
     std::string exportPath;
+    std::string packetsCsvPath;  // --packets-csv FILE; empty: none
     bool progress = true;
     double durationSeconds = 1.0;
     PacketOptions packetReading;  // how packets are read and which are shown
