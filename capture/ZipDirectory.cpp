@@ -221,7 +221,10 @@ std::vector<ZipEntry> ReadZipDirectory(const RandomAccessFile& file) {
     return entries;
 }
 
-LocalZipEntries ScanZipLocalHeaders(const RandomAccessFile& file) {
+namespace {
+
+// The entries one after the other, up to where the file stops holding them.
+LocalZipEntries ScanEntries(const RandomAccessFile& file) {
     LocalZipEntries found;
     U64 at = 0;
     for (;;) {
@@ -264,10 +267,6 @@ LocalZipEntries ScanZipLocalHeaders(const RandomAccessFile& file) {
             return found;
         }
         CheckSizes(entry);
-        for (const ZipEntry& earlier : found.entries) {
-            if (earlier.name == entry.name)
-                Bad("it holds two entries named " + QuotedText(entry.name));
-        }
         const U64 next = entry.dataOffset + entry.compressedSize;
         found.entries.push_back(std::move(entry));
         if (next > file.Size()) {
@@ -276,6 +275,14 @@ LocalZipEntries ScanZipLocalHeaders(const RandomAccessFile& file) {
         }
         at = next;
     }
+}
+
+}  // namespace
+
+LocalZipEntries ScanZipLocalHeaders(const RandomAccessFile& file) {
+    LocalZipEntries found = ScanEntries(file);
+    CheckNames(found.entries);
+    return found;
 }
 
 }  // namespace capture

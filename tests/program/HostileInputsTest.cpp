@@ -190,6 +190,13 @@ const Hole Holes[] = {
      "sample chunk 'logic-1-3' is damaged at byte", true},
     {"a session cut before its directory", [] { return Input{Session().Entries()}; }, 2,
      "the session is cut short after sample chunk 'logic-1-3'", true},
+    {"a cut session with two entries of one name",
+     [] {
+         ZipBuilder zip = Session();
+         zip.Add("logic-1-2", Slice(1, 3));
+         return Input{zip.Entries()};
+     },
+     2, "it holds two entries named 'logic-1-2'"},
     {"a session on standard input",
      [] {
          Input input{Session().Bytes(), "-", {"--format", "sr"}, true};
