@@ -19,26 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/SanitizerShadow.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// AddressSanitizer and ThreadSanitizer reserve terabytes of address space for
-// their shadow memory: under them the address-space limit cannot apply.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SanitizerShadow = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool SanitizerShadow = true;
-#else
-constexpr bool SanitizerShadow = false;
-#endif
-#else
-constexpr bool SanitizerShadow = false;
-#endif
 
 // The program may use this much address space; a reader that believes a
 // claimed size of gigabytes runs out of it and fails the case.

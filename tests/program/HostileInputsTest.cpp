@@ -12,21 +12,10 @@
 #include <vector>
 
 #include "support/ProgramRun.h"
+#include "support/SanitizerShadow.h"
 #include "support/ZipBuilder.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SanitizerShadow = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool SanitizerShadow = true;
-#else
-constexpr bool SanitizerShadow = false;
-#endif
-#else
-constexpr bool SanitizerShadow = false;
-#endif
 
 // A reader that believed a hostile archive would need far more than this.
 constexpr rlim_t AddressSpaceLimit = rlim_t{1} << 30;

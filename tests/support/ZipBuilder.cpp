@@ -53,9 +53,10 @@ ZipBuilder::Entry ZipBuilder::Describe(const std::string& name, const std::strin
     return entry;
 }
 
-std::string ZipBuilder::LocalRecord(const Entry& entry, const std::string& stored) {
-    std::string out;
-    Put32(out, 0x04034b50);
+namespace {
+
+// The fields that local and central headers share, in the same order.
+void PutSharedFields(std::string& out, const ZipBuilder::Entry& entry) {
     Put16(out, 20);  // version needed
     Put16(out, 0);   // flags
     Put16(out, entry.method);
@@ -65,6 +66,14 @@ std::string ZipBuilder::LocalRecord(const Entry& entry, const std::string& store
     Put32(out, Narrow(entry.size));
     Put16(out, static_cast<std::uint32_t>(entry.name.size()));
     Put16(out, 0);  // extra
+}
+
+}  // namespace
+
+std::string ZipBuilder::LocalRecord(const Entry& entry, const std::string& stored) {
+    std::string out;
+    Put32(out, 0x04034b50);
+    PutSharedFields(out, entry);
     return out + entry.name + stored;
 }
 
@@ -84,15 +93,7 @@ std::string ZipBuilder::Bytes() const {
     for (const Entry& entry : directory) {
         Put32(central, 0x02014b50);
         Put16(central, 20);  // made by
-        Put16(central, 20);  // needed
-        Put16(central, 0);   // flags
-        Put16(central, entry.method);
-        Put32(central, 0);  // time and date
-        Put32(central, entry.crc);
-        Put32(central, Narrow(entry.compressedSize));
-        Put32(central, Narrow(entry.size));
-        Put16(central, static_cast<std::uint32_t>(entry.name.size()));
-        Put16(central, 0);  // extra
+        PutSharedFields(central, entry);
         Put16(central, 0);  // comment
         Put16(central, 0);  // disk
         Put16(central, 0);  // internal attributes
