@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build demo test bench sanitize fuzz clean
+.PHONY: all setup configure build demo test bench sanitize fuzz install clean
 
 all: build
 
@@ -35,6 +35,12 @@ sanitize:
 FUZZ_SECONDS ?= 60
 fuzz:
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz
+
+# The program and its plug-in under PREFIX (bin/railsnoop, lib/railsnoop/);
+# DESTDIR=/some/root stages the files there instead.
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)

@@ -19,7 +19,15 @@ std::string DefaultPluginPath() {
     if (error) {
         return "libRailsnoop.so";
     }
-    return (self.parent_path() / "libRailsnoop.so").string();
+    // In the build folder the plug-in sits next to the program; installed,
+    // in lib/railsnoop/ beside bin/.
+    const std::filesystem::path beside = self.parent_path() / "libRailsnoop.so";
+    const std::filesystem::path installed =
+        self.parent_path().parent_path() / "lib" / "railsnoop" / "libRailsnoop.so";
+    if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error)) {
+        return installed.string();
+    }
+    return beside.string();
 }
 
 namespace {
