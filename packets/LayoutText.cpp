@@ -9,7 +9,7 @@ namespace packets {
 namespace {
 
 void Line(std::ostream& out, std::string_view who, std::string_view what) {
-    out << "  " << std::left << std::setw(16) << who << " " << what << "\n";
+    out << "  " << std::left << std::setw(21) << who << " " << what << "\n";
 }
 
 std::string_view OpWords(CvOp op) {

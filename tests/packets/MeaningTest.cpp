@@ -129,9 +129,9 @@ TEST(Layout, ChangesAreNewStatesAndCvAccessesNotRefreshes) {
     PrintLayout(reader.LayoutState(), text);
     EXPECT_EQ(text.str(),
               "layout:\n"
-              "  loco 3           speed 28/126 reverse; F0-F8 off\n"
-              "  accessory 140    decoder 35 pair 3: output 0 off\n"
-              "  loco 3           CV1 = 3 (written)\n");
+              "  loco 3                speed 28/126 reverse; F0-F8 off\n"
+              "  accessory 140         decoder 35 pair 3: output 0 off\n"
+              "  loco 3                CV1 = 3 (written)\n");
 }
 
 TEST(Layout, JsonListsLocosAccessoriesAndCvs) {

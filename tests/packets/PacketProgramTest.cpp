@@ -143,7 +143,7 @@ TEST_F(SimulatedPackets, AServiceModeSessionAndTheSameBytesOutsideOne) {
                   "idle                                              FF 00 FF",
                   "loco 124         unknown instruction              7C 00 03 7F",
               }));
-    EXPECT_NE(run.out.find("\n  service mode     CV1 = 3 (written)\n"), std::string::npos)
+    EXPECT_NE(run.out.find("\n  service mode          CV1 = 3 (written)\n"), std::string::npos)
         << run.out;
 
     const Outcome locos =
@@ -293,14 +293,14 @@ TEST(RealCaptureLayout, ListsTheLocosAndAccessoriesTheCapturesHold) {
     if (!fs::exists(light) || !fs::exists(turnout)) GTEST_SKIP() << "no captures here";
     EXPECT_EQ(LayoutBlock(RunProgram({"decode", light.string(), "--quiet"}).out),
               "layout:\n"
-              "  loco 2           stop forward (28 steps); F0 on, F1-F8 off\n"
-              "  loco 16          stop reverse (28 steps); F0-F8 off\n"
-              "  loco 22          stop forward (28 steps); F0-F8 off\n");
+              "  loco 2                stop forward (28 steps); F0 on, F1-F8 off\n"
+              "  loco 16               stop reverse (28 steps); F0-F8 off\n"
+              "  loco 22               stop forward (28 steps); F0-F8 off\n");
     EXPECT_EQ(LayoutBlock(RunProgram({"decode", turnout.string(), "--quiet"}).out),
               "layout:\n"
-              "  loco 16          stop reverse (28 steps); F0-F8 off\n"
-              "  loco 22          stop forward (28 steps); F0-F8 off\n"
-              "  accessory 133    decoder 34 pair 0: output 0 off\n");
+              "  loco 16               stop reverse (28 steps); F0-F8 off\n"
+              "  loco 22               stop forward (28 steps); F0-F8 off\n"
+              "  accessory 133         decoder 34 pair 0: output 0 off\n");
 }
 
 TEST(RealCaptureFilters, PickPacketsInTheListTheTableAndJsonAlike) {
