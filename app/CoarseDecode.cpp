@@ -20,6 +20,7 @@
 #include "app/UserError.h"
 #include "capture/SampleRateText.h"
 #include "coarse/CoarseReader.h"
+#include "coarse/PacketTiming.h"
 #include "hostside/EdgeTap.h"
 #include "packets/PacketFilter.h"
 #include "packets/PacketReader.h"
@@ -109,12 +110,14 @@ void RefuseExport(const DecodeOptions& options, const std::string& name, U32 rat
 class PacketOutput {
 public:
     PacketOutput(const DecodeOptions& options, ResultWriter& writer, U32 rateHz)
-        : reader(options.packetReading.reading, rateHz),
+        : timing(rateHz),
+          reader(options.packetReading.reading, rateHz),
           filter(options.packetReading.filter),
           writer(writer) {}
 
     void Write(const std::vector<packets::Packet>& batch) {
         for (const packets::Packet& packet : batch) {
+            timing.Add(packet);
             const packets::Reading reading = reader.Read(packet);
             if (!packet.broken) ++whole;
             if (filter.Accepts(reading)) writer.WritePacket(packet, reading);
@@ -122,6 +125,7 @@ public:
         if (!batch.empty()) writer.EndBatch();
     }
 
+    coarse::PacketTiming timing;
     packets::PacketReader reader;
     packets::PacketFilter filter;
     ResultWriter& writer;
@@ -131,7 +135,7 @@ public:
 }  // namespace
 
 int RunCoarseDecode(const DecodeOptions& options, capture::CaptureReader& source, U32 rateHz,
-                    U32 pluginMinimumHz, std::ostream& out) {
+                    U32 pluginMinimumHz, std::ostream& out, PassExtension* extension) {
     InterruptWatch interrupts;
     const std::string notice = CoarseNotice(rateHz, pluginMinimumHz);
     RefuseExport(options, source.Name(), rateHz, pluginMinimumHz);
@@ -145,7 +149,8 @@ int RunCoarseDecode(const DecodeOptions& options, capture::CaptureReader& source
     PacketQueue queue;
     auto tap = std::make_shared<CoarseTap>(rateHz, capture->InitialLevel() == BitHigh, queue);
     capture->SetEdgeTap(tap);
-    std::unique_ptr<ResultWriter> writer = MakeWriter(options, out, rateHz);
+    std::unique_ptr<ResultWriter> writer =
+        extension ? extension->Writer(rateHz) : MakeWriter(options, out, rateHz);
     PacketOutput output(options, *writer, rateHz);
 
     std::optional<Interruption> stop;
@@ -187,7 +192,12 @@ int RunCoarseDecode(const DecodeOptions& options, capture::CaptureReader& source
         totals.noPacketNote = NoPacketNote(
             {totals.edges, source.ChannelNames(), channel, rateHz, source.SampleRate()});
     }
-    writer->WriteSummary(totals);
+    if (extension) {
+        extension->ReportCoarse(output.timing,
+                                {source.Name(), notice, totals.samples, totals.edges});
+    } else {
+        writer->WriteSummary(totals);
+    }
     if (damaged) ReportDamage(source.Name(), capture->DamageReason());
     if (stop) return InterruptedStatus;
     return damaged ? BadInputStatus : 0;

@@ -8,14 +8,17 @@
 
 #include <ostream>
 
+#include "app/DecodeCommand.h"
 #include "app/Options.h"
 #include "capture/CaptureReader.h"
 
 namespace app {
 
 // The source's rate is rateHz, below pluginMinimumHz and at least the coarse
-// reader's minimum. Says so on standard error and in the summary.
+// reader's minimum. Says so on standard error and in the summary. With an
+// extension (`railsnoop timing`) the extension reports instead of the
+// writers.
 int RunCoarseDecode(const DecodeOptions& options, capture::CaptureReader& source, U32 rateHz,
-                    U32 pluginMinimumHz, std::ostream& out);
+                    U32 pluginMinimumHz, std::ostream& out, PassExtension* extension);
 
 }  // namespace app

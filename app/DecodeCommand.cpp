@@ -174,7 +174,8 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
                             std::to_string(minimumHz) +
                             " Hz or more; read this capture with 'railsnoop decode'");
         }
-        return RunCoarseDecode(options, *source, RunRate(options, *source), minimumHz, out);
+        return RunCoarseDecode(options, *source, RunRate(options, *source), minimumHz, out,
+                               extension);
     }
     const RunPlan plan = PrepareRun(host, options, *source, keepRun);
     const std::shared_ptr<hostside::Capture>& capture = plan.capture;

@@ -4,9 +4,11 @@
 #include <memory>
 #include <ostream>
 
+#include "app/CoarseTimingReport.h"
 #include "app/Options.h"
 #include "app/PluginHost.h"
 #include "app/ResultWriter.h"
+#include "coarse/PacketTiming.h"
 #include "timing/TimingAnalyzer.h"
 
 namespace app {
@@ -27,6 +29,11 @@ public:
     virtual bool KeepsRun() const { return false; }
     // The capture the pass reads, once it is attached.
     virtual void Attached(const std::shared_ptr<hostside::Capture>&) {}
+    // Below the plug-in's minimum rate there is no plug-in pass and no
+    // measurement of the edges: after reading, what the coarse reader's
+    // packets show. One that cannot take such a reading refuses before it
+    // (as the view does).
+    virtual void ReportCoarse(const coarse::PacketTiming&, const CoarseReportFacts&) {}
 };
 
 int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,

@@ -1,10 +1,12 @@
 #include "app/TimingCommand.h"
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 
 #include "app/DecodeCommand.h"
 #include "app/UserError.h"
+#include "capture/SampleRateText.h"
 #include "timing/TimingJson.h"
 #include "timing/TimingPlot.h"
 #include "timing/TimingText.h"
@@ -34,6 +36,15 @@ public:
                             "folder you can write to");
         }
     }
+    // Below the plug-in's rate nothing is measured to draw: no file is left.
+    void Refuse(U32 rateHz) {
+        if (path.empty()) return;
+        file.close();
+        std::remove(path.c_str());
+        throw UserError(path + ": no plot at " + capture::SigrokRateText(rateHz) +
+                        ": it draws half-bit widths against windows of a few microseconds, which "
+                        "this rate cannot resolve; leave out --plot");
+    }
     void Write(const timing::TimingAnalyzer& timing, const std::string& title) {
         if (path.empty()) return;
         timing::WriteTimingPlot(timing, title, file);
@@ -60,17 +71,13 @@ public:
     }
     void Report(const Summary& totals) override {
         timing::ReportContext context;
-        context.source = options.input.input.empty()  ? "the simulated signal"
-                         : options.input.input == "-" ? "standard input"
-                                                      : options.input.input;
+        context.source = SourceName();
         context.decodedPackets = totals.Packets();
         if (totals.dropped) {
             context.maxPulse = totals.dropped->maxSamples;
             context.pulsesDropped = totals.dropped->count;
             context.widestDropped = totals.dropped->widestSamples;
         }
-        // A coarse reading (below the plug-in's rate) sets context.microsecondRows
-        // to false: the rows of a few microseconds are left out of both reports.
         if (options.json) {
             timing::WriteTimingJson(*analyzer, context, out);
         } else {
@@ -80,7 +87,25 @@ public:
         plot.Write(*analyzer, context.source);
     }
 
+    void ReportCoarse(const coarse::PacketTiming& timing, const CoarseReportFacts& facts) override {
+        CoarseReportFacts named = facts;
+        named.source = SourceName();
+        if (options.json) {
+            WriteCoarseTimingJson(timing, named, out);
+        } else {
+            WriteCoarseTimingText(timing, named, out);
+        }
+        out.flush();
+        plot.Refuse(timing.SampleRate());
+    }
+
 private:
+    std::string SourceName() const {
+        return options.input.input.empty()  ? "the simulated signal"
+               : options.input.input == "-" ? "standard input"
+                                            : options.input.input;
+    }
+
     const TimingOptions& options;
     std::ostream& out;
     PlotFile plot;

@@ -1,4 +1,4 @@
-// railsnoop decode of captures below the plug-in's 1 MHz: the coarse reader's
+// railsnoop decode and timing of captures below the plug-in's 1 MHz: the coarse reader's
 // packets in every output, the line that says so, what is refused and why,
 // and the notes for a rate that contradicts the file or a run without packets.
 #include <gtest/gtest.h>
@@ -151,6 +151,55 @@ TEST(DecodeNoPacket, EdgesWithoutPacketsSayWhatIsLikelyWrong) {
                            "--samplerate sets it), or the signal is not DCC\""),
               std::string::npos)
         << summary;
+}
+
+}  // namespace
+
+namespace {
+
+// Four packets with a cutout after each end bit, one broken by a pause.
+TrackTimes WithCutouts() {
+    TrackTimes signal;
+    for (int i = 0; i < 4; ++i) {
+        signal.Ones(i == 0 ? 14 : 12).Zero().Byte(0x03).Zero().Byte(0x90).Zero().Byte(0x93);
+        signal.Halves({58, 58 + 471}).Half(20).Half(58);
+    }
+    signal.Ones(15).Zero().Byte(0x03).Half(100).Half(20000);  // a pause inside a byte
+    return signal.Ones(16);
+}
+
+TEST(CoarseTiming, ReportsWhatThePacketsShowAndLeavesOutTheMicroseconds) {
+    ScratchDir dir;
+    const std::filesystem::path path = dir / "cutouts-50k.sr";
+    WriteSession(path, WithCutouts(), 50'000);
+    const Outcome text = RunProgram({"timing", path.string()});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.err, Notice50k + "\n");
+    EXPECT_NE(text.out.find("reader:    " + Notice50k), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("packets:   4 read in full (0 with a bad checksum), 1 broken off"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("cutouts:   4 RailCom cutouts after end bits"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("a width is known only to within 20 µs"), std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.find("half-bits [µs]"), std::string::npos) << "no µs rows: " << text.out;
+
+    const Outcome json = RunProgram({"timing", path.string(), "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    ASSERT_EQ(Lines(json.out).size(), 1u) << json.out;
+    EXPECT_NE(json.out.find("\"reader\":\"coarse\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"packets\":{\"count\":4,\"badChecksum\":0,\"broken\":1"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"cutouts\":{\"count\":4"), std::string::npos) << json.out;
+    EXPECT_EQ(json.out.find("halfBits"), std::string::npos) << json.out;
+
+    const Outcome plot =
+        RunProgram({"timing", path.string(), "--plot", (dir / "widths.svg").string()});
+    EXPECT_EQ(plot.status, 2);
+    EXPECT_NE(plot.err.find("no plot at 50 kHz"), std::string::npos) << plot.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "widths.svg"));
 }
 
 }  // namespace
