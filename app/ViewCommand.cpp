@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "app/DecodeCommand.h"
 #include "app/UserError.h"
@@ -88,6 +89,18 @@ SampleWindow WindowOf(const ViewOptions& options, const hostside::Capture& captu
     return window;
 }
 
+// The spans that reach into the window, as the page marks them.
+template <typename Event, typename Start, typename End>
+std::vector<view::SampleSpan> SpansIn(const std::vector<Event>& events, SampleWindow window,
+                                      Start start, End end) {
+    std::vector<view::SampleSpan> spans;
+    for (const Event& event : events) {
+        const view::SampleSpan span{start(event), std::max(end(event), start(event) + 1)};
+        if (span.end > window.first && span.start < window.end) spans.push_back(span);
+    }
+    return spans;
+}
+
 std::string Title(const ViewOptions& options, const std::string& sourceName) {
     const std::string& input = options.decode.input;
     if (input.empty() || input == "-") return sourceName;
@@ -108,6 +121,7 @@ public:
     }
     timing::TimingAnalyzer* Timing(U32 rateHz) override {
         timing = std::make_unique<timing::TimingAnalyzer>(rateHz);
+        timing->KeepEvents(&cutouts, &glitches);
         return timing.get();
     }
     std::unique_ptr<ResultWriter> Writer(U32 rateHz) override {
@@ -124,8 +138,14 @@ public:
         const std::string name = options.decode.input.empty()  ? "simulated signal"
                                  : options.decode.input == "-" ? "standard input"
                                                                : options.decode.input;
-        view::ViewModel model =
-            collector->Finish(*capture, WindowOf(options, *capture, rate, name));
+        const SampleWindow window = WindowOf(options, *capture, rate, name);
+        view::ViewModel model = collector->Finish(*capture, window);
+        model.cutouts = SpansIn(
+            cutouts, window, [](const auto& c) { return c.begin; },
+            [](const auto& c) { return c.end; });
+        model.glitches = SpansIn(
+            glitches, window, [](const auto& g) { return g.sample; },
+            [](const auto& g) { return g.sample + g.width; });
         model.title = Title(options, name);
         model.defaultBase = static_cast<std::uint32_t>(options.decode.base);
         std::ostringstream plot;
@@ -135,7 +155,8 @@ public:
         page.Commit();
         out << "wrote " << page.Path() << " (" << fs::file_size(page.Path())
             << " bytes: " << model.frames.size() << " frames, " << model.markers.size()
-            << " markers, " << model.packets.size() << " packets); open it in a browser\n";
+            << " markers, " << model.packets.size() << " packets, " << model.cutouts.size()
+            << " cutouts, " << model.glitches.size() << " glitches); open it in a browser\n";
     }
 
 private:
@@ -146,6 +167,8 @@ private:
     U32 rate = 0;
     std::shared_ptr<hostside::Capture> capture;
     std::unique_ptr<timing::TimingAnalyzer> timing;
+    std::vector<timing::CutoutSpan> cutouts;  // every one the pass found
+    std::vector<timing::Glitch> glitches;
     ViewCollector* collector = nullptr;  // owned by the pass
 };
 

@@ -359,6 +359,7 @@ bool TimingAnalyzer::ObserveCutout(std::uint64_t width, std::uint64_t open) {
             cutoutPhase = 0;
             if (width >= windows.oneHalf.min) return false;
             lastCutout.end = open + width;
+            if (cutoutsKept && !cutoutsKept->empty()) cutoutsKept->back().end = lastCutout.end;
             return true;
     }
 }
@@ -372,10 +373,12 @@ void TimingAnalyzer::RecordCutout(bool startSeen, std::uint64_t start, std::uint
     cutoutEnd.Add(end, endBitClose);
     Check(RuleSubject::CutoutEnd, end, endBitClose);
     lastCutout = CutoutSpan{endBitClose, endBitClose + end};
+    if (cutoutsKept) cutoutsKept->push_back(lastCutout);
 }
 
 void TimingAnalyzer::RecordGlitch(std::uint64_t open, std::uint64_t width) {
     if (glitchCount < GlitchesListed) glitches[glitchCount] = Glitch{open, width};
+    if (glitchesKept) glitchesKept->push_back(Glitch{open, width});
     ++glitchCount;
     widestGlitch = std::max(widestGlitch, width);
 }

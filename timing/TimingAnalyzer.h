@@ -94,6 +94,12 @@ public:
     std::uint64_t GlitchCount() const { return glitchCount; }
     std::uint64_t WidestGlitch() const { return widestGlitch; }
     std::vector<Glitch> FirstGlitches() const;
+    // Keeps every cutout and glitch found from here on (set before Feed), for
+    // a picture that marks them all; null keeps none.
+    void KeepEvents(std::vector<CutoutSpan>* cutoutLog, std::vector<Glitch>* glitchLog) {
+        cutoutsKept = cutoutLog;
+        glitchesKept = glitchLog;
+    }
 
     // Samples before the first complete preamble (all of them when none).
     std::uint64_t LeadInSamples() const;
@@ -184,6 +190,8 @@ private:
     WidthStats cutoutEnd;
     CutoutSpan lastCutout{0, 0};
 
+    std::vector<CutoutSpan>* cutoutsKept = nullptr;
+    std::vector<Glitch>* glitchesKept = nullptr;
     std::array<Glitch, GlitchesListed> glitches{};
     std::uint64_t glitchCount = 0;
     std::uint64_t widestGlitch = 0;

@@ -1,5 +1,6 @@
 #include "view/PageData.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -42,10 +43,22 @@ ByteStream FrameTypes(const ViewModel& model, TextTable& texts) {
     return out;
 }
 
+// The earliest sample the page names: a frame, packet or span that reaches
+// into the window from before it starts there, and the streams count from it
+// so that no difference is negative.
+std::uint64_t Origin(const ViewModel& model) {
+    std::uint64_t origin = model.firstSample;
+    if (!model.frames.empty()) origin = std::min(origin, model.frames.front().start);
+    if (!model.packets.empty()) origin = std::min(origin, model.packets.front().start);
+    if (!model.cutouts.empty()) origin = std::min(origin, model.cutouts.front().start);
+    if (!model.glitches.empty()) origin = std::min(origin, model.glitches.front().start);
+    return origin;
+}
+
 // Starts as differences from the one before: most take a byte or two.
-ByteStream Frames(const ViewModel& model) {
+ByteStream Frames(const ViewModel& model, std::uint64_t origin) {
     ByteStream out;
-    std::uint64_t previous = model.firstSample;
+    std::uint64_t previous = origin;
     for (const ViewFrame& frame : model.frames) {
         out.Number(frame.start - previous);
         out.Number(frame.end - frame.start);
@@ -55,9 +68,9 @@ ByteStream Frames(const ViewModel& model) {
     return out;
 }
 
-ByteStream Edges(const ViewModel& model) {
+ByteStream Edges(const ViewModel& model, std::uint64_t origin) {
     ByteStream out;
-    std::uint64_t previous = model.firstSample;
+    std::uint64_t previous = origin;
     for (const std::uint64_t edge : model.edges) {
         out.Number(edge - previous);
         previous = edge;
@@ -65,13 +78,13 @@ ByteStream Edges(const ViewModel& model) {
     return out;
 }
 
-ByteStream Markers(const ViewModel& model, TextTable& texts) {
+ByteStream Markers(const ViewModel& model, TextTable& texts, std::uint64_t origin) {
     ByteStream out;
     for (const MarkerKind& kind : model.markerKinds) {
         out.Number(kind.type);
         out.Number(texts.Id(kind.name));
     }
-    std::uint64_t previous = model.firstSample;
+    std::uint64_t previous = origin;
     for (const ViewMarker& marker : model.markers) {
         out.Number(marker.sample - previous);
         out.Number(marker.type);
@@ -80,9 +93,9 @@ ByteStream Markers(const ViewModel& model, TextTable& texts) {
     return out;
 }
 
-ByteStream Packets(const ViewModel& model, TextTable& texts) {
+ByteStream Packets(const ViewModel& model, TextTable& texts, std::uint64_t origin) {
     ByteStream out;
-    std::uint64_t previous = model.firstSample;
+    std::uint64_t previous = origin;
     for (const ViewPacket& packet : model.packets) {
         out.Number(packet.start - previous);
         out.Number(packet.end - packet.start);
@@ -95,27 +108,45 @@ ByteStream Packets(const ViewModel& model, TextTable& texts) {
     return out;
 }
 
+// Cutouts, then glitches: each a start after the one before and a length.
+ByteStream Timing(const ViewModel& model, std::uint64_t origin) {
+    ByteStream out;
+    for (const auto* spans : {&model.cutouts, &model.glitches}) {
+        std::uint64_t previous = origin;
+        for (const SampleSpan& span : *spans) {
+            out.Number(span.start - previous);
+            out.Number(span.end - span.start);
+            previous = span.start;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 PageData EncodePageData(const ViewModel& model) {
     TextTable texts;
     texts.Id(model.title);
     const ByteStream types = FrameTypes(model, texts);
-    const ByteStream frames = Frames(model);
-    const ByteStream edges = Edges(model);
-    const ByteStream markers = Markers(model, texts);
-    const ByteStream packets = Packets(model, texts);
+    const std::uint64_t origin = Origin(model);
+    const ByteStream frames = Frames(model, origin);
+    const ByteStream edges = Edges(model, origin);
+    const ByteStream markers = Markers(model, texts, origin);
+    const ByteStream packets = Packets(model, texts, origin);
+    const ByteStream timing = Timing(model, origin);
 
     // The order here is the order the page reads them in.
-    const ByteStream* streams[] = {&texts.Stream(), &types, &frames, &edges, &markers, &packets};
+    const ByteStream* streams[] = {&texts.Stream(), &types,   &frames, &edges,
+                                   &markers,        &packets, &timing};
     std::string all;
     std::ostringstream header;
     header << "{\"version\":1,\"rate\":" << model.sampleRateHz << ",\"first\":" << model.firstSample
-           << ",\"end\":" << model.endSample << ",\"level\":" << (model.levelAtFirst ? 1 : 0)
+           << ",\"end\":" << model.endSample << ",\"origin\":" << origin << ",\"level\":" << (model.levelAtFirst ? 1 : 0)
            << ",\"base\":" << model.defaultBase << ",\"texts\":" << texts.Count()
            << ",\"frameTypes\":" << model.frameTypes.size() << ",\"frames\":" << model.frames.size()
            << ",\"edges\":" << model.edges.size() << ",\"markerKinds\":" << model.markerKinds.size()
            << ",\"markers\":" << model.markers.size() << ",\"packets\":" << model.packets.size()
+           << ",\"cutouts\":" << model.cutouts.size() << ",\"glitches\":" << model.glitches.size()
            << ",\"streams\":[";
     const char* separator = "";
     for (const ByteStream* stream : streams) {

@@ -57,6 +57,12 @@ struct ViewPacket {
     std::string faults;   // empty when none
 };
 
+// Samples [start, end) of something the timing marks: a cutout, a glitch.
+struct SampleSpan {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
+
 struct ViewModel {
     std::string title;  // the capture's name
     std::uint32_t sampleRateHz = 0;
@@ -69,9 +75,11 @@ struct ViewModel {
     std::vector<FrameType> frameTypes;
     std::vector<ViewFrame> frames;  // in order of start
     std::vector<MarkerKind> markerKinds;
-    std::vector<ViewMarker> markers;  // in order of sample
-    std::vector<ViewPacket> packets;  // in order of start
-    std::string timingPicture;        // an SVG of the half-bit histograms; may be empty
+    std::vector<ViewMarker> markers;   // in order of sample
+    std::vector<ViewPacket> packets;   // in order of start
+    std::vector<SampleSpan> cutouts;   // RailCom cutouts after end bits, in order
+    std::vector<SampleSpan> glitches;  // pulses too short to be half-bits, in order
+    std::string timingPicture;         // an SVG of the half-bit histograms; may be empty
 };
 
 }  // namespace view

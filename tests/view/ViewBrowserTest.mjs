@@ -57,8 +57,9 @@ function makePage(name, input) {
 }
 
 // A CSV capture of known half-bits: one packet (preamble of 14, bytes 0x37
-// 0x74 0x43), one zero half-bit of it stretched to 120 µs.
-function knownCsv() {
+// 0x74 0x43), one zero half-bit of it stretched to 120 µs; with a glitch, a
+// 4 µs pulse 300 µs after the ones that follow the packet.
+function knownCsv({ glitch = false } = {}) {
   const halves = [];
   const bit = (one) => halves.push(one ? 58 : 100, one ? 58 : 100);
   for (let i = 0; i < 14; i++) bit(true);
@@ -70,6 +71,8 @@ function knownCsv() {
   bit(true);
   for (let i = 0; i < 14; i++) bit(true);
   halves[14 * 2] = 120;  // the first half of the packet start bit
+  const glitchStartUs = halves.reduce((a, b) => a + b, 0) + 300;
+  if (glitch) halves.push(300, 4, 300);
   let time = 0;
   let level = 1;
   const lines = ['Time [s],DCC', '0,1'];
@@ -78,9 +81,9 @@ function knownCsv() {
     level ^= 1;
     lines.push((time / 1e6).toFixed(6) + ',' + level);
   }
-  const path = join(scratch, 'known.csv');
+  const path = join(scratch, glitch ? 'glitch.csv' : 'known.csv');
   writeFileSync(path, lines.join('\n') + '\n');
-  return { path, stretchedStartUs: 14 * 2 * 58, stretchedUs: 120 };
+  return { path, stretchedStartUs: 14 * 2 * 58, stretchedUs: 120, glitchStartUs };
 }
 
 let browser;
@@ -109,7 +112,8 @@ async function load(page) {
 async function state() {
   const data = await browser.evaluate('JSON.stringify({...document.body.dataset})');
   const parsed = JSON.parse(data);
-  for (const key of ['frames', 'markers', 'packets', 'drawn', 'errors', 'edges', 'shown']) {
+  for (const key of ['frames', 'markers', 'packets', 'drawn', 'errors', 'edges', 'shown', 'cutouts',
+                     'glitches']) {
     if (parsed[key] !== undefined) parsed[key] = Number(parsed[key]);
   }
   parsed.viewStart = Number(parsed.viewStart);
@@ -155,6 +159,24 @@ describe('pages of real captures', () => {
   }
 
   const capture = join(captures, 'decoder_2_light.sr');
+  test('a window cut out with --from/--to holds what overlaps it, drawn whole', {
+    skip: existsSync(capture) ? false : 'no shared captures' }, async () => {
+    const decoded = decode([capture]);
+    const rate = decoded.summary.sampleRate;
+    const [from, to] = [1.0, 1.5];
+    await load(makePage('window', [capture, '--from', String(from), '--to', String(to)]));
+    const page = await state();
+    assert.equal(page.errors, 0);
+    const overlapping = framesIn(decoded.frames, from * rate, to * rate);
+    assert.ok(overlapping > 0 && overlapping < decoded.frames.length);
+    assert.equal(page.frames, overlapping);
+    // A frame begun before the window is kept whole; the view still starts
+    // at the window and draws every frame, the first one too.
+    assert.ok(decoded.frames.some((f) => f.start < from * rate && f.end > from * rate));
+    assert.equal(page.viewStart, from * rate);
+    assert.equal(page.drawn, overlapping);
+  });
+
   test('zoom to one packet and one half-bit, by wheel, keys and buttons', {
     skip: existsSync(capture) ? false : 'no shared captures' }, async () => {
     const decoded = decode([capture]);
@@ -258,6 +280,10 @@ describe('the simulated signal', () => {
     const page = await state();
     assertHolds(page, decoded);
     assert.equal(page.shown, decoded.packets.length);
+    const timing = JSON.parse(run(['timing', '--json', '--no-progress'])).timing;
+    assert.ok(timing.cutouts.count > 0, 'the simulated signal has RailCom cutouts');
+    assert.equal(page.cutouts, timing.cutouts.count);
+    assert.equal(page.glitches, timing.glitches.count);
     const bad = decoded.frames.filter((f) => f.kind === 'Checksum' && (f.flags & 128)).length;
     assert.ok(bad > 0, 'the simulated signal has a wrong checksum on purpose');
     await browser.evaluate(`document.querySelector('#filter-text').focus()`);
@@ -309,6 +335,45 @@ describe('a capture of known half-bits', () => {
                              s.dispatchEvent(new Event('change')); })()`);
     await browser.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: overByte + 1, y: canvas.y + 80 });
     assert.match(await browser.evaluate(`document.getElementById('readout').textContent`), /frame 1: 55\b/);
+  });
+});
+
+describe('timing marks', () => {
+  test('a glitch is drawn in the timing lane and named by the cursor', async () => {
+    const known = knownCsv({ glitch: true });
+    const timing = JSON.parse(run(['timing', known.path, '--samplerate', '1M', '--json',
+                                   '--no-progress'])).timing;
+    assert.equal(timing.glitches.count, 1);
+    await load(makePage('glitch', [known.path, '--samplerate', '1M']));
+    const whole = await state();
+    assert.equal(whole.errors, 0);
+    assert.equal(whole.glitches, 1);
+    assert.equal(whole.cutouts, 0);
+
+    // At the whole capture the 4 µs glitch is under a pixel: it still gets a
+    // column in the glitch colour, and the lane is empty elsewhere.
+    const canvas = await rectOf('#trace');
+    const column = (sample) => Math.floor((sample - whole.viewStart) /
+                                          (whole.viewEnd - whole.viewStart) * canvas.width);
+    const lanePixels = (x) => browser.evaluate(`(() => {
+      const c = document.getElementById('trace'); const r = c.width / c.clientWidth;
+      const p = c.getContext('2d').getImageData(Math.round(${x} * r), Math.round(179 * r), 1, 1).data;
+      return [p[0], p[1], p[2], p[3]]; })()`);
+    const at = column(known.glitchStartUs);
+    const near = [];
+    for (let x = at - 1; x <= at + 2; x++) near.push(await lanePixels(x));
+    assert.ok(near.some(([r, g, b, a]) => a > 200 && r > 200 && g > 80 && g < 130 && b < 60),
+              'a glitch-coloured column near x ' + at + ': ' + JSON.stringify(near));
+    assert.equal((await lanePixels(column(known.glitchStartUs / 2)))[3], 0, 'nothing drawn there');
+
+    await zoomTo(known.glitchStartUs - 40, known.glitchStartUs + 44);
+    const zoomed = await state();
+    const x = canvas.x + (known.glitchStartUs + 2 - zoomed.viewStart) /
+              (zoomed.viewEnd - zoomed.viewStart) * canvas.width;
+    await browser.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y: canvas.y + 80 });
+    assert.match(await browser.evaluate(`document.getElementById('readout').textContent`),
+                 /glitch 4 µs/);
+    await snap('glitch-zoomed');
   });
 });
 

@@ -113,6 +113,24 @@ std::vector<std::uint64_t> Numbers(const std::string& bytes) {
     return numbers;
 }
 
+// A page's data as its script reads it: the header and the unpacked streams.
+struct PageRead {
+    std::string header;
+    std::string streams;
+    std::vector<std::size_t> sizes;  // of each stream, in order
+};
+
+PageRead ReadBack(const std::string& page) {
+    PageRead read;
+    read.header =
+        Between(page, "<script type=\"application/json\" id=\"rs-header\">", "</script>");
+    read.streams = Gunzip(
+        FromBase64(Between(page, "<script type=\"text/plain\" id=\"rs-data\">", "</script>")));
+    std::istringstream list(Between(read.header, "\"streams\":[", "]"));
+    for (std::string size; std::getline(list, size, ',');) read.sizes.push_back(std::stoul(size));
+    return read;
+}
+
 view::ViewModel SmallModel() {
     view::ViewModel model;
     model.title = "a<b>&\"c'.sr";
@@ -130,6 +148,8 @@ view::ViewModel SmallModel() {
     model.markerKinds = {{11, "start bit"}};
     model.markers = {{216, 11}, {1058, 11}};
     model.packets = {{120, 4000, "", "", "0x37 0x37", "0x37 0x37", ""}};
+    model.cutouts = {{2100, 2564}};
+    model.glitches = {{300, 304}, {4100, 4102}};
     return model;
 }
 
@@ -146,19 +166,16 @@ TEST(ViewPage, WritesOnePageWithEveryPartInlineAndTheDataReadableBack) {
     EXPECT_NE(page.find("class TraceView"), std::string::npos) << "the script is inline";
     EXPECT_NE(page.find("#trace-box"), std::string::npos) << "the style is inline";
 
-    const std::string header =
-        Between(page, "<script type=\"application/json\" id=\"rs-header\">", "</script>");
-    EXPECT_NE(header.find("\"first\":100,\"end\":5000,\"level\":1"), std::string::npos) << header;
+    const PageRead read = ReadBack(page);
+    const std::string& header = read.header;
+    EXPECT_NE(header.find("\"first\":100,\"end\":5000,\"origin\":100,\"level\":1"), std::string::npos) << header;
     EXPECT_NE(header.find("\"frames\":2,\"edges\":4"), std::string::npos) << header;
     EXPECT_NE(header.find("\"markers\":2,\"packets\":1"), std::string::npos) << header;
 
     // The streams, in the header's order: texts, frame types, frames, edges, ...
-    const std::string streams = Gunzip(
-        FromBase64(Between(page, "<script type=\"text/plain\" id=\"rs-data\">", "</script>")));
-    std::vector<std::size_t> sizes;
-    std::istringstream list(Between(header, "\"streams\":[", "]"));
-    for (std::string size; std::getline(list, size, ',');) sizes.push_back(std::stoul(size));
-    ASSERT_EQ(sizes.size(), 6u);
+    const std::string& streams = read.streams;
+    const std::vector<std::size_t>& sizes = read.sizes;
+    ASSERT_EQ(sizes.size(), 7u);
     std::size_t total = 0;
     for (const std::size_t size : sizes) total += size;
     ASSERT_EQ(streams.size(), total);
@@ -169,8 +186,33 @@ TEST(ViewPage, WritesOnePageWithEveryPartInlineAndTheDataReadableBack) {
     EXPECT_EQ(Numbers(streams.substr(framesAt + sizes[2], sizes[3])),
               (std::vector<std::uint64_t>{58, 58, 100, 4683}))
         << "each edge after the one before, the first after the window's start";
+    EXPECT_EQ(Numbers(streams.substr(total - sizes[6])),
+              (std::vector<std::uint64_t>{2000, 464, 200, 4, 3800, 2}))
+        << "cutouts, then glitches: start after the one before, length";
     EXPECT_NE(streams.substr(0, sizes[0]).find("a<b>&\"c'.sr"), std::string::npos)
         << "texts travel as bytes, not escaped";
+}
+
+// A window cut out of a capture keeps whole what reaches into it: a frame
+// begun before the window's first sample counts from an origin before it
+// instead of a difference below zero.
+TEST(ViewPage, WhatBeginsBeforeTheWindowCountsFromAnEarlierOrigin) {
+    view::ViewModel model = SmallModel();
+    model.frames.front().start = 40;
+    model.packets.front().start = 70;
+    std::ostringstream out;
+    view::WritePage(model, out);
+    const PageRead read = ReadBack(out.str());
+    EXPECT_NE(read.header.find("\"first\":100,\"end\":5000,\"origin\":40,"), std::string::npos)
+        << read.header;
+    const std::string& streams = read.streams;
+    const std::vector<std::size_t>& sizes = read.sizes;
+    ASSERT_EQ(sizes.size(), 7u);
+    const std::size_t framesAt = sizes[0] + sizes[1];
+    EXPECT_EQ(Numbers(streams.substr(framesAt, sizes[2])),
+              (std::vector<std::uint64_t>{0, 960, 0, 960, 1000, 0}));
+    EXPECT_EQ(Numbers(streams.substr(framesAt + sizes[2], sizes[3])).front(), 118u)
+        << "the first edge, 158, from the origin";
 }
 
 }  // namespace

@@ -101,7 +101,9 @@
     data.frameEnd = new Float64Array(frames);
     data.frameType = new Uint32Array(frames);
     data.flaggedBefore = new Uint32Array(frames + 1);
-    let previous = data.first;
+    // Every stream counts from the origin, the earliest sample the page names.
+    const origin = header.origin === undefined ? data.first : header.origin;
+    let previous = origin;
     for (let i = 0; i < frames; i++) {
       const start = previous + frameReader.number();
       data.frameStart[i] = start;
@@ -114,7 +116,7 @@
 
     const edgeReader = part(3);
     data.edges = new Float64Array(header.edges);
-    previous = data.first;
+    previous = origin;
     for (let i = 0; i < header.edges; i++) {
       previous += edgeReader.number();
       data.edges[i] = previous;
@@ -127,7 +129,7 @@
     }
     const markerSamples = new Float64Array(header.markers);
     const markerTypes = new Uint32Array(header.markers);
-    previous = data.first;
+    previous = origin;
     for (let i = 0; i < header.markers; i++) {
       previous += markerReader.number();
       markerSamples[i] = previous;
@@ -153,7 +155,7 @@
     const fields = ['kind', 'address', 'meaning', 'bytes', 'faults'];
     data.packetText = {};
     for (const field of fields) data.packetText[field] = new Uint32Array(packets);
-    previous = data.first;
+    previous = origin;
     for (let i = 0; i < packets; i++) {
       const start = previous + packetReader.number();
       data.packetStart[i] = start;
@@ -161,6 +163,21 @@
       for (const field of fields) data.packetText[field][i] = packetReader.number();
       previous = start;
     }
+    // RailCom cutouts, then glitches: spans of samples, each after the one before.
+    const timingReader = part(6);
+    const spans = (count) => {
+      const start = new Float64Array(count);
+      const end = new Float64Array(count);
+      previous = origin;
+      for (let i = 0; i < count; i++) {
+        start[i] = previous + timingReader.number();
+        end[i] = start[i] + timingReader.number();
+        previous = start[i];
+      }
+      return { start, end };
+    };
+    data.cutouts = spans(header.cutouts || 0);
+    data.glitches = spans(header.glitches || 0);
     data.title = data.texts[0];
     return data;
   }
@@ -272,7 +289,6 @@
       this.pending = false;
       this.onDraw = () => {};
       this.widthCache = new Map();
-      this.timing = null;
     }
 
     span() { return Math.max(1, this.data.end - this.data.first); }
@@ -340,7 +356,8 @@
       this.drawTrace(ctx);
       this.drawMarkers(ctx);
       this.drawPackets(ctx);
-      if (this.timing) this.timing.draw(ctx, this, Lanes.timing);
+      this.drawSpans(ctx, this.data.cutouts, 'RailCom cutout', Colours.cutout);
+      this.drawSpans(ctx, this.data.glitches, 'glitch', Colours.glitch);
       this.onDraw();
     }
 
@@ -544,6 +561,44 @@
       }
     }
 
+    // Cutouts or glitches in the timing lane, each shading the trace over it;
+    // at wide zoom one column for all that share it, as with the frames.
+    drawSpans(ctx, spans, label, colour) {
+      const lane = Lanes.timing;
+      const end = this.viewEnd();
+      ctx.font = '11px system-ui, sans-serif';
+      ctx.textBaseline = 'middle';
+      ctx.textAlign = 'center';
+      let j = upperBound(spans.end, this.start);
+      while (j < spans.start.length && spans.start[j] < end) {
+        const x0 = this.xOf(spans.start[j]);
+        const x1 = this.xOf(spans.end[j]);
+        if (x1 - x0 < 3) {
+          const column = Math.floor(Math.max(x0, 0));
+          ctx.fillStyle = colour;
+          ctx.fillRect(column, lane.top + 3, 2, lane.height - 6);
+          j = Math.max(lowerBound(spans.start, this.start + (column + 2) * this.perPixel, j + 1), j + 1);
+          continue;
+        }
+        const left = Math.max(x0, 0);
+        const right = Math.min(x1, this.width);
+        ctx.globalAlpha = 0.16;
+        ctx.fillStyle = colour;
+        ctx.fillRect(left, Lanes.trace.top, right - left, Lanes.trace.height);
+        ctx.globalAlpha = 1;
+        this.drawBox(ctx, lane, x0, x1, '#ffffff', colour);
+        const width = formatDuration((spans.end[j] - spans.start[j]) / this.data.rate);
+        ctx.fillStyle = colour;
+        for (const text of [label + ' ' + width, width, label]) {
+          if (ctx.measureText(text).width <= right - left - 6) {
+            ctx.fillText(text, (left + right) / 2, lane.top + lane.height / 2);
+            break;
+          }
+        }
+        j++;
+      }
+    }
+
     // What lies under x: time, the half-bit (between the edges around it), frame, packet.
     describe(x) {
       const data = this.data;
@@ -553,6 +608,12 @@
       if (i > 0 && i < data.edges.length) {
         const width = (data.edges[i] - data.edges[i - 1]) / data.rate * 1e6;
         parts.push('half-bit ' + (+width.toFixed(2)) + ' \u00b5s');
+      }
+      for (const [spans, label] of [[data.cutouts, 'RailCom cutout'], [data.glitches, 'glitch']]) {
+        const k = upperBound(spans.start, sample) - 1;
+        if (k >= 0 && sample < spans.end[k]) {
+          parts.push(label + ' ' + formatDuration((spans.end[k] - spans.start[k]) / data.rate));
+        }
       }
       const f = upperBound(data.frameStart, sample) - 1;
       if (f >= 0 && sample < data.frameEnd[f]) {
@@ -686,6 +747,12 @@
     add('checksum', box(Colours.frame[2], Colours.frameEdge[2]));
     add('flagged', box(Colours.errorFill, Colours.error));
     add('packet', box(Colours.packet, Colours.packetEdge));
+    add('RailCom cutout', box('#ffffff', Colours.cutout));
+    add('glitch', box('#ffffff', Colours.glitch));
+  }
+
+  function counted(count, one, many = one + 's') {
+    return count + ' ' + (count === 1 ? one : many);
   }
 
   function describeCapture(data) {
@@ -695,7 +762,8 @@
     return formatDuration(seconds) + ' from ' + formatSeconds(data.first / data.rate, data.rate) +
            ' at ' + rate + ': ' + data.edges.length + ' edges, ' + data.frameStart.length +
            ' frames (' + flagged + ' flagged), ' + data.header.markers + ' markers, ' +
-           data.packetStart.length + ' packets';
+           data.packetStart.length + ' packets, ' + counted(data.cutouts.start.length, 'RailCom cutout') +
+           ', ' + counted(data.glitches.start.length, 'glitch', 'glitches');
   }
 
   function wireControls(trace, table, data) {
@@ -783,6 +851,8 @@
     body.dataset.markers = String(header.markers);
     body.dataset.packets = String(data.packetStart.length);
     body.dataset.edges = String(data.edges.length);
+    body.dataset.cutouts = String(data.cutouts.start.length);
+    body.dataset.glitches = String(data.glitches.start.length);
     buildLegend(data);
 
     const trace = new TraceView(data, document.getElementById('trace'));
