@@ -17,33 +17,23 @@ CvOwner OwnerOf(const Meaning& m) {
     return {m.space, m.address, m.longAddress};
 }
 
-}  // namespace
-
-bool Layout::Apply(const Meaning& m) {
-    bool changed = false;
-    if (m.Has(HasCv) && m.cv.op != CvOp::Read) {
-        ApplyCv(m);
-        changed = true;
-    } else if (m.Has(HasCv)) {
-        changed = true;  // a read is a CV access too
+// A stop to every loco leaves each its own direction and speed-step mode.
+SpeedField SpeedFor(const LocoState& loco, const SpeedField& sent, bool broadcast) {
+    SpeedField next = sent;
+    if (broadcast && loco.hasSpeed && (sent.stop || sent.emergency)) {
+        next.direction = loco.speed.direction;
+        next.steps = loco.speed.steps;
     }
-    if (m.space == Space::Loco && (m.Has(HasSpeed) || m.Has(HasFunctions))) {
-        changed = ApplyLoco(m) || changed;
-    }
-    if ((m.kind == Kind::Accessory || m.kind == Kind::ExtendedAccessory) &&
-        m.detail != Detail::EmergencyStop) {
-        changed = ApplyAccessory(m) || changed;
-    }
-    return changed;
+    return next;
 }
 
-bool Layout::ApplyLoco(const Meaning& m) {
-    LocoState& loco = locos[{m.longAddress, m.address}];
+bool ApplyToLoco(LocoState& loco, const Meaning& m, bool broadcast) {
     bool changed = false;
     if (m.Has(HasSpeed)) {
-        changed = !loco.hasSpeed || !SameSpeed(loco.speed, m.speed);
+        const SpeedField next = SpeedFor(loco, m.speed, broadcast);
+        changed = !loco.hasSpeed || !SameSpeed(loco.speed, next);
         loco.hasSpeed = true;
-        loco.speed = m.speed;
+        loco.speed = next;
     }
     if (m.Has(HasFunctions)) {
         for (unsigned i = 0; i < m.functions.count; ++i) {
@@ -54,6 +44,36 @@ bool Layout::ApplyLoco(const Meaning& m) {
             loco.functions[number] = state;
         }
     }
+    return changed;
+}
+
+}  // namespace
+
+bool Layout::Apply(const Meaning& m) {
+    bool changed = false;
+    if (m.Has(HasCv) && m.cv.op != CvOp::Read) {
+        ApplyCv(m);
+        changed = true;
+    } else if (m.Has(HasCv)) {
+        changed = true;  // a read is a CV access too
+    }
+    if (m.Has(HasSpeed) || m.Has(HasFunctions)) {
+        if (m.space == Space::Loco) {
+            changed = ApplyToLoco(locos[{m.longAddress, m.address}], m, false) || changed;
+        } else if (m.space == Space::Broadcast) {
+            changed = ApplyBroadcast(m) || changed;
+        }
+    }
+    if ((m.kind == Kind::Accessory || m.kind == Kind::ExtendedAccessory) &&
+        m.detail != Detail::EmergencyStop) {
+        changed = ApplyAccessory(m) || changed;
+    }
+    return changed;
+}
+
+bool Layout::ApplyBroadcast(const Meaning& m) {
+    bool changed = ApplyToLoco(broadcast, m, false);
+    for (auto& [key, loco] : locos) changed = ApplyToLoco(loco, m, true) || changed;
     return changed;
 }
 

@@ -58,6 +58,8 @@ class Layout {
 public:
     // Applies a packet's meaning; true when it changes the state (a new
     // speed, direction, function state or accessory output) or accesses a CV.
+    // A speed or function packet to the broadcast address reaches every loco
+    // seen so far; a new broadcast command counts as a change even before any.
     bool Apply(const Meaning& meaning);
 
     using LocoKey = std::pair<bool, std::uint32_t>;  // long address?, address
@@ -69,11 +71,12 @@ public:
     bool Empty() const { return locos.empty() && accessories.empty() && cvs.empty(); }
 
 private:
-    bool ApplyLoco(const Meaning& meaning);
+    bool ApplyBroadcast(const Meaning& meaning);
     bool ApplyAccessory(const Meaning& meaning);
     void ApplyCv(const Meaning& meaning);
 
     std::map<LocoKey, LocoState> locos;
+    LocoState broadcast;  // the last speed and functions sent to every loco
     std::map<AccessoryKey, AccessoryState> accessories;
     std::map<CvSlot, CvState> cvs;
 };

@@ -137,10 +137,10 @@ void DecoderControl(Meaning& m, Bytes b) {
                 return;
         }
     }
-    if ((c == 0x12 || c == 0x13) && b.size() == 2 && (b[1] & 0x80) == 0) {
+    if ((c == 0x12 || c == 0x13) && b.size() == 2) {
         SetKind(m, Kind::Consist);
         m.fields |= HasConsist;
-        m.consistAddress = b[1];
+        m.consistAddress = b[1] & 0x7FU;
         m.consistReversed = c == 0x13;
     }
 }
@@ -317,8 +317,16 @@ void Accessory(Meaning& m, Bytes b, const ReadingChoices& choices) {
     }
 }
 
+// Paged mode: with a page written, registers 1-4 are a window of four CVs.
+void SetPagedCv(CvField& cv, std::uint8_t page) {
+    if (page == 0 || cv.reg > 4) return;
+    cv.page = page;
+    cv.hasNumber = true;
+    cv.number = (std::uint32_t{page} - 1) * 4 + cv.reg;
+}
+
 // 0111CCAA AAAAAAAA DDDDDDDD (direct) or 0111CRRR DDDDDDDD (register).
-void Service(Meaning& m, Bytes b) {
+void Service(Meaning& m, Bytes b, std::uint8_t page) {
     m.space = Space::Service;
     m.fields |= HasServiceMode;
     if (b.size() == 3) {
@@ -331,6 +339,7 @@ void Service(Meaning& m, Bytes b) {
     SetCv(m, write ? CvOp::Write : CvOp::Verify, 0, b.subspan(1, 1));
     m.cv.hasNumber = false;
     m.cv.reg = static_cast<std::uint8_t>((b[0] & 7U) + 1);
+    SetPagedCv(m.cv, page);
     SetKind(m, Kind::Service, b[0] == 0x7F && b[1] == 0x08 ? Detail::FactoryReset : Detail::None);
 }
 
@@ -365,7 +374,7 @@ Meaning Interpret(std::span<const std::uint8_t> data, const ReadingChoices& choi
     const std::uint8_t b0 = data[0];
     if (b0 <= 127) {
         if (choices.serviceMode && IsServiceFormat(data)) {
-            Service(m, data);
+            Service(m, data, choices.page);
             return m;
         }
         LocoAddress(m, b0, false);

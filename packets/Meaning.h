@@ -98,6 +98,7 @@ struct CvField {
     std::array<std::uint8_t, 4> values{};
     std::uint8_t bit = 0;       // the bit's position, for bit operations (values[0] is its value)
     std::uint8_t reg = 0;       // register-mode service packets: 1-8, else 0
+    std::uint8_t page = 0;      // paged: the page registers 1-4 were read through, else 0
     std::uint8_t sequence = 0;  // XPOM sequence number
 
     bool IsBitOp() const { return op == CvOp::BitVerify || op == CvOp::BitWrite; }
@@ -157,6 +158,9 @@ struct ReadingChoices {
     unsigned speedSteps = 28;          // 14 or 28: how 01DCSSSS and function group one read
     bool serviceMode = false;          // 0111xxxx packets are service-mode instructions
     std::int32_t accessoryOffset = 0;  // added to every accessory user address
+    // The page register's value in this service-mode session, 0 when none was
+    // written: registers 1-4 then reach CV (page - 1) * 4 + register.
+    std::uint8_t page = 0;
 };
 
 Meaning Interpret(std::span<const std::uint8_t> data, const ReadingChoices& choices);

@@ -99,6 +99,12 @@ void AddService(ShortText& text, const Meaning& m) {
         AddCv(text, cv);
         return;
     }
+    if (cv.page != 0) {
+        text.Add("paged mode: ");
+        AddCv(text, cv);
+        text.Add(" (page ").Number(cv.page).Add(" register ").Number(cv.reg).Add(')');
+        return;
+    }
     text.Add("register mode: ").Add(CvOpWord(cv.op)).Add(" register ").Number(cv.reg);
     text.Add(" (").Add(RegisterNames[(cv.reg - 1) & 7]).Add(") = ").Number(cv.values[0]);
 }

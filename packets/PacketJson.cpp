@@ -145,7 +145,8 @@ void AppendMeaningJson(std::string& out, const Meaning& m, std::span<const std::
     }
     if (m.Has(HasCv)) {
         AddCvJson(out, m.cv);
-        if (!m.cv.hasNumber) AddNumber(out, "register", m.cv.reg);
+        if (m.cv.reg != 0) AddNumber(out, "register", m.cv.reg);
+        if (m.cv.page != 0) AddNumber(out, "page", m.cv.page);
     }
     if (m.Has(HasBinaryState)) {
         AddKey(out, "binaryState");

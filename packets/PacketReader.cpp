@@ -27,8 +27,8 @@ Reading PacketReader::Read(const Packet& packet) {
     const bool service = serviceMode.Next(packet);
     if (packet.WellFormed()) {
         reading.meaningful = true;
-        reading.meaning =
-            Interpret(packet.Data(), {choices.speedSteps, service, choices.accessoryOffset});
+        reading.meaning = Interpret(packet.Data(), {choices.speedSteps, service,
+                                                    choices.accessoryOffset, serviceMode.Page()});
         reading.changes = layout.Apply(reading.meaning);
     }
     tally.Count(reading);

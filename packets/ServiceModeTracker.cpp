@@ -10,6 +10,10 @@ bool HasServiceModeForm(std::span<const std::uint8_t> data) {
     return (data.size() == 2 || data.size() == 3) && (data[0] & 0xF0) == 0x70;
 }
 
+bool IsPageWrite(std::span<const std::uint8_t> data) {
+    return data.size() == 2 && data[0] == 0x7D;
+}
+
 bool IsResetPacket(std::span<const std::uint8_t> data) {
     return data.size() == 2 && data[0] == 0 && data[1] == 0;
 }
@@ -19,7 +23,14 @@ ServiceModeTracker::ServiceModeTracker(ServiceModeChoice choice, std::uint32_t s
 
 bool ServiceModeTracker::Next(const Packet& packet) {
     const std::span<const std::uint8_t> data = packet.Data();
-    const bool serviceForm = HasServiceModeForm(data);
+    const bool service = Follow(packet, HasServiceModeForm(data));
+    // The page lasts as long as the session; a forced service mode never ends.
+    if (choice == ServiceModeChoice::Track && !inServiceMode) page = 0;
+    if (service && packet.WellFormed() && IsPageWrite(data)) page = data[1];
+    return service;
+}
+
+bool ServiceModeTracker::Follow(const Packet& packet, bool serviceForm) {
     if (choice != ServiceModeChoice::Track) {
         return choice == ServiceModeChoice::Always && serviceForm;
     }
@@ -32,7 +43,7 @@ bool ServiceModeTracker::Next(const Packet& packet) {
     }
     seenAny = true;
     lastEnd = packet.end;
-    const bool reset = IsResetPacket(data);
+    const bool reset = IsResetPacket(packet.Data());
     if (serviceForm && (inServiceMode || lastWasReset)) {
         inServiceMode = true;
     } else if (!reset) {

@@ -27,6 +27,9 @@ public:
     // the state on past it.
     bool Next(const Packet& packet);
     bool InServiceMode() const { return inServiceMode; }
+    // The page register's value written in this service-mode session (0: none),
+    // as it stands after the packet Next last read.
+    std::uint8_t Page() const { return page; }
 
 private:
     ServiceModeChoice choice;
@@ -35,10 +38,15 @@ private:
     bool lastWasReset = false;
     bool seenAny = false;
     std::uint64_t lastEnd = 0;
+    std::uint8_t page = 0;
+
+    bool Follow(const Packet& packet, bool serviceForm);
 };
 
 // 0111xxxx with two or three data bytes.
 bool HasServiceModeForm(std::span<const std::uint8_t> data);
+// 0111 1101 DDDDDDDD: a write of register 6, the page register.
+bool IsPageWrite(std::span<const std::uint8_t> data);
 // 00 00.
 bool IsResetPacket(std::span<const std::uint8_t> data);
 

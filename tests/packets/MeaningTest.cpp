@@ -112,6 +112,30 @@ TEST(ServiceMode, APacketWithABadChecksumIsNoPacketToADecoder) {
     EXPECT_EQ(got[2], "service: direct mode: write CV1 = 3");
 }
 
+TEST(ServiceMode, PagedRegistersReachTheCvsOfThePageWritten) {
+    PacketReader reader({}, 1'000'000);
+    const std::vector<Packet> list =
+        Spaced({"00 00", "7D 02", "78 07", "70 07", "7C 00 03", "FF 00", "00 00", "78 07"});
+    EXPECT_EQ(ReadAll(reader, list),
+              (std::vector<std::string>{
+                  "broadcast: decoder reset", "service: register mode: write register 6 (page) = 2",
+                  "service: paged mode: write CV5 = 7 (page 2 register 1)",
+                  "service: paged mode: verify CV5 = 7 (page 2 register 1)",
+                  "service: direct mode: write CV1 = 3", "idle",
+                  "broadcast: decoder reset",  // a new session: no page written in it yet
+                  "service: register mode: write register 1 (CV1) = 7"}));
+    PacketReader again({}, 1'000'000);
+    std::string json;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Reading reading = again.Read(list[i]);
+        if (i == 2) AppendMeaningJson(json, reading.meaning, list[i].Data());
+    }
+    EXPECT_EQ(
+        json,
+        R"j("space":"service","kind":"service","mode":"register","cv":{"op":"write","number":5,"value":7},)j"
+        R"j("register":1,"page":2,"text":"service: paged mode: write CV5 = 7 (page 2 register 1)")j");
+}
+
 std::vector<bool> Changes(PacketReader& reader, const std::vector<std::string>& hexes) {
     std::vector<bool> out;
     for (const Packet& packet : Spaced(hexes)) out.push_back(reader.Read(packet).changes);
@@ -132,6 +156,19 @@ TEST(Layout, ChangesAreNewStatesAndCvAccessesNotRefreshes) {
               "  loco 3                speed 28/126 reverse; F0-F8 off\n"
               "  accessory 140         decoder 35 pair 3: output 0 off\n"
               "  loco 3                CV1 = 3 (written)\n");
+}
+
+TEST(Layout, ABroadcastStopStopsEveryLocoSeen) {
+    PacketReader reader({}, 1'000'000);
+    EXPECT_EQ(
+        Changes(reader, {"00 61", "03 3F 9D", "C0 10 48", "00 61", "00 61", "03 3F 9D", "00 80"}),
+        (std::vector<bool>{true, true, true, true, false, true, true}));
+    std::ostringstream text;
+    PrintLayout(reader.LayoutState(), text);
+    EXPECT_EQ(text.str(),
+              "layout:\n"
+              "  loco 3                speed 28/126 forward; F0-F4 off\n"
+              "  loco 16 (long)        emergency stop reverse (28 steps); F0-F4 off\n");
 }
 
 TEST(Layout, JsonListsLocosAccessoriesAndCvs) {
@@ -249,9 +286,10 @@ TEST(PacketJson, WholeAndBrokenPackets) {
     broken.AddByte(0x03);
     json.clear();
     AppendPacketJson(json, broken, reader.Read(broken));
-    EXPECT_EQ(json,
-              R"({"packet":0,"start":0,"end":0,"preamble":14,"bytes":[3],"broken":true,"faults":[],)"
-              R"("text":"broken after 1 byte"})");
+    EXPECT_EQ(
+        json,
+        R"({"packet":0,"start":0,"end":0,"preamble":14,"bytes":[3],"broken":true,"faults":[],)"
+        R"("text":"broken after 1 byte"})");
 }
 
 }  // namespace
