@@ -296,4 +296,13 @@ std::size_t EdgeExtractor::Extract(const U8* bytes, std::size_t byteCount, U64* 
     return found;
 }
 
+bool EdgeExtractor::Follow(const EdgeExtractor& ahead) {
+    if (!ahead.Started()) return false;
+    const bool edge = Started() && ahead.initialLevel != level;
+    if (!Started()) initialLevel = ahead.initialLevel;
+    level = ahead.level;
+    sampleCount += ahead.sampleCount;
+    return edge;
+}
+
 }  // namespace capture

@@ -48,6 +48,13 @@ public:
     // Bytes of a sample that has not been completed yet.
     unsigned PendingBytes() const { return pendingCount; }
 
+    // Goes on past samples that ahead, a fresh extractor of the same channel,
+    // scanned instead (a later stretch, scanned on another thread): takes on
+    // its level and count. True when the first of them is an edge here (its
+    // level differs from the last sample before it). Both must hold whole
+    // samples only.
+    bool Follow(const EdgeExtractor& ahead);
+
 private:
     bool LevelOf(const U8* sample) const;
     std::size_t ScanPerSample(const U8* bytes, std::size_t samples, U64* edges);

@@ -24,6 +24,15 @@ void SampleFeed::Push(const U8* bytes, std::size_t count) {
     if (capture) Publish();
 }
 
+void SampleFeed::PushScanned(const EdgeExtractor& scanner, const U64* stretchEdges,
+                             std::size_t count) {
+    const U64 base = extractor.SampleCount();
+    if (room < held + count + 1) Reserve(std::max(room * 2, held + count + 1));
+    if (extractor.Follow(scanner)) edges[held++] = base;
+    for (std::size_t i = 0; i < count; ++i) edges[held++] = base + stretchEdges[i];
+    if (capture) Publish();
+}
+
 std::shared_ptr<hostside::Capture> SampleFeed::Attach(U32 sampleRateHz) {
     capture = std::make_shared<hostside::Capture>(sampleRateHz, extractor.InitialLevel());
     Publish();

@@ -20,6 +20,11 @@ public:
     SampleFeed(unsigned unitSize, unsigned channel, std::size_t pieceBytes);
 
     void Push(const U8* bytes, std::size_t count);
+    // The edges of a stretch of whole samples that scanner, a fresh extractor
+    // of the same channel, found (numbered from the stretch's first sample):
+    // appended after everything pushed so far, with an edge at the stretch's
+    // start when its first sample differs from the last one before it.
+    void PushScanned(const EdgeExtractor& scanner, const U64* stretchEdges, std::size_t count);
     // The level at sample 0 is known (or there are no samples at all).
     bool Started() const { return extractor.Started(); }
     // Creates the capture (level low when there were no samples).

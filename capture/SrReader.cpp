@@ -194,8 +194,29 @@ void SrReader::Damaged(const std::string& reason) {
     throw CaptureError(reason);
 }
 
+void SrReader::StartChunk() {
+    const std::size_t index = nextChunk++;
+    currentChunk = &chunks[index];
+    if (!WholeSamples(*currentChunk)) Damaged(CutChunkReason(*currentChunk));
+    if (!pipeline) {
+        std::vector<const ZipEntry*> entries;
+        for (const Chunk& chunk : chunks) entries.push_back(chunk.entry);
+        pipeline =
+            std::make_unique<ChunkPipeline>(file, std::move(entries), metadata.unitSize, channel,
+                                            ChunkPipeline::WorkersFor(chunks.size()));
+    }
+    whole = pipeline->Take(index);
+    if (whole) return;
+    try {
+        current = std::make_unique<ZipEntryReader>(file, *currentChunk->entry);
+    } catch (const ZipEntryError& error) {
+        Damaged(Name() + ": cannot read sample chunk " + QuotedText(ChunkName(*currentChunk)) +
+                ": " + error.what() + "; the session is damaged");
+    }
+}
+
 bool SrReader::ReadPiece() {
-    while (!current) {
+    while (!current && !whole) {
         if (nextChunk >= chunks.size()) {
             if (!cutShort) return false;
             // Every chunk before the cut was whole; whether more followed is lost.
@@ -204,14 +225,12 @@ bool SrReader::ReadPiece() {
                     "), its central directory gone; the session is damaged, later chunks "
                     "may be lost");
         }
-        currentChunk = &chunks[nextChunk++];
-        if (!WholeSamples(*currentChunk)) Damaged(CutChunkReason(*currentChunk));
-        try {
-            current = std::make_unique<ZipEntryReader>(file, *currentChunk->entry);
-        } catch (const ZipEntryError& error) {
-            Damaged(Name() + ": cannot read sample chunk " + QuotedText(ChunkName(*currentChunk)) +
-                    ": " + error.what() + "; the session is damaged");
-        }
+        StartChunk();
+    }
+    if (whole) {
+        feed->PushScanned(whole->Scanner(), whole->Edges(), whole->EdgeCount());
+        whole = nullptr;
+        return true;
     }
     std::size_t got = 0;
     try {
@@ -234,7 +253,8 @@ bool SrReader::ReadPiece() {
 std::shared_ptr<hostside::Capture> SrReader::Open(unsigned channelIndex, U32 sampleRateHz) {
     CheckOpenArguments(Name(), metadata.probeNames, channelIndex, sampleRateHz);
     buffer.resize(PieceBytes);
-    feed.emplace(metadata.unitSize, metadata.probeBits[channelIndex], PieceBytes);
+    channel = metadata.probeBits[channelIndex];
+    feed.emplace(metadata.unitSize, channel, PieceBytes);
     try {
         while (!feed->Started() && ReadPiece()) {
         }

@@ -4,8 +4,12 @@
 // libzip checks the archive's consistency when it is opened (central and
 // local headers agree, no two entries of one name); the entries' placement
 // and sizes are checked too (ZipDirectory.h) before anything is inflated.
-// Chunks are then read straight out of the file a piece at a time, their
-// sizes and CRCs checked as their ends are read.
+// Chunks are then read straight out of the file, a few at once on worker
+// threads, each inflated whole, checked against its size and CRC and scanned
+// for edges before its edges are appended in chunk order, the level carried
+// from one chunk to the next. A chunk that fails a check is
+// read again a piece at a time, as far as it goes, so that the damage is
+// reported where it lies with the signal before it kept.
 //
 // A session cut short, its central directory gone, is read from its local
 // headers: the chunks it still holds are decoded and the cut is reported as
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "capture/CaptureReader.h"
+#include "capture/ChunkPipeline.h"
 #include "capture/RandomAccessFile.h"
 #include "capture/SampleFeed.h"
 #include "capture/SessionMetadata.h"
@@ -55,6 +60,8 @@ private:
     std::string ChunkName(const Chunk& chunk) const;
     // Reads the next piece of the current chunk; false after the last chunk.
     bool ReadPiece();
+    // Starts on the next chunk: whole from the pipeline, or streamed.
+    void StartChunk();
     [[noreturn]] void Damaged(const std::string& reason);
 
     RandomAccessFile file;
@@ -64,7 +71,10 @@ private:
     SessionMetadata metadata;
     std::vector<Chunk> chunks;
     std::size_t nextChunk = 0;
-    std::unique_ptr<ZipEntryReader> current;
+    std::unique_ptr<ChunkPipeline> pipeline;
+    unsigned channel = 0;                     // the bit the chosen channel has in a sample
+    const WholeChunk* whole = nullptr;        // the current chunk, checked and scanned already
+    std::unique_ptr<ZipEntryReader> current;  // the current chunk, streamed
     const Chunk* currentChunk = nullptr;
     std::vector<U8> buffer;
     std::optional<SampleFeed> feed;

@@ -254,6 +254,77 @@ TEST(CaptureReaders, SessionChunksInNumericOrder) {
     EXPECT_EQ(read.capture->TotalSamples(), total);
 }
 
+// Fifteen chunks read ahead on several threads: each chunk's edges follow
+// the last in order, the level carried over each boundary; a chunk whose
+// CRC fails (stored, so its bytes are read as far as they go) or whose
+// deflate stream breaks is reported by name, the chunks before it whole,
+// nothing of the chunks after it.
+TEST(CaptureReaders, SessionOfManyChunksDamagedInTheMiddle) {
+    constexpr U64 Chunk = 65536;
+    std::vector<U64> edges;
+    for (U64 s = 1, i = 0; s < 15 * Chunk; s += (i * 7919) % 3 == 0 ? 100 : 58, ++i) {
+        edges.push_back(s);
+    }
+    const std::string samples = SampleBytes(edges, 15 * Chunk);
+    std::vector<std::pair<std::string, std::string>> entries = {
+        {"version", "2"}, {"metadata", Metadata("1 MHz", 1, "probe1=DCC\n")}};
+    for (std::size_t i = 0; i < 15; ++i) {
+        entries.push_back({"logic-1-" + std::to_string(i + 1), samples.substr(i * Chunk, Chunk)});
+    }
+    const Read whole = ReadAll(Zip("fifteen.sr", entries), "sr");
+    EXPECT_EQ(whole.error, "");
+    EXPECT_EQ(whole.edges, edges);
+
+    std::vector<U64> firstSix;
+    for (U64 e : edges) {
+        if (e < 6 * Chunk) firstSix.push_back(e);
+    }
+    // Where chunk 7's bytes start in the file, from its local header.
+    auto chunkSevenData = [](const std::string& file) {
+        const std::size_t header = file.find("logic-1-7") - 30;
+        const auto length = [&](std::size_t at) {
+            return static_cast<std::size_t>(static_cast<U8>(file[at])) |
+                   static_cast<std::size_t>(static_cast<U8>(file[at + 1])) << 8;
+        };
+        return header + 30 + length(header + 26) + length(header + 28);
+    };
+    auto damaged = [&](const std::string& path, std::size_t from, std::size_t count) {
+        std::string file;
+        {
+            std::ifstream in(path, std::ios::binary);
+            file.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const std::size_t data = chunkSevenData(file);
+        for (std::size_t i = from; i < from + count; ++i) file[data + i] ^= 0x5A;
+        WriteFile(path, file);
+        const Read read = ReadAll(path, "sr");
+        EXPECT_TRUE(read.capture->IsDamaged());
+        EXPECT_LE(read.capture->TotalSamples(), 7 * Chunk);
+        EXPECT_GE(read.edges.size(), firstSix.size());
+        if (read.edges.size() >= firstSix.size()) {
+            EXPECT_EQ(std::vector<U64>(read.edges.begin(), read.edges.begin() + firstSix.size()),
+                      firstSix);
+        }
+        return read.error;
+    };
+    // A stored chunk 7 with one byte changed: its CRC fails once it is read.
+    const std::string stored = Zip("fifteen-crc.sr", entries, true);
+    EXPECT_EQ(damaged(stored, 1000, 1),
+              stored + ": sample chunk 'logic-1-7' is damaged at byte 65536 of 65536: its CRC "
+                       "does not match its content; the signal before it was decoded");
+    // A deflated chunk 7 whose stream is garbled part way.
+    const std::string deflated = Zip("fifteen-deflate.sr", entries);
+    zip_t* archive = zip_open(deflated.c_str(), ZIP_RDONLY, nullptr);
+    ASSERT_NE(archive, nullptr);
+    zip_stat_t info;
+    ASSERT_EQ(zip_stat(archive, "logic-1-7", 0, &info), 0);
+    zip_discard(archive);
+    const std::string broken = damaged(deflated, info.comp_size / 2, 16);
+    EXPECT_NE(broken.find(deflated + ": sample chunk 'logic-1-7' is damaged at byte "),
+              std::string::npos)
+        << broken;
+}
+
 TEST(CaptureReaders, SessionSampleRates) {
     const std::vector<std::pair<std::string, U32>> rates = {
         {"1 MHz", 1000000}, {"1.5 MHz", 1500000}, {"999.999 kHz", 999999}, {"16 MHz", 16000000},

@@ -1,0 +1,72 @@
+#include "capture/ChunkPipeline.h"
+
+#include <algorithm>
+
+namespace capture {
+
+unsigned ChunkPipeline::WorkersFor(std::size_t chunkCount) {
+    constexpr unsigned MostThatHelp = 4;
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned spare = processors > 2 ? processors - 2 : 1;  // the decoder and the pump
+    return static_cast<unsigned>(
+        std::clamp<std::size_t>(chunkCount, 1, std::min(spare, MostThatHelp)));
+}
+
+ChunkPipeline::ChunkPipeline(const RandomAccessFile& source, std::vector<const ZipEntry*> entries,
+                             unsigned unitSize, unsigned channel, unsigned workerCount)
+    : file(source), chunks(std::move(entries)) {
+    const unsigned count = std::max(1u, workerCount);
+    for (unsigned i = 0; i <= count; ++i)
+        slots.push_back(std::make_unique<Slot>(unitSize, channel));
+    workers.reserve(count);
+    for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { Work(); });
+}
+
+ChunkPipeline::~ChunkPipeline() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    for (std::thread& worker : workers) worker.join();
+}
+
+// Takes on the next chunk while its slot is free (the chunk one round of
+// slots before it has been handed out and done with), reads it outside the lock.
+void ChunkPipeline::Work() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        changed.wait(lock, [this] {
+            return stopping ||
+                   (nextToRead < chunks.size() && nextToRead < handedOut + slots.size());
+        });
+        if (stopping) return;
+        const std::size_t index = nextToRead++;
+        Slot& slot = *slots[index % slots.size()];
+        slot.index = index;
+        slot.done = false;
+        lock.unlock();
+        bool whole = false;
+        try {
+            whole = slot.chunk.Read(file, *chunks[index]);
+        } catch (...) {
+            whole = false;  // the streaming reader meets the same fault and says what it is
+        }
+        lock.lock();
+        slot.whole = whole;
+        slot.done = true;
+        changed.notify_all();
+    }
+}
+
+const WholeChunk* ChunkPipeline::Take(std::size_t index) {
+    std::unique_lock<std::mutex> lock(mutex);
+    // The chunk handed out before is done with: its slot may take on the next.
+    handedOut = index;
+    changed.notify_all();
+    Slot& slot = *slots[index % slots.size()];
+    changed.wait(lock, [&] { return slot.done && slot.index == index; });
+    return slot.whole ? &slot.chunk : nullptr;
+}
+
+}  // namespace capture
