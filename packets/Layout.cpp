@@ -35,7 +35,9 @@ bool ApplyToLoco(LocoState& loco, const Meaning& m, bool broadcast) {
         loco.hasSpeed = true;
         loco.speed = next;
     }
-    if (m.Has(HasFunctions)) {
+    // The F0 bit of a 14-step stop to every loco is one decoders may ignore.
+    const bool broadcastStop = broadcast && m.Has(HasSpeed) && (m.speed.stop || m.speed.emergency);
+    if (m.Has(HasFunctions) && !broadcastStop) {
         for (unsigned i = 0; i < m.functions.count; ++i) {
             const unsigned number = m.functions.first + i;
             if (number >= FunctionCount) break;

@@ -362,18 +362,18 @@ void LocoAddress(Meaning& m, std::uint32_t address, bool isLong) {
     m.longAddress = isLong;
 }
 
-bool IsServiceFormat(Bytes b) {
-    return (b[0] & 0xF0) == 0x70 && (b.size() == 2 || b.size() == 3);
-}
-
 }  // namespace
+
+bool HasServiceModeForm(std::span<const std::uint8_t> data) {
+    return (data.size() == 2 || data.size() == 3) && (data[0] & 0xF0) == 0x70;
+}
 
 Meaning Interpret(std::span<const std::uint8_t> data, const ReadingChoices& choices) {
     Meaning m;
     if (data.empty()) return m;
     const std::uint8_t b0 = data[0];
     if (b0 <= 127) {
-        if (choices.serviceMode && IsServiceFormat(data)) {
+        if (choices.serviceMode && HasServiceModeForm(data)) {
             Service(m, data, choices.page);
             return m;
         }

@@ -164,6 +164,9 @@ struct ReadingChoices {
 };
 
 Meaning Interpret(std::span<const std::uint8_t> data, const ReadingChoices& choices);
+// 0111xxxx with two or three data bytes: what reads as a service-mode
+// instruction while a decoder is in service mode.
+bool HasServiceModeForm(std::span<const std::uint8_t> data);
 
 // The words of the JSON output: "loco", "extended-accessory", "speed", ...
 std::string_view SpaceWord(Space space);

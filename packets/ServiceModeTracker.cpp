@@ -6,10 +6,6 @@ namespace {
 constexpr std::uint64_t ServiceModeGapUs = 20'000;
 }
 
-bool HasServiceModeForm(std::span<const std::uint8_t> data) {
-    return (data.size() == 2 || data.size() == 3) && (data[0] & 0xF0) == 0x70;
-}
-
 bool IsPageWrite(std::span<const std::uint8_t> data) {
     return data.size() == 2 && data[0] == 0x7D;
 }

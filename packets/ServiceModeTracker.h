@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "packets/Meaning.h"
 #include "packets/Packet.h"
 
 namespace packets {
@@ -43,8 +44,6 @@ private:
     bool Follow(const Packet& packet, bool serviceForm);
 };
 
-// 0111xxxx with two or three data bytes.
-bool HasServiceModeForm(std::span<const std::uint8_t> data);
 // 0111 1101 DDDDDDDD: a write of register 6, the page register.
 bool IsPageWrite(std::span<const std::uint8_t> data);
 // 00 00.

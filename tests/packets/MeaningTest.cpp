@@ -169,6 +169,17 @@ TEST(Layout, ABroadcastStopStopsEveryLocoSeen) {
               "layout:\n"
               "  loco 3                speed 28/126 forward; F0-F4 off\n"
               "  loco 16 (long)        emergency stop reverse (28 steps); F0-F4 off\n");
+
+    // In 14 steps the stop's C bit is no F0 for every loco, nor is its direction theirs.
+    ReaderChoices fourteen;
+    fourteen.speedSteps = 14;
+    PacketReader old(fourteen, 1'000'000);
+    Changes(old, {"03 44", "00 71"});
+    text.str("");
+    PrintLayout(old.LayoutState(), text);
+    EXPECT_EQ(text.str(),
+              "layout:\n"
+              "  loco 3                emergency stop reverse (14 steps); F0 off\n");
 }
 
 TEST(Layout, JsonListsLocosAccessoriesAndCvs) {
