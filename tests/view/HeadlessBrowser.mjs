@@ -91,11 +91,29 @@ export class HeadlessBrowser {
     this.session = sessionId;
     this.requests = [];
     this.on('Network.requestWillBeSent', (params) => this.requests.push(params.request.url));
+    // What the page's console shows as an error or warning, the browser's own
+    // complaints (a blocked load, a refused policy) included.
+    this.console = [];
+    this.on('Runtime.consoleAPICalled', (params) => {
+      if (params.type === 'error' || params.type === 'warning' || params.type === 'assert') {
+        this.console.push(params.type + ': ' + params.args.map((a) => a.value ?? a.description).join(' '));
+      }
+    });
+    this.on('Runtime.exceptionThrown', (params) => {
+      const details = params.exceptionDetails;
+      this.console.push('exception: ' + (details.exception?.description || details.text));
+    });
+    this.on('Log.entryAdded', ({ entry }) => {
+      if (entry.level === 'error' || entry.level === 'warning') {
+        this.console.push(entry.source + ' ' + entry.level + ': ' + entry.text);
+      }
+    });
     this.loaded = () => {};
     this.on('Page.loadEventFired', () => this.loaded());
     await this.send('Page.enable');
     await this.send('Network.enable');
     await this.send('Runtime.enable');
+    await this.send('Log.enable');
   }
 
   async setViewport(width, height) {
@@ -107,6 +125,7 @@ export class HeadlessBrowser {
   // after it can see the page before.
   async open(url) {
     this.requests = [];
+    this.console = [];
     const loaded = new Promise((resolve) => { this.loaded = resolve; });
     await this.send('Page.navigate', { url });
     await loaded;

@@ -105,7 +105,8 @@ async function load(page) {
   await browser.waitFor('document.body && (document.body.dataset.ready === "1" || ' +
                         'document.body.dataset.errors !== "0")');
   await browser.settled();
-  requested.push({ url, requests: [...browser.requests] });
+  // The lists go on filling until the next page is opened.
+  requested.push({ url, requests: browser.requests, console: browser.console });
   return url;
 }
 
@@ -355,16 +356,21 @@ describe('timing marks', () => {
     const canvas = await rectOf('#trace');
     const column = (sample) => Math.floor((sample - whole.viewStart) /
                                           (whole.viewEnd - whole.viewStart) * canvas.width);
-    const lanePixels = (x) => browser.evaluate(`(() => {
+    // One row of the timing lane, read back once: [r, g, b, a] a pixel.
+    const row = await browser.evaluate(`(() => {
       const c = document.getElementById('trace'); const r = c.width / c.clientWidth;
-      const p = c.getContext('2d').getImageData(Math.round(${x} * r), Math.round(179 * r), 1, 1).data;
-      return [p[0], p[1], p[2], p[3]]; })()`);
+      const p = c.getContext('2d').getImageData(0, Math.round(179 * r), c.width, 1).data;
+      const row = [];
+      for (let x = 0; x < c.clientWidth; x++) {
+        const i = Math.round(x * r) * 4;
+        row.push([p[i], p[i + 1], p[i + 2], p[i + 3]]);
+      }
+      return row; })()`);
     const at = column(known.glitchStartUs);
-    const near = [];
-    for (let x = at - 1; x <= at + 2; x++) near.push(await lanePixels(x));
+    const near = row.slice(at - 1, at + 3);
     assert.ok(near.some(([r, g, b, a]) => a > 200 && r > 200 && g > 80 && g < 130 && b < 60),
               'a glitch-coloured column near x ' + at + ': ' + JSON.stringify(near));
-    assert.equal((await lanePixels(column(known.glitchStartUs / 2)))[3], 0, 'nothing drawn there');
+    assert.equal(row[column(known.glitchStartUs / 2)][3], 0, 'nothing drawn there');
 
     await zoomTo(known.glitchStartUs - 40, known.glitchStartUs + 44);
     const zoomed = await state();
@@ -378,11 +384,12 @@ describe('timing marks', () => {
 });
 
 describe('offline', () => {
-  test('no page asks the network for anything, and none names a place to fetch from', async () => {
+  test('no page asks the network for anything or logs an error, and none names a place to fetch from', async () => {
     // Every page loaded above, and one more from the simulated signal.
     await load(makePage('offline', ['--duration', '200ms']));
-    for (const { url, requests } of requested) {
+    for (const { url, requests, console } of requested) {
       assert.deepEqual(requests, [url], 'requests made by ' + url);
+      assert.deepEqual(console, [], 'console errors and warnings of ' + url);
     }
     const html = readFileSync(join(scratch, 'offline.html'), 'latin1');
     const scripts = [...html.matchAll(/<script[^>]*>([\s\S]*?)<\/script>/g)].map((m) => m[1]);
