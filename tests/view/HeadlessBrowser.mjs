@@ -196,7 +196,20 @@ export class HeadlessBrowser {
     } catch { /* already gone */ }
     if (this.child.exitCode === null) this.child.kill('SIGKILL');
     await this.exited;
-    // Chromium's helper processes may still be writing the profile as they end.
-    rmSync(this.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    // Chromium's helper processes may still be writing the profile for a while
+    // after the browser itself has gone: try again for a few seconds, then
+    // leave the temporary folder rather than fail the run over it.
+    for (let attempt = 0; ; attempt++) {
+      try {
+        rmSync(this.profile, { recursive: true, force: true });
+        return;
+      } catch (error) {
+        if (attempt >= 25) {
+          console.error('note: could not remove ' + this.profile + ': ' + error.message);
+          return;
+        }
+        await new Promise((resolve) => setTimeout(resolve, 200));
+      }
+    }
   }
 }
