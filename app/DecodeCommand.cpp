@@ -12,6 +12,7 @@
 #include "app/ChannelChoice.h"
 #include "app/CoarseDecode.h"
 #include "app/ExportTarget.h"
+#include "app/FaultNotes.h"
 #include "app/InterruptWatch.h"
 #include "app/JsonLinesWriter.h"
 #include "app/NoPacketNote.h"
@@ -136,6 +137,21 @@ std::optional<Interruption> DecodeWhileReading(hostside::AnalyzerSession& sessio
     return stop;
 }
 
+// The measurement behind the numbers on faults, for the views that show them
+// (packets, markers, JSON, packet CSV). It reads the signal as the standard profile does,
+// so a run with another profile (strict, or settings text) goes without.
+struct FaultMeasuring {
+    explicit FaultMeasuring(U32 rateHz) : timing(rateHz), log(rateHz) { timing.SetFaultLog(&log); }
+    static std::unique_ptr<FaultMeasuring> For(const DecodeOptions& options, U32 rateHz) {
+        const bool shown = options.packets || options.markers || options.json ||
+                           !options.packetsCsvPath.empty();
+        if (!shown || options.strict || options.settingsText) return nullptr;
+        return std::make_unique<FaultMeasuring>(rateHz);
+    }
+    timing::TimingAnalyzer timing;
+    timing::FaultLog log;
+};
+
 // The tap before the plug-in: the glitch filter of --ignore-pulses and the
 // extension's measurement, when either is asked for.
 std::shared_ptr<RunTap> TapFor(const DecodeOptions& options, timing::TimingAnalyzer* timing,
@@ -180,8 +196,12 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
     const RunPlan plan = PrepareRun(host, options, *source, keepRun);
     const std::shared_ptr<hostside::Capture>& capture = plan.capture;
     if (extension) extension->Attached(capture);
-    const std::shared_ptr<RunTap> tap =
-        TapFor(options, extension ? extension->Timing(plan.rateHz) : nullptr, plan.rateHz);
+    // Views that show faults get what was measured at each (FaultNotes).
+    std::unique_ptr<FaultMeasuring> measuring =
+        extension ? nullptr : FaultMeasuring::For(options, plan.rateHz);
+    timing::TimingAnalyzer* timing =
+        extension ? extension->Timing(plan.rateHz) : (measuring ? &measuring->timing : nullptr);
+    const std::shared_ptr<RunTap> tap = TapFor(options, timing, plan.rateHz);
     if (tap) capture->SetEdgeTap(tap);
 
     std::unique_ptr<ResultWriter> output =
@@ -192,10 +212,15 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
         packetsCsv.emplace(options.packetsCsvPath, plan.rateHz);
         withCsv.emplace(*output, *packetsCsv);
     }
+    ResultWriter& shown = withCsv ? static_cast<ResultWriter&>(*withCsv) : *output;
+    std::unique_ptr<FaultNotes> notes = measuring ? std::make_unique<FaultNotes>(shown) : nullptr;
     // Every packet is read on its way to the output, which sees only the
     // packets the filters let through.
-    PacketGate writer(withCsv ? static_cast<ResultWriter&>(*withCsv) : *output,
-                      options.packetReading.reading, options.packetReading.filter, plan.rateHz);
+    PacketGate gate(notes ? *notes : shown, options.packetReading.reading,
+                    options.packetReading.filter, plan.rateHz);
+    std::optional<FaultNotes::Taker> taker;
+    if (notes) taker.emplace(gate, *notes, measuring->log);
+    ResultWriter& writer = taker ? static_cast<ResultWriter&>(*taker) : gate;
     // Results written and not read again are freed as they go: a capture of
     // any length decodes in flat memory. An export reads the whole run after.
     const Written written =

@@ -46,6 +46,9 @@ public:
     FrameTexts TextsNeeded() const override { return inner.TextsNeeded(); }
     void WriteFrame(const FrameView& frame) override { inner.WriteFrame(frame); }
     void WriteMarker(const hostside::Marker& marker) override { inner.WriteMarker(marker); }
+    void WriteMarkerNote(const hostside::Marker& marker, std::string_view note) override {
+        inner.WriteMarkerNote(marker, note);
+    }
     void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override {
         csv.Write(packet, reading);
         inner.WritePacket(packet, reading);

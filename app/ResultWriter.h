@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "analyzer/Frame.h"
 #include "app/Summary.h"
@@ -33,6 +34,12 @@ public:
     virtual FrameTexts TextsNeeded() const { return {}; }
     virtual void WriteFrame(const FrameView& frame) = 0;
     virtual void WriteMarker(const hostside::Marker& marker) = 0;
+    // A marker with what was measured where it is (FaultNotes): "bit timing:
+    // halves 58 and 66 µs, skew 8 µs > 6 µs". Writers that show no text write
+    // the marker alone.
+    virtual void WriteMarkerNote(const hostside::Marker& marker, std::string_view) {
+        WriteMarker(marker);
+    }
     // A packet read and let through (PacketGate), after its frames and markers.
     virtual void WritePacket(const packets::Packet&, const packets::Reading&) {}
     // The end of a batch of frames and markers: what was written should

@@ -76,12 +76,13 @@ void TableWriter::WriteFrameRow(const FrameView& frame) {
         KindWord(frame.frame.frameKind), value, TextOf(frame));
 }
 
-void TableWriter::WriteMarkerRow(const hostside::Marker& marker) {
+void TableWriter::WriteMarkerRow(const hostside::Marker& marker, std::string_view note) {
     WriteHeaderOnce();
     char type[24];
     const auto digits = std::to_chars(type, type + sizeof type, marker.type);
-    Row("", Time(marker.sample), "marker", std::string_view(type, digits.ptr - type),
-        MarkerName(marker.type));
+    std::string text = MarkerName(marker.type);
+    if (!note.empty()) text.append(": ").append(note);
+    Row("", Time(marker.sample), "marker", std::string_view(type, digits.ptr - type), text);
 }
 
 void TableWriter::Release(U64 before) {
@@ -93,7 +94,7 @@ void TableWriter::Release(U64 before) {
         if (row.isFrame) {
             WriteFrameRow(row.frame);
         } else {
-            WriteMarkerRow(row.marker);
+            WriteMarkerRow(row.marker, row.note);
         }
     }
     waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(written));
@@ -114,17 +115,21 @@ void TableWriter::WriteFrame(const FrameView& frame) {
     } else if (waiting.size() >= WaitingLimit) {
         Release(~U64{0});
     }
-    waiting.push_back({frame.frame.startSample, true, frame, {}});
+    waiting.push_back({frame.frame.startSample, true, frame, {}, {}});
 }
 
 void TableWriter::WriteMarker(const hostside::Marker& marker) {
+    WriteMarkerNote(marker, {});
+}
+
+void TableWriter::WriteMarkerNote(const hostside::Marker& marker, std::string_view note) {
     if (!style.frames || !style.markers) {
         return;
     }
     if (waiting.size() >= WaitingLimit) {
         Release(~U64{0});
     }
-    waiting.push_back({marker.sample, false, {}, marker});
+    waiting.push_back({marker.sample, false, {}, marker, std::string(note)});
 }
 
 void TableWriter::WriteSummary(const Summary& summary) {

@@ -27,6 +27,7 @@ public:
     FrameTexts TextsNeeded() const override { return {style.frames, style.frames}; }
     void WriteFrame(const FrameView& frame) override;
     void WriteMarker(const hostside::Marker& marker) override;
+    void WriteMarkerNote(const hostside::Marker& marker, std::string_view note) override;
     void EndBatch() override { buffer.Flush(); }
     void WriteSummary(const Summary& summary) override;
 
@@ -36,11 +37,12 @@ private:
         bool isFrame = false;
         FrameView frame;
         hostside::Marker marker;
+        std::string note;  // what was measured at the marker, if anything
     };
 
     void WriteHeaderOnce();
     void WriteFrameRow(const FrameView& frame);
-    void WriteMarkerRow(const hostside::Marker& marker);
+    void WriteMarkerRow(const hostside::Marker& marker, std::string_view note);
     // Writes the waiting rows that begin before sample, in time order.
     void Release(U64 before);
     void Row(std::string_view index, std::string_view start, std::string_view kind,

@@ -1,7 +1,9 @@
 // Throughput of the timing measurement's per-edge path (edges per second)
 // beside the floor of a bare loop over the same edges that only forms each
 // width and compares it to one limit, and of the glitch filter of
-// --ignore-pulses. Prints the rates and their ratios.
+// --ignore-pulses. Prints the rates and their ratios. With a fault log (the
+// numbers on faults that decode shows): the same clean signal, and one whose
+// one half-bits are all 50 µs, out of the profile, every one a record.
 //
 //   build-*/bin/TimingBench
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "timing/FaultLog.h"
 #include "timing/GlitchFilter.h"
 #include "timing/TimingAnalyzer.h"
 
@@ -18,8 +21,8 @@ namespace {
 constexpr std::uint32_t RateHz = 1'000'000;
 constexpr int Packets = 40'000;
 
-void AppendBit(std::vector<std::uint64_t>& edges, bool one, int jitter) {
-    const std::uint64_t half = (one ? 58 : 100) + static_cast<std::uint64_t>(jitter);
+void AppendBit(std::vector<std::uint64_t>& edges, bool one, int jitter, std::uint64_t oneUs = 58) {
+    const std::uint64_t half = (one ? oneUs : 100) + static_cast<std::uint64_t>(jitter);
     const std::uint64_t last = edges.empty() ? 0 : edges.back();
     edges.push_back(last + half);
     edges.push_back(last + 2 * half);
@@ -27,33 +30,41 @@ void AppendBit(std::vector<std::uint64_t>& edges, bool one, int jitter) {
 
 // Packets of three bytes as a command station repeats them, with a little
 // jitter on the widths so the histograms and rules see real spread.
-const std::vector<std::uint64_t>& Signal() {
-    static const std::vector<std::uint64_t> edges = [] {
-        std::vector<std::uint64_t> e{200};
-        int jitter = 0;
-        for (int i = 0; i < Packets; ++i) {
-            const auto address = static_cast<std::uint8_t>(1 + (i & 0x3F));
-            const auto command = static_cast<std::uint8_t>(0x60 | (i & 0x1F));
-            for (int bit = 0; bit < 16; ++bit) AppendBit(e, true, jitter = (jitter + 1) % 3);
-            for (std::uint8_t value :
-                 {address, command, static_cast<std::uint8_t>(address ^ command)}) {
-                AppendBit(e, false, jitter = (jitter + 1) % 3);
-                for (int bit = 7; bit >= 0; --bit) {
-                    AppendBit(e, ((value >> bit) & 1) != 0, jitter = (jitter + 1) % 3);
-                }
+std::vector<std::uint64_t> MakeSignal(int packets, std::uint64_t oneUs) {
+    std::vector<std::uint64_t> e{200};
+    int jitter = 0;
+    auto append = [&](bool one, int j) { AppendBit(e, one, j, oneUs); };
+    for (int i = 0; i < packets; ++i) {
+        const auto address = static_cast<std::uint8_t>(1 + (i & 0x3F));
+        const auto command = static_cast<std::uint8_t>(0x60 | (i & 0x1F));
+        for (int bit = 0; bit < 16; ++bit) append(true, jitter = (jitter + 1) % 3);
+        for (std::uint8_t value : {address, command, static_cast<std::uint8_t>(address ^ command)}) {
+            append(false, jitter = (jitter + 1) % 3);
+            for (int bit = 7; bit >= 0; --bit) {
+                append(((value >> bit) & 1) != 0, jitter = (jitter + 1) % 3);
             }
-            AppendBit(e, true, 0);
         }
-        return e;
-    }();
+        append(true, 0);
+    }
+    return e;
+}
+
+const std::vector<std::uint64_t>& Signal() {
+    static const std::vector<std::uint64_t> edges = MakeSignal(Packets, 58);
     return edges;
 }
 
-double timingRate = 0, bareRate = 0, filterRate = 0;
+// Fewer packets: their records all wait (a consumer far behind), none dropped.
+const std::vector<std::uint64_t>& NarrowOnes() {
+    static const std::vector<std::uint64_t> edges = MakeSignal(3'000, 50);
+    return edges;
+}
+
+double timingRate = 0, bareRate = 0, filterRate = 0, loggedRate = 0, faultyRate = 0;
 
 template <typename Body>
-double EdgesPerSecond(benchmark::State& state, Body body) {
-    const auto& edges = Signal();
+double EdgesPerSecond(benchmark::State& state, Body body,
+                      const std::vector<std::uint64_t>& edges = Signal()) {
     double seconds = 0, done = 0;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
@@ -65,16 +76,36 @@ double EdgesPerSecond(benchmark::State& state, Body body) {
     return seconds > 0 ? done / seconds : 0;
 }
 
+// In reader-sized batches, as the capture's writer appends them.
+void Feed(const std::vector<std::uint64_t>& edges, timing::FaultLog* log) {
+    timing::TimingAnalyzer analyzer(RateHz);
+    analyzer.SetFaultLog(log);
+    for (std::size_t at = 0; at < edges.size(); at += 4096) {
+        analyzer.Feed(edges.data() + at, std::min<std::size_t>(4096, edges.size() - at));
+    }
+    analyzer.Finish(edges.back() + 1);
+    benchmark::DoNotOptimize(analyzer.Packets());
+}
+
 void BM_TimingFeed(benchmark::State& state) {
-    timingRate = EdgesPerSecond(state, [](const std::vector<std::uint64_t>& edges) {
-        timing::TimingAnalyzer analyzer(RateHz);
-        // In reader-sized batches, as the capture's writer appends them.
-        for (std::size_t at = 0; at < edges.size(); at += 4096) {
-            analyzer.Feed(edges.data() + at, std::min<std::size_t>(4096, edges.size() - at));
-        }
-        analyzer.Finish(edges.back() + 1);
-        benchmark::DoNotOptimize(analyzer.Packets());
-    });
+    timingRate = EdgesPerSecond(state, [](const auto& edges) { Feed(edges, nullptr); });
+}
+
+void BM_TimingFeedWithFaultLog(benchmark::State& state) {
+    timing::FaultLog log(RateHz);
+    loggedRate = EdgesPerSecond(state, [&](const auto& edges) { Feed(edges, &log); });
+}
+
+// Each pass a fresh log, so its blocks are allocated as the records come.
+void BM_FaultyWithFaultLog(benchmark::State& state) {
+    faultyRate = EdgesPerSecond(
+        state,
+        [](const auto& edges) {
+            timing::FaultLog log(RateHz);
+            Feed(edges, &log);
+            benchmark::DoNotOptimize(log.Dropped());
+        },
+        NarrowOnes());
 }
 
 void BM_BareLoop(benchmark::State& state) {
@@ -102,6 +133,8 @@ void BM_GlitchFilter(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TimingFeed)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_TimingFeedWithFaultLog)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_FaultyWithFaultLog)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_GlitchFilter)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
@@ -117,5 +150,8 @@ int main(int argc, char** argv) {
         std::printf("ratio to the bare loop: timing %.3f, glitch filter %.3f\n",
                     timingRate / bareRate, filterRate / bareRate);
     }
+    std::printf("with a fault log: clean signal %.3g edges/s, every one half-bit a fault %.3g "
+                "edges/s\n",
+                loggedRate, faultyRate);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "packets/PacketText.h"
 
+#include "packets/FaultMeasurement.h"
+
 namespace packets {
 
 namespace {
@@ -15,7 +17,9 @@ std::string_view FaultWords(FaultType type) {
         case FaultType::OutOfProfile:
             return "out of profile";
         case FaultType::LeadIn:
-            return "lead-in";
+            return "before the first preamble";
+        case FaultType::Cutout:
+            return "RailCom cutout";
         default:
             return "error";
     }
@@ -26,14 +30,25 @@ std::string_view FaultWords(FaultType type) {
 bool SaidElsewhere(const Packet& packet, const Fault& fault) {
     switch (fault.type) {
         case FaultType::Checksum:
-        case FaultType::ShortPreamble:
-        case FaultType::Cutout:
             return true;
+        case FaultType::ShortPreamble:
+            return !HasMeasurement(fault);  // "preamble 9: too few" says it, unmeasured
         case FaultType::Error:
-            return packet.broken;  // "broken after" says it
+            // "broken after" says it, unless there are numbers to tell
+            return packet.broken && !HasMeasurement(fault);
         default:
             return false;
     }
+}
+
+// A short preamble measured says so with its numbers, in place of "too few";
+// one cut by the start of the capture is no fault at all.
+bool MeasuredShortPreamble(const Packet& packet) {
+    for (const Fault& fault : packet.Faults()) {
+        if (fault.type == FaultType::ShortPreamble && HasMeasurement(fault)) return true;
+        if (fault.type == FaultType::LeadIn && fault.sample < packet.startBit) return true;
+    }
+    return false;
 }
 
 bool SeenBefore(std::span<const Fault> faults, std::size_t index) {
@@ -43,6 +58,28 @@ bool SeenBefore(std::span<const Fault> faults, std::size_t index) {
         }
     }
     return false;
+}
+
+// "bit timing in byte 2: halves 58 and 66 µs, skew 8 µs > 6 µs"; a measured
+// short preamble is its numbers alone, and before the first preamble or in a
+// cutout a place in the packet says nothing.
+void AddFault(ShortText& text, const Fault& fault, std::uint32_t preambleBits) {
+    if (fault.type == FaultType::ShortPreamble) {
+        AddMeasurement(text, fault, preambleBits);
+        return;
+    }
+    text.Add(FaultWords(fault.type));
+    if (fault.type != FaultType::LeadIn && fault.type != FaultType::Cutout) {
+        if (fault.byte == InPreamble) {
+            text.Add(" in preamble");
+        } else {
+            text.Add(" in byte ").Number(fault.byte + 1);
+        }
+    }
+    if (HasMeasurement(fault)) {
+        text.Add(": ");
+        AddMeasurement(text, fault, preambleBits);
+    }
 }
 
 }  // namespace
@@ -57,7 +94,8 @@ ShortText FaultText(const Packet& packet) {
         text.Add("broken after ").Number(packet.byteCount);
         text.Add(packet.byteCount == 1 ? " byte" : " bytes");
     }
-    if (packet.preambleShort || packet.preambleBits < DecoderMinimumPreambleBits) {
+    if ((packet.preambleShort || packet.preambleBits < DecoderMinimumPreambleBits) &&
+        !MeasuredShortPreamble(packet)) {
         Separate(text);
         text.Add("preamble ").Number(packet.preambleBits).Add(": too few");
     }
@@ -65,12 +103,7 @@ ShortText FaultText(const Packet& packet) {
     for (std::size_t i = 0; i < faults.size(); ++i) {
         if (SaidElsewhere(packet, faults[i]) || SeenBefore(faults, i)) continue;
         Separate(text);
-        text.Add(FaultWords(faults[i].type));
-        if (faults[i].byte == InPreamble) {
-            text.Add(" in preamble");
-        } else {
-            text.Add(" in byte ").Number(faults[i].byte + 1);
-        }
+        AddFault(text, faults[i], packet.preambleBits);
     }
     if (packet.byteCount > Packet::MaxBytes) {
         Separate(text);

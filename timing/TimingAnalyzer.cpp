@@ -130,6 +130,9 @@ void TimingAnalyzer::OnInterval(std::uint64_t width, std::uint64_t open, std::ui
     const bool artefact = cutoutPhase != 0 && ObserveCutout(width, open);
     using Step = PacketStructure::Step;
     const Step step = structure.Take(width);
+    if (log != nullptr && MayBeMarked(step, width)) [[unlikely]] {
+        LogFaults(step, width, open, artefact);
+    }
     switch (step) {
         case Step::Idle:
         case Step::RunDropped:
@@ -170,6 +173,71 @@ void TimingAnalyzer::OnInterval(std::uint64_t width, std::uint64_t open, std::ui
             }
             EndAttempt(false, close);
             return;
+    }
+}
+
+// A cheap first look, so a clean signal costs the log little.
+bool TimingAnalyzer::MayBeMarked(PacketStructure::Step step, std::uint64_t width) const {
+    using Step = PacketStructure::Step;
+    switch (step) {
+        case Step::Broken:
+        case Step::PreambleEnd:
+            return true;
+        case Step::Bit:
+        case Step::PacketEnd:
+            if (structure.BitFlagged()) return true;
+            break;
+        default:
+            break;
+    }
+    return windows.OutOfProfile(width);
+}
+
+// Where the decoder marks this half-bit, and with what, in the order it marks:
+// the half-bit's class first, then the bit or the packet it ends.
+void TimingAnalyzer::LogFaults(PacketStructure::Step step, std::uint64_t width, std::uint64_t open,
+                               bool artefact) {
+    using Kind = FaultRecord::Kind;
+    auto record = [&](std::uint64_t sample, std::uint32_t type, Kind kind) {
+        FaultRecord r;
+        r.sample = sample;
+        r.markerType = type;
+        r.kind = kind;
+        r.inCutout = artefact;
+        return r;
+    };
+    auto widths = [&](FaultRecord& r, std::initializer_list<std::uint64_t> samples) {
+        for (std::uint64_t w : samples) r.us[r.count++] = clock.Us(w);
+    };
+    constexpr std::uint32_t OutOfProfileMarker = 3, BitTimingMarker = 7, ErrorMarker = 9;
+    if (windows.OutOfProfile(width)) {
+        FaultRecord r = record(open + width / 2, OutOfProfileMarker, Kind::OutOfProfile);
+        r.oneClass = structure.Class() == HalfClass::One;
+        widths(r, {width});
+        log->Push(r);
+    }
+    using Step = PacketStructure::Step;
+    const std::uint64_t first = structure.FirstHalfWidth();
+    const bool bitMarked = (step == Step::Bit || step == Step::PacketEnd) && structure.BitFlagged();
+    if (bitMarked || (step == Step::Broken && structure.BrokeOnBit())) {
+        const bool one = structure.BitIsOne();
+        FaultRecord r = record(open, BitTimingMarker, one ? Kind::OneBitSkew : Kind::ZeroBitLength);
+        widths(r, {first, width,
+                   one ? (first > width ? first - width : width - first) : first + width});
+        log->Push(r);
+    } else if (step == Step::Broken) {
+        const bool noClass = structure.Class() == HalfClass::Invalid;
+        FaultRecord r = record(open, ErrorMarker, noClass ? Kind::NoClass : Kind::HalvesDiffer);
+        if (noClass) {
+            widths(r, {width});
+        } else {
+            widths(r, {first, width});
+        }
+        log->Push(r);
+    } else if (step == Step::PreambleEnd && structure.PreambleBits() < windows.minPreambleBits) {
+        FaultRecord r = record((runStart + 1 + open) / 2, ErrorMarker, Kind::ShortPreamble);
+        r.preambleBits = structure.PreambleBits();
+        log->Push(r);
     }
 }
 
@@ -219,6 +287,7 @@ void TimingAnalyzer::CommitRun() {
         }
         leadInDone = true;
         leadInSamples = runStart;
+        if (log != nullptr) log->SetLeadInEnd(runStart);
         leadInHalfBits = runStartInterval;
     }
     inAttempt = true;

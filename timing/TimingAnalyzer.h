@@ -21,6 +21,7 @@
 
 #include "timing/Compliance.h"
 #include "timing/DecoderWindows.h"
+#include "timing/FaultLog.h"
 #include "timing/PacketStructure.h"
 #include "timing/SampleClock.h"
 #include "timing/WidthStats.h"
@@ -50,6 +51,8 @@ public:
     explicit TimingAnalyzer(std::uint32_t sampleRateHz);
 
     void Feed(const std::uint64_t* edges, std::size_t count);
+    // Measures each place the plug-in will mark a fault into log (set before Feed).
+    void SetFaultLog(FaultLog* faultLog) { log = faultLog; }
     // The capture holds totalSamples samples and no more edges come.
     void Finish(std::uint64_t totalSamples);
 
@@ -114,6 +117,9 @@ private:
     static constexpr std::size_t RunRing = 512;  // preamble half-bits kept for pairing
 
     void OnInterval(std::uint64_t width, std::uint64_t open, std::uint64_t close);
+    bool MayBeMarked(PacketStructure::Step step, std::uint64_t width) const;
+    void LogFaults(PacketStructure::Step step, std::uint64_t width, std::uint64_t open,
+                   bool artefact);
     bool ObserveCutout(std::uint64_t width, std::uint64_t open);
     void OnRun(PacketStructure::Step step, std::uint64_t width, std::uint64_t open, bool artefact);
     void CommitRun();
@@ -132,6 +138,7 @@ private:
 
     SampleClock clock;
     DecoderWindows windows;
+    FaultLog* log = nullptr;
     PacketStructure structure;
     std::uint64_t glitchBelow;
     std::uint64_t stretchedAbove;

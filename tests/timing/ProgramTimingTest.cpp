@@ -179,6 +179,95 @@ TEST(ProgramTiming, IgnorePulsesDropsTheGlitchBeforeThePluginAndSaysSo) {
         << filtered.out;
 }
 
+// Packets with a fault of each kind the timing measures, and a cutout whose
+// broken half-bit after it the plug-in marks.
+DccSignal FaultySignal() {
+    DccSignal signal(1'000'000);
+    signal.Half(200).Packet(17, {0x05, 0x90, 0x95});
+    // Byte 2's first bit: halves 58 and 66 µs.
+    signal.Ones(17).Zero().Byte(0x03).Zero().Halves({58, 66}).Zeros(2).One().Zeros(4);
+    signal.Zero().Byte(0x93).One();
+    // Byte 1's third bit: a 71 µs half-bit, between the windows.
+    signal.Ones(17).Zero().Zeros(2).Halves({71, 100});
+    signal.Ones(3).Halves({100, 100}).Packet(17, {0x05, 0x90, 0x95});
+    // A cutout after the end bit, then a broken 48 µs half-bit.
+    return std::move(signal.Halves({471, 48}).Packet(17, {0x05, 0x90, 0x95}).Half(200));
+}
+
+TEST(ProgramTiming, FaultsCarryTheirNumbersInEveryView) {
+    ScratchDir scratch;
+    const fs::path raw = scratch / "faults.bin";
+    WriteFile(raw, RawSamples(*FaultySignal().ToCapture()));
+    const std::vector<std::string> input{raw.string(), "--samplerate", "1M", "--no-progress"};
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin() + 1, input.begin(), input.end());
+        const Outcome outcome = RunProgram(args);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        return outcome.out;
+    };
+    const std::string packets = run({"decode", "--packets"});
+    EXPECT_NE(packets.find("bit timing in byte 2: halves 58 and 66 µs, skew 8 µs > 6 µs"),
+              std::string::npos)
+        << packets;
+    EXPECT_NE(packets.find("error in byte 1: half-bit 71 µs between the windows (one 52-64, "
+                           "zero 90-10000 µs)"),
+              std::string::npos)
+        << packets;
+    EXPECT_NE(packets.find("RailCom cutout: half-bit 48 µs outside one 52-64 µs"),
+              std::string::npos)
+        << packets;
+
+    const std::string table = run({"decode", "--markers"});
+    EXPECT_NE(table.find("bit timing: halves 58 and 66 µs, skew 8 µs > 6 µs"), std::string::npos)
+        << table;
+    EXPECT_NE(table.find("out of profile: RailCom cutout, half-bit 48 µs"), std::string::npos)
+        << table;
+
+    const std::string json = run({"decode", "--json"});
+    EXPECT_NE(json.find("{\"type\":\"bit-timing\","), std::string::npos) << json;
+    EXPECT_NE(json.find("\"us\":[58,66,8],\"limit\":\"6 µs\"}"), std::string::npos) << json;
+    EXPECT_NE(json.find("{\"type\":\"cutout\","), std::string::npos) << json;
+    EXPECT_NE(json.find("\"us\":[71],\"limit\":\"one 52-64, zero 90-10000 µs\"}"),
+              std::string::npos)
+        << json;
+}
+
+// A station whose one half-bits are all 50 µs, out of the profile: every
+// half-bit of a one marked, far more markers than the reader is ahead by.
+// Each still carries its width, with a filter that drops most packets too.
+TEST(ProgramTiming, EveryFaultOfALongFaultyCaptureCarriesItsNumbers) {
+    DccSignal signal(1'000'000);
+    signal.Half(300).OneHalfUs(50);
+    for (U8 n = 0; n < 200; ++n) {
+        const U8 address = n % 50 == 49 ? 4 : 3;  // four packets to loco 4, the last at the end
+        const U8 speed = 0x60 | (n % 16);
+        signal.Packet(16, {address, speed, static_cast<U8>(address ^ speed)});
+    }
+    ScratchDir scratch;
+    const fs::path raw = scratch / "narrow-ones.bin";
+    WriteFile(raw, RawSamples(*signal.Half(200).ToCapture()));
+    for (const std::vector<std::string>& filter :
+         {std::vector<std::string>{}, std::vector<std::string>{"--address", "4"}}) {
+        std::vector<std::string> args{"decode",    raw.string(), "--samplerate", "1M",
+                                      "--channel", "0",          "--markers",    "--no-progress"};
+        args.insert(args.end(), filter.begin(), filter.end());
+        const Outcome run = RunProgram(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::size_t marked = 0, measured = 0;
+        const std::string row = "marker    3           out of profile";
+        for (std::size_t at = 0; (at = run.out.find(row, at)) != std::string::npos;) {
+            const std::size_t end = run.out.find('\n', at);
+            ++marked;
+            measured += run.out.compare(at + row.size(), end - at - row.size(),
+                                        ": half-bit 50 µs outside one 52-64 µs") == 0;
+            at = end;
+        }
+        // A packet's one half-bits: 32 of its preamble, more in its bytes, 2 of its end bit.
+        EXPECT_GE(marked, (filter.empty() ? 200u : 4u) * 40) << run.out.substr(0, 2000);
+        EXPECT_EQ(measured, marked) << run.out.substr(0, 2000);
+    }
+}
+
 TEST(ProgramTiming, BadWidthsAndPlotPathsAreRefusedWithWhatToDo) {
     for (const char* width : {"0us", "50us", "4", "fast"}) {
         const Outcome run = RunProgram({"decode", "--ignore-pulses", width});

@@ -12,6 +12,7 @@
 
 #include "support/DccSignal.h"
 #include "support/PluginHarness.h"
+#include "timing/FaultLog.h"
 #include "timing/TimingAnalyzer.h"
 #include "vocabulary/FrameKind.h"
 
@@ -336,8 +337,27 @@ TEST(DecoderAgreement, SamePacketsAndPreamblesAsThePlugin) {
         signal.Ones(14).Zero().Byte(0x03).Halves({58, 70}).Byte(0x03).One();     // rejected
         signal.Ones(20).Zero().Byte(0xFF).Zero().Byte(0x00).Zero().Byte(0xFF).One();
         signal.Ones(3).Halves({29, 442}).Packet(17, {0x03, 0x90, 0x93});
-        const TimingAnalyzer timing = Measure(signal);
+        TimingAnalyzer timing(rate);
+        timing::FaultLog log(rate);
+        timing.SetFaultLog(&log);
+        timing.Feed(signal.Edges().data(), signal.Edges().size());
+        timing.Finish(signal.Here() + 1);
         const DecodeResult decoded = Decode(signal);
+        // Every marker of a half-bit's or a bit's timing has its measurement,
+        // in the plug-in's own order.
+        U64 measured = 0, timingMarkers = 0;
+        for (const hostside::Marker& marker : decoded.markers) {
+            timing::FaultRecord record;
+            const bool found = log.Take(marker.sample, marker.type, record);
+            if (marker.type == 3 || marker.type == 7) {
+                ++timingMarkers;
+                EXPECT_TRUE(found) << rate << ": marker " << marker.type << " at " << marker.sample;
+            }
+            measured += found ? 1 : 0;
+        }
+        EXPECT_GE(timingMarkers, 3u) << rate;
+        EXPECT_GE(measured, timingMarkers + 3)
+            << rate;  // and the errors of half-bits and preambles
         std::vector<U64> preambles;
         U64 checksums = 0;
         for (const Frame& frame : decoded.frames) {

@@ -1,0 +1,161 @@
+#include "app/FaultNotes.h"
+
+#include "packets/FaultMeasurement.h"
+#include "vocabulary/MarkerTypes.h"
+
+namespace app {
+namespace {
+
+using packets::Fault;
+using packets::FaultType;
+using Kind = timing::FaultRecord::Kind;
+
+// The plug-in's standard profile, as the measurement judged by it.
+const char* LimitOf(const timing::FaultRecord& record) {
+    switch (record.kind) {
+        case Kind::OutOfProfile:
+            return record.oneClass ? "one 52-64 µs" : "zero 90-10000 µs";
+        case Kind::NoClass:
+            return "one 52-64, zero 90-10000 µs";
+        case Kind::HalvesDiffer:
+            return "";
+        case Kind::OneBitSkew:
+            return "6 µs";
+        case Kind::ZeroBitLength:
+            return "12000 µs";
+        case Kind::ShortPreamble:
+            return "10 bits";
+    }
+    return "";
+}
+
+// The fault type a packet shows for a marker of this type.
+bool Matches(FaultType type, std::uint32_t markerType) {
+    switch (type) {
+        case FaultType::OutOfProfile:
+            return markerType == OutOfProfileMarker;
+        case FaultType::BitTiming:
+            return markerType == BitTimingMarker;
+        case FaultType::Error:
+        case FaultType::ShortPreamble:
+            return markerType == ErrorMarker;
+        default:
+            return false;
+    }
+}
+
+bool Measurable(std::uint32_t type) {
+    return type == OutOfProfileMarker || type == BitTimingMarker || type == ErrorMarker;
+}
+
+// The fault a marker shows, with the measurement at it; false when there is
+// nothing to add to the marker.
+bool Measure(const hostside::Marker& marker, timing::FaultLog& log, Fault& fault,
+             std::uint32_t& preambleBits) {
+    const std::uint32_t type = marker.type;
+    timing::FaultRecord record;
+    const bool measured = log.Take(marker.sample, type, record);
+    const bool leadIn = log.InLeadIn(marker.sample);
+    if (!measured && !leadIn) return false;
+    fault.sample = marker.sample;
+    fault.type = type == OutOfProfileMarker                       ? FaultType::OutOfProfile
+                 : type == BitTimingMarker                        ? FaultType::BitTiming
+                 : measured && record.kind == Kind::ShortPreamble ? FaultType::ShortPreamble
+                                                                  : FaultType::Error;
+    preambleBits = measured ? record.preambleBits : 0;
+    if (measured) {
+        for (std::uint8_t i = 0; i < record.count; ++i) fault.AddMicroseconds(record.us[i]);
+        fault.SetLimit(LimitOf(record));
+    }
+    fault.type = leadIn                        ? FaultType::LeadIn
+                 : measured && record.inCutout ? FaultType::Cutout
+                                               : fault.type;
+    return true;
+}
+
+}  // namespace
+
+FaultNotes::FaultNotes(ResultWriter& inner) : inner(inner) {}
+
+void FaultNotes::Taker::WriteMarker(const hostside::Marker& marker) {
+    Noted note;
+    if (Measurable(marker.type) && Measure(marker, log, note.fault, note.preambleBits)) {
+        note.sample = marker.sample;
+        note.markerType = marker.type;
+        notes.Keep(note);
+    }
+    gate.WriteMarker(marker);
+}
+
+void FaultNotes::Keep(const Noted& note) {
+    noted[kept % Kept] = note;
+    ++kept;
+    if (kept - shown > Kept) shown = kept - Kept;  // the oldest, long dropped by the gate
+}
+
+// The gate keeps the order: notes passed over on the way were dropped with
+// their packets.
+const FaultNotes::Noted* FaultNotes::Next(std::uint64_t sample, std::uint32_t markerType) {
+    for (std::uint64_t at = shown; at < kept; ++at) {
+        const Noted& n = noted[at % Kept];
+        if (n.sample == sample && n.markerType == markerType) {
+            shown = at + 1;
+            return &n;
+        }
+    }
+    return nullptr;
+}
+
+const FaultNotes::Noted* FaultNotes::OfPacket(std::uint64_t sample,
+                                              std::uint32_t markerType) const {
+    for (std::size_t i = 0; i < packetNoteCount; ++i) {
+        const Noted& n = packetNotes[i];
+        if (n.sample == sample && n.markerType == markerType) return &n;
+    }
+    return nullptr;
+}
+
+void FaultNotes::WriteMarker(const hostside::Marker& marker) {
+    const Noted* found = Measurable(marker.type) ? Next(marker.sample, marker.type) : nullptr;
+    if (found == nullptr) {
+        inner.WriteMarker(marker);
+        return;
+    }
+    if (packetNoteCount < packetNotes.size()) packetNotes[packetNoteCount++] = *found;
+    const Fault& fault = found->fault;
+    packets::ShortText note;
+    if (fault.type == FaultType::LeadIn) note.Add("before the first preamble");
+    if (fault.type == FaultType::Cutout) note.Add("RailCom cutout");
+    if (packets::HasMeasurement(fault)) {
+        if (!note.Empty()) note.Add(", ");
+        packets::AddMeasurement(note, fault, found->preambleBits);
+    }
+    inner.WriteMarkerNote(marker, note.View());
+}
+
+void FaultNotes::WritePacket(const packets::Packet& packet, const packets::Reading& reading) {
+    packets::Packet measured = packet;
+    for (std::size_t i = 0; i < measured.faultCount; ++i) {
+        Fault& fault = measured.faults[i];
+        for (std::uint32_t markerType : {OutOfProfileMarker, BitTimingMarker, ErrorMarker}) {
+            if (!Matches(fault.type, markerType)) continue;
+            const Noted* n = OfPacket(fault.sample, markerType);
+            if (n == nullptr) continue;
+            const FaultType shownAs = n->fault.type;
+            const std::int16_t byte = fault.byte;
+            // Relabelled or not, the packet keeps its own word for a fault the
+            // marker could not tell (a short preamble is an error marker).
+            const FaultType own = fault.type;
+            fault = n->fault;
+            fault.byte = byte;
+            fault.type = (shownAs == FaultType::LeadIn || shownAs == FaultType::Cutout) ? shownAs : own;
+            break;
+        }
+        // A preamble cut by the start of the capture is no fault of the station.
+        if (fault.type == FaultType::LeadIn && packet.preambleShort) measured.preambleShort = false;
+    }
+    packetNoteCount = 0;
+    inner.WritePacket(measured, reading);
+}
+
+}  // namespace app
