@@ -35,10 +35,6 @@ void Split(std::string_view line, std::vector<std::string_view>& cells) {
     }
 }
 
-// More channels than any logic analyzer records: a header wider than this is
-// not a capture, and checking every level of such rows would crawl.
-constexpr std::size_t MaxChannelColumns = 1024;
-
 bool IsComment(std::string_view line) {
     const auto first = line.find_first_not_of(" \t");
     return first == std::string_view::npos || line[first] == ';' || line[first] == '#';
@@ -75,10 +71,10 @@ CsvReader::CsvReader(const std::string& path) : input(path) {
                            "'time,DCC'");
     }
     ReadHeader();
-    if (channels.size() > MaxChannelColumns) {
-        Fail(MaxChannelColumns + 2, "the header names " + std::to_string(channels.size()) +
+    if (channels.size() > MaxChannels) {
+        Fail(MaxChannels + 2, "the header names " + std::to_string(channels.size()) +
                                         " channel columns, more than the " +
-                                        std::to_string(MaxChannelColumns) +
+                                        std::to_string(MaxChannels) +
                                         " a capture can have; keep the time column and the "
                                         "channels you need");
     }

@@ -114,6 +114,11 @@ void VcdReader::ReadVariable() {
     }
     if (!ended) Fail("$var has no $end; the file is cut short");
     if (fields.size() < 4) Fail("$var needs a type, a width, an identifier and a name");
+    // Counted by identifier and by channel: one identifier may name many.
+    if (ids.size() == MaxChannels || variables.size() == MaxChannels) {
+        Fail("the header declares more than " + std::to_string(MaxChannels) +
+             " variables, more than a capture can have; dump only the signals you need");
+    }
     unsigned width = 0;
     const std::string& widthText = fields[1];
     const auto [stop, error] =

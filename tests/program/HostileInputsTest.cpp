@@ -216,6 +216,20 @@ const Hole Holes[] = {
          return Input{vcd, "capture.vcd"};
      },
      2, "line 2: $var has no $end within 64 words"},
+    {"a VCD header of more variables than a capture has channels",
+     [] {
+         std::string vcd = "$timescale 1 us $end\n";
+         for (int i = 0; i < 200'000; ++i) vcd += "$var wire 1 v" + std::to_string(i) + " s $end\n";
+         return Input{vcd + "$enddefinitions $end\n#0\n0v0\n", "capture.vcd"};
+     },
+     2, "line 1026: the header declares more than 1024 variables"},
+    {"a CSV header of more columns than a capture has channels",
+     [] {
+         std::string row;
+         for (int i = 0; i < 200'000; ++i) row += "0,";
+         return Input{row + "0\n" + row + "1\n", "capture.csv", {"--samplerate", "1M"}};
+     },
+     2, "more than the 1024 a capture can have"},
     {"a CSV line longer than 1 MiB after good data",
      [] {
          return Input{Csv() + Endless + "\n", "capture.csv", {"--samplerate", "1M"}};
