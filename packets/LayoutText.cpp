@@ -28,7 +28,9 @@ ShortText CvOwnerText(const CvOwner& owner) {
         case Space::Service:
             return text.Add("service mode");
         case Space::Loco:
-            return text.Add("loco ").Number(owner.address);
+            text.Add("loco ").Number(owner.address);
+            if (owner.longAddress) text.Add(" (long)");
+            return text;
         case Space::Broadcast:
             return text.Add("broadcast");
         default:

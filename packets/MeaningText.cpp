@@ -122,7 +122,11 @@ void AddAccessory(ShortText& text, const Meaning& m) {
             return;
         case Kind::ExtendedAccessory:
             text.Add("aspect ").Number(a.aspect);
-            if (m.detail == Detail::EmergencyStop) text.Add(" (emergency stop)");
+            if (m.detail == Detail::EmergencyStop) {
+                text.Add(" (emergency stop)");
+            } else if (a.aspect == 0) {
+                text.Add(" (absolute stop)");
+            }
             return;
         case Kind::AccessoryCv:
             AddCv(text, m.cv);
@@ -238,7 +242,10 @@ ShortText WhoText(const Meaning& m) {
         case Space::Broadcast:
             return text.Add("broadcast");
         case Space::Loco:
-            return text.Add("loco ").Number(m.address);
+            text.Add("loco ").Number(m.address);
+            // Long addresses 0-127 name other decoders than the short ones.
+            if (m.longAddress && m.address <= 127) text.Add(" (long)");
+            return text;
         case Space::Accessory:
         case Space::ExtendedAccessory:
             if (!m.Has(HasAccessory)) return text.Add("accessory");

@@ -169,6 +169,8 @@ inline constexpr MeaningRow
              R"j("space":"accessory","address":5,"kind":"accessory","decoder":1,"pair":0,"output":0,"active":true,"text":"accessory 5: decoder 1 pair 0: output 0 on")j"},
             {"81 71 05", 28, false, 0,
              R"j("space":"extended-accessory","address":1,"kind":"extended-accessory","decoder":1,"pair":0,"aspect":5,"text":"accessory 1: decoder 1 pair 0: aspect 5")j"},
+            {"81 71 00", 28, false, 0,
+             R"j("space":"extended-accessory","address":1,"kind":"extended-accessory","decoder":1,"pair":0,"aspect":0,"text":"accessory 1: decoder 1 pair 0: aspect 0 (absolute stop)")j"},
             {"BF 07 00", 28, false, 0,
              R"j("space":"extended-accessory","address":2044,"kind":"extended-accessory","decoder":511,"pair":3,"aspect":0,"text":"all accessories: decoder 511 pair 3: aspect 0 (emergency stop)")j"},
             {"81 F8 EC 00 03", 28, false, 0,
@@ -217,5 +219,5 @@ inline constexpr MeaningRow
             {"BE 89", 28, false, 0,
              R"j("space":"accessory","address":2037,"kind":"accessory","decoder":510,"pair":0,"output":1,"active":true,"text":"accessory 2037: decoder 510 pair 0: output 1 on")j"},
             {"C0 03 3F 9D", 28, false, 0,
-             R"j("space":"loco","address":3,"longAddress":true,"kind":"speed","speed":{"steps":128,"direction":"forward","step":28,"stop":false,"emergency":false},"text":"loco 3: speed 28/126 forward")j"},
+             R"j("space":"loco","address":3,"longAddress":true,"kind":"speed","speed":{"steps":128,"direction":"forward","step":28,"stop":false,"emergency":false},"text":"loco 3 (long): speed 28/126 forward")j"},
 };

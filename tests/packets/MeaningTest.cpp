@@ -194,6 +194,18 @@ TEST(Layout, JsonListsLocosAccessoriesAndCvs) {
         R"("cvs":[{"space":"service","number":29,"op":"verify","value":6}]})");
 }
 
+TEST(PacketTally, CountsByKindAndKeepsShortAndLongAddressesApart) {
+    PacketReader reader({}, 1'000'000);
+    std::vector<Packet> list = Spaced({"03 64", "C0 03 64", "C0 03 90", "03 60"});
+    list[3].checksum = ChecksumVerdict::Bad;
+    for (const Packet& packet : list) reader.Read(packet);
+    std::string json;
+    AppendTallyJson(json, reader.Tally());
+    EXPECT_EQ(json,
+              R"j("kinds":{"speed":2,"functions":1},"addresses":{"loco 3":1,"loco 3 (long)":2},)j"
+              R"j("faulty":1)j");
+}
+
 struct FilterCase {
     const char* name;
     PacketFilter filter;
