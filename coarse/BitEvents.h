@@ -10,6 +10,10 @@ enum class BitValue : std::uint8_t {
     Zero = 0,
     One = 1,
     OneThenGap = 2,  // a one whose second half runs on into a cutout or a pause
+    // A first half that may be a one's or a zero's at this resolution, and a
+    // second half that runs on long: a one followed by a gap, or a zero
+    // stretched in its second half. Which, the packet around it tells.
+    ZeroOrGap = 3,
 };
 
 struct BitEvent {

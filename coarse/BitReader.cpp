@@ -54,7 +54,8 @@ void BitReader::ReadBit(std::uint64_t start, std::uint64_t middle, std::uint64_t
     const double width = first + second;
     const BitEvent bit{BitValue::One, start, middle, end};
     if (second >= classes.gapFrom && !SurelyZeroHalf(first)) {
-        listener.Bit({BitValue::OneThenGap, start, middle, end});
+        const bool couldBeZero = !SurelyOneHalf(first) && second <= classes.zeroHalfMax;
+        listener.Bit({couldBeZero ? BitValue::ZeroOrGap : BitValue::OneThenGap, start, middle, end});
         return;
     }
     const bool mixed = (SurelyOneHalf(first) && SurelyZeroHalf(second)) ||
@@ -65,7 +66,7 @@ void BitReader::ReadBit(std::uint64_t start, std::uint64_t middle, std::uint64_t
         listener.Invalid(end);
         return;
     }
-    const BitValue value = width < (oneBit + zeroBit) / 2 ? BitValue::One : BitValue::Zero;
+    const BitValue value = width < classes.bitSplit ? BitValue::One : BitValue::Zero;
     if (width <= classes.zeroBitHigh + classes.slack) {
         const double distance =
             std::min(std::abs(width - oneBit), std::abs(width - zeroBit)) / (zeroBit - oneBit);

@@ -5,13 +5,14 @@
 // 100 us as 2 or 3, so a half alone does not say which it is. A whole bit
 // does: a one of 116 us reads as 2 or 3 samples, a zero of 200 us as 5, and
 // which two halves make a bit follows from the levels (every bit opens on the
-// same level). So a bit is a one when its width lies below the middle between
-// the mean one and mean zero this signal has shown (116 and 200 us until
-// bits are read), a zero above it. The halves are still checked where the
-// resolution allows: a bit with one half surely a one half and the other
-// surely a zero half is no bit; a one whose second half runs on far longer
+// same level). So a bit is a one when its width lies below the line between
+// the widths stations send (HalfBitClasses::bitSplit), a zero above it; the
+// mean widths this signal shows say only how well a polarity fits (Misfit).
+// The halves are still checked where the resolution allows: a bit with one
+// half surely a one half and the other surely a zero half is no bit; a one whose second half runs on far longer
 // than any zero half is a one followed by a gap (a cutout after the end bit,
-// or the signal stopping).
+// or the signal stopping), unless the first half may be a zero's: then the
+// bit is handed on as ZeroOrGap for the framer to settle.
 //
 // Fixed memory, nothing allocated per edge.
 #pragma once

@@ -8,6 +8,7 @@ HalfBitClasses::HalfBitClasses(std::uint32_t sampleRateHz)
       oneHalfMax(64 * samplesPerUs),
       zeroHalfMin(90 * samplesPerUs),
       zeroHalfMax(9900 * samplesPerUs + slack),
+      bitSplit(160 * samplesPerUs),
       oneBitNominal(116 * samplesPerUs),
       zeroBitNominal(200 * samplesPerUs),
       oneBitLow(110 * samplesPerUs),

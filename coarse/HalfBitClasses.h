@@ -17,6 +17,11 @@ struct HalfBitClasses {
     double oneHalfMax;   // 64 us
     double zeroHalfMin;  // 90 us
     double zeroHalfMax;  // 9900 us: a zero stretched as far as the standards allow
+    // A bit narrower than this is a one, a wider one a zero. Stations send
+    // ones of 110-122 us and zeros from 190 us, most of them far wider; with
+    // each edge a sample off, a width on the line between is more often a
+    // narrow zero than a wide one, so the line sits nearer the zeros.
+    double bitSplit;
     double oneBitNominal;
     double zeroBitNominal;
     // The mean whole-bit widths learned stay within what stations send.

@@ -17,10 +17,17 @@ std::int16_t ByteIndex(std::uint32_t byteCount) {
         std::min<std::uint32_t>(byteCount, std::numeric_limits<std::int16_t>::max()));
 }
 
+std::uint8_t XorOf(const packets::Packet& packet) {
+    std::uint8_t sum = 0;
+    for (std::uint8_t value : packet.Bytes()) sum ^= value;
+    return sum;
+}
+
 }  // namespace
 
 void PacketFramer::Bit(const BitEvent& bit) {
     lastSeen = bit.end;
+    if (pendingSet) CountOnes(bit);
     switch (state) {
         case State::Preamble:
             PreambleBit(bit);
@@ -40,6 +47,7 @@ void PacketFramer::PreambleBit(const BitEvent& bit) {
             if (ones++ == 0) onesStart = bit.start;
             return;
         case BitValue::OneThenGap:
+        case BitValue::ZeroOrGap:
             ones = 0;  // a pause ends the preamble; the next one counts afresh
             return;
         case BitValue::Zero:
@@ -66,6 +74,7 @@ void PacketFramer::ByteBit(const BitEvent& bit) {
         Break(bit.middle);
         return;
     }
+    // ZeroOrGap: a data bit cannot end the packet, so a stretched zero.
     byte = static_cast<std::uint8_t>((byte << 1) | (bit.value == BitValue::One ? 1 : 0));
     if (++byteBits == 8) {
         building.AddByte(byte);
@@ -75,14 +84,51 @@ void PacketFramer::ByteBit(const BitEvent& bit) {
 }
 
 void PacketFramer::SeparatorBit(const BitEvent& bit) {
+    if (bit.value == BitValue::ZeroOrGap) {
+        const bool checks = building.byteCount >= MinBytes && XorOf(building) == 0;
+        if (checks) {
+            Complete({BitValue::OneThenGap, bit.start, bit.middle, bit.end});
+            return;
+        }
+        if (building.byteCount >= MinBytes && !pendingSet) {
+            const packets::Packet longer = building;
+            Close({BitValue::OneThenGap, bit.start, bit.middle, bit.end});
+            pending = building;
+            pendingSet = true;
+            runOnes = 0;
+            building = longer;
+        }
+        NextByte(bit);
+        return;
+    }
     if (bit.value == BitValue::Zero) {
-        byte = 0;
-        byteBits = 0;
-        byteStart = bit.end;
-        state = State::ByteBits;
+        NextByte(bit);
         return;
     }
     Complete(bit);
+}
+
+void PacketFramer::NextByte(const BitEvent& separator) {
+    byte = 0;
+    byteBits = 0;
+    byteStart = separator.end;
+    state = State::ByteBits;
+}
+
+void PacketFramer::CountOnes(const BitEvent& bit) {
+    if (bit.value != BitValue::One) {
+        runOnes = 0;
+    } else if (runOnes++ == 0) {
+        runStart = bit.start;
+    }
+}
+
+void PacketFramer::HandOnPending() {
+    pendingSet = false;
+    listener.Take(pending);
+    state = State::Preamble;
+    ones = runOnes;
+    onesStart = runStart;
 }
 
 void PacketFramer::Complete(const BitEvent& endBit) {
@@ -90,8 +136,26 @@ void PacketFramer::Complete(const BitEvent& endBit) {
         Break(endBit.middle);  // no DCC packet is this short: bits misread, not a packet
         return;
     }
-    std::uint8_t sum = 0;
-    for (std::uint8_t value : building.Bytes()) sum ^= value;
+    Close(endBit);
+    state = State::Preamble;
+    ones = 0;
+    if (pendingSet) {
+        bool preambleRead = true;  // every byte after the shorter packet's is 0xFF
+        for (std::size_t i = pending.byteCount; i < building.byteCount && i < building.bytes.size();
+             ++i) {
+            preambleRead = preambleRead && building.bytes[i] == 0xFF;
+        }
+        if (building.checksum != packets::ChecksumVerdict::Ok || preambleRead) {
+            HandOnPending();
+            return;
+        }
+        pendingSet = false;
+    }
+    listener.Take(building);
+}
+
+void PacketFramer::Close(const BitEvent& endBit) {
+    const std::uint8_t sum = XorOf(building);
     const std::uint8_t last = building.Bytes().back();
     building.checksum = sum == 0 ? packets::ChecksumVerdict::Ok : packets::ChecksumVerdict::Bad;
     building.expectedChecksum = static_cast<std::uint8_t>(sum ^ last);
@@ -117,12 +181,14 @@ void PacketFramer::Complete(const BitEvent& endBit) {
     } else {
         building.end = endBit.end;
     }
-    state = State::Preamble;
-    ones = 0;
-    listener.Take(building);
 }
 
 void PacketFramer::Break(std::uint64_t sample) {
+    if (pendingSet) {
+        HandOnPending();
+        ones = 0;
+        return;
+    }
     building.broken = true;
     building.checksum = packets::ChecksumVerdict::Missing;
     building.end = std::max(building.end, sample);
@@ -146,6 +212,10 @@ void PacketFramer::Invalid(std::uint64_t sample) {
 }
 
 void PacketFramer::Finish() {
+    if (pendingSet) {
+        HandOnPending();
+        return;
+    }
     if (state == State::Preamble) {
         return;
     }

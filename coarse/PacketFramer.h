@@ -8,6 +8,14 @@
 // into a track cutout gives the packet a Cutout fault with the length of that
 // long level (half-bit and cutout together), in microseconds. Before the first preamble (a capture
 // that starts inside a packet) nothing is handed on.
+//
+// A separator bit that may be an end bit followed by a gap or a stretched
+// zero (ZeroOrGap) ends the packet when its bytes check. When they do not,
+// the packet is kept as it stands, ended there, while the bits go on being
+// read as its next byte: should the longer packet check (and end in other
+// than a preamble read as 0xFF bytes), it was a stretched zero; else the
+// shorter one is handed on, and the ones read since count as the next
+// preamble.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +52,13 @@ private:
     void ByteBit(const BitEvent& bit);
     void SeparatorBit(const BitEvent& bit);
     void Complete(const BitEvent& endBit);
+    // Ends building at endBit: checksum verdict, end, cutout.
+    void Close(const BitEvent& endBit);
     void Break(std::uint64_t sample);
+    void NextByte(const BitEvent& separator);
+    void CountOnes(const BitEvent& bit);
+    // The packet ended at a ZeroOrGap separator, now proven the shorter reading.
+    void HandOnPending();
 
     PacketListener& listener;
     double samplesPerUs;
@@ -56,6 +70,11 @@ private:
     unsigned byteBits = 0;
     std::uint64_t byteStart = 0;
     std::uint64_t lastSeen = 0;
+    // The shorter reading, while the longer one is being read.
+    bool pendingSet = false;
+    packets::Packet pending;
+    std::uint32_t runOnes = 0;  // ones in a row since the pending packet's end
+    std::uint64_t runStart = 0;
 };
 
 }  // namespace coarse

@@ -1,6 +1,6 @@
-// The coarse reader on signals built from exact widths and sampled at 25, 50,
-// 100 and 500 kHz: every packet found with its bytes and verdict, broken ones
-// handed on as broken, nothing read from noise.
+// The coarse reader on signals built from exact widths and sampled at rates
+// from 24 to 500 kHz, odd ones among them: every packet found with its bytes
+// and verdict, broken ones handed on as broken, nothing read from noise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,10 +93,10 @@ std::vector<Expected> TrafficPackets(unsigned preamble) {
 
 class CoarseRates : public ::testing::TestWithParam<U32> {};
 
-INSTANTIATE_TEST_SUITE_P(Rates, CoarseRates, ::testing::Values(25'000, 50'000, 100'000, 500'000),
-                         [](const auto& info) {
-                             return std::to_string(info.param / 1000) + "kHz";
-                         });
+INSTANTIATE_TEST_SUITE_P(Rates, CoarseRates,
+                         ::testing::Values(24'000, 25'000, 50'000, 62'500, 77'777, 100'000,
+                                           250'000, 500'000),
+                         [](const auto& info) { return std::to_string(info.param) + "Hz"; });
 
 TEST_P(CoarseRates, NominalSignalGivesEveryPacketExactly) {
     const U32 rate = GetParam();
@@ -161,6 +161,46 @@ TEST_P(CoarseRates, OffNominalHalvesWithinWhatStationsSend) {
     }
 }
 
+// Every half drawn at random within what stations send (one halves within 3
+// us of each other): the track's windows (55-61, 95-116 us) from 50 kHz on,
+// the stations' own (56-60, 97-114 us) below, where a one of 122 us and a
+// zero of 190 us can read alike. From 62.5 kHz on edges late or early too.
+TEST_P(CoarseRates, HalvesJitteredWithinWhatStationsSend) {
+    const U32 rate = GetParam();
+    const bool track = rate >= 50'000;
+    const double oneLow = track ? 55 : 56, oneHigh = track ? 61 : 60;
+    const double zeroLow = track ? 95 : 97, zeroHigh = track ? 116 : 114;
+    for (unsigned seed = 0; seed < 10; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> one(oneLow, oneHigh), zero(zeroLow, zeroHigh),
+            skew(-3, 3);
+        TrackTimes signal;
+        auto bit = [&](bool value) {
+            if (value) {
+                const double first = one(random);
+                signal.Half(first).Half(std::clamp(first + skew(random), oneLow, oneHigh));
+            } else {
+                signal.Half(zero(random)).Half(zero(random));
+            }
+        };
+        for (const auto& bytes : Traffic) {
+            for (int i = 0; i < 15; ++i) bit(true);
+            for (U8 value : bytes) {
+                bit(false);
+                for (int b = 7; b >= 0; --b) bit((value >> b) & 1);
+            }
+            bit(true);
+        }
+        for (int i = 0; i < 3; ++i) bit(true);
+        const std::string where = "seed " + std::to_string(seed);
+        ExpectPackets(Read(signal, rate, Sampling::Late, seed), TrafficPackets(15), where);
+        if (rate >= 62'500) {
+            ExpectPackets(Read(signal, rate, Sampling::LateOrEarly, seed), TrafficPackets(15),
+                          where + " late or early");
+        }
+    }
+}
+
 TEST_P(CoarseRates, StretchedZerosAreZeros) {
     // 03 3F 9D A1 with the packet start bit and every separator stretched.
     TrackTimes signal;
@@ -174,6 +214,39 @@ TEST_P(CoarseRates, StretchedZerosAreZeros) {
     for (unsigned seed = 0; seed < 20; ++seed) {
         ExpectPackets(Read(signal, GetParam(), Sampling::Late, seed), expected,
                       "seed " + std::to_string(seed));
+    }
+}
+
+// A zero whose first half is as short as a zero's may be and whose second
+// half runs on reads at low rates like an end bit and a gap: the packet
+// around it says which.
+TEST_P(CoarseRates, LongLevelAfterAShortHalfIsAZeroOrAGapAsThePacketSays) {
+    TrackTimes signal;
+    // 03 3F 9D A1: the first bit of 3F a stretched zero, the separator after
+    // it another.
+    signal.Ones(14).Zero().Byte(0x03).Zero().Halves({95, 1500}).Zero().Ones(6);
+    signal.Halves({97, 800}).Byte(0x9D).Zero().Byte(0xA1).One();
+    // An end bit and a cutout after a packet whose bytes do not check.
+    signal.Ones(16).Zero().Byte(0x03).Zero().Byte(0x90).Zero().Byte(0x94);
+    signal.Half(58).Half(58 + 460).Half(20).Half(58).Ones(12);
+    // The same after one that checks, with the next preamble as long.
+    signal.Zero().Byte(0x03).Zero().Byte(0x90).Zero().Byte(0x93);
+    signal.Half(58).Half(58 + 460).Half(20).Half(58).Ones(12);
+    signal.Packet(0, WithChecksum({0xFF, 0x00})).Ones(2);
+    for (unsigned seed = 0; seed < 20; ++seed) {
+        const std::vector<Packet> got = Read(signal, GetParam(), Sampling::Late, seed);
+        ExpectPackets(got,
+                      {{{0x03, 0x3F, 0x9D, 0xA1}},
+                       {{0x03, 0x90, 0x94}, ChecksumVerdict::Bad},
+                       {{0x03, 0x90, 0x93}},
+                       {WithChecksum({0xFF, 0x00})}},
+                      "seed " + std::to_string(seed));
+        if (got.size() != 4) continue;
+        for (std::size_t i : {1, 2}) {
+            ASSERT_GE(got[i].faultCount, 1) << "packet " << i;
+            EXPECT_EQ(got[i].faults[got[i].faultCount - 1].type, packets::FaultType::Cutout)
+                << "packet " << i;
+        }
     }
 }
 
