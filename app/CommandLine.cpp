@@ -120,7 +120,8 @@ CLI::Validator PulseWidthText() {
 
 void AddPluginOption(CLI::App& command, CommonOptions& common) {
     command.add_option("--plugin", common.pluginPath,
-                       "The plug-in library (default: libRailsnoop.so next to the program)");
+                       "The plug-in library (default: libRailsnoop.so next to the program, or in "
+                       "../lib/railsnoop/ when installed)");
 }
 
 // ---------------------------------------------------------------- decode
@@ -135,7 +136,8 @@ CLI::Option* AddInputOptions(CLI::App& command, DecodeOptions& decode) {
     command.add_option("--format", decode.format, "sr, vcd, csv or raw (default: by extension)")
         ->check(CLI::IsMember({"sr", "vcd", "csv", "raw"}));
     command.add_option("--channel", decode.channel,
-                       "Channel carrying the DCC signal, by name or index (default: the first)");
+                       "Channel carrying the DCC signal, by name (any case) or index (default: the "
+                       "one with a DCC signal)");
     command
         .add_option("--samplerate", decode.sampleRateHz,
                     "Sample rate, e.g. 1M, 4MHz (required: raw, CSV with no time or rate)")

@@ -196,8 +196,8 @@ void CsvReader::Row() {
     const std::size_t expected = channels.size() + (hasTime ? 1 : 0);
     if (cells.size() != expected) {
         Fail(std::min(cells.size(), expected) + 1, "the row has " + std::to_string(cells.size()) +
-                                                       " cells, the header " +
-                                                       std::to_string(expected));
+                                                       (cells.size() == 1 ? " cell" : " cells") +
+                                                       ", the header " + std::to_string(expected));
     }
     const U64 at = RowSample();
     high = false;

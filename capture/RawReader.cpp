@@ -56,7 +56,8 @@ void RawReader::Stream() {
     const unsigned partial = feed->Extractor().PendingBytes();
     if (partial != 0) {
         const std::string reason =
-            Name() + ": ends " + std::to_string(partial) + " bytes into a sample (byte offset " +
+            Name() + ": ends " + std::to_string(partial) + (partial == 1 ? " byte" : " bytes") +
+            " into a sample (byte offset " +
             std::to_string(input.Offset() - partial) + ", samples of " + std::to_string(unitSize) +
             " bytes); the input is cut short or --unitsize is wrong";
         capture.Fail(reason);

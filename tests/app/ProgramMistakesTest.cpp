@@ -62,6 +62,6 @@ TEST(ProgramMistakes, RawLengthNotAWholeNumberOfSamplesBlamesUnitsize) {
     const Outcome run = RunProgram(
         {"decode", dir / "odd.raw", "--samplerate", "1M", "--unitsize", "2", "--channel", "0"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("ends 1 bytes into a sample"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("ends 1 byte into a sample"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("--unitsize is wrong"), std::string::npos) << run.err;
 }

@@ -547,6 +547,7 @@ TEST(CaptureReaders, CsvErrorsGiveLineAndColumn) {
         {"time,a,b\n-1,0,0\n", "line 2, column 1: time -1 is before 0"},
         {"0.5,0,1\n1,1,0\n", "line 1, column 1: the first line holds numbers, not a header"},
         {"logic\n0\n1\n0,1\n", "line 4, column 2: the row has 2 cells, the header 1"},
+        {"a,b\n0,1\n1\n", "line 3, column 2: the row has 1 cell, the header 2"},
         {"logic,logic\n0,1\n1,x\n", "line 3, column 2: level 'x' is not a number"},
         {"time\n0\n", "line 1, column 1: the header names no channel column"},
         {"", "is empty"},
