@@ -20,8 +20,10 @@ build: configure
 demo: build
 	@$(BUILD)/bin/railsnoop decode
 
+# ctest names the skipped tests; scripts/skipped-tests says why each was.
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) || status=$$?; \
+	bash scripts/skipped-tests $(BUILD); exit $$status
 
 bench: build
 	@bash bench/run $(BUILD)

@@ -96,7 +96,8 @@ unsigned ChooseChannel(const std::vector<std::string>& names, const std::string&
 }
 
 unsigned FindDccChannel(const capture::CaptureReader& source, U32 sampleRateHz,
-                        const std::function<std::unique_ptr<capture::CaptureReader>()>& reopen) {
+                        const std::function<std::unique_ptr<capture::CaptureReader>()>& reopen,
+                        const std::string& doubt) {
     const std::vector<std::string> names = source.ChannelNames();
     if (names.size() <= 1) {
         return ChooseChannel(names, "", source.Name());
@@ -122,7 +123,7 @@ unsigned FindDccChannel(const capture::CaptureReader& source, U32 sampleRateHz,
         throw UserError(source.Name() +
                         ": no channel carries a DCC signal (half-bits of 52-64 us and "
                         "90-10000 us); its channels: " +
-                        EdgeList(channels, sampleRateHz) +
+                        EdgeList(channels, sampleRateHz) + doubt +
                         "; give --channel NAME or INDEX to decode one anyway");
     }
     SayChosen(dcc);

@@ -20,8 +20,10 @@ unsigned ChooseChannel(const std::vector<std::string>& names, const std::string&
 // reading the start of each channel with a fresh reader from reopen (null
 // when the input cannot be read twice, as standard input). Says on standard
 // error which channel was chosen and why; throws UserError listing the
-// channels and their edges when none carries DCC.
+// channels and their edges when none carries DCC, with `doubt` (a likely
+// cause the caller knows of, or empty) before the advice.
 unsigned FindDccChannel(const capture::CaptureReader& source, U32 sampleRateHz,
-                        const std::function<std::unique_ptr<capture::CaptureReader>()>& reopen);
+                        const std::function<std::unique_ptr<capture::CaptureReader>()>& reopen,
+                        const std::string& doubt = "");
 
 }  // namespace app

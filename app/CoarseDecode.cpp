@@ -141,7 +141,7 @@ int RunCoarseDecode(const DecodeOptions& options, capture::CaptureReader& source
     RefuseExport(options, source.Name(), rateHz, pluginMinimumHz);
     const unsigned channel =
         options.channel.empty()
-            ? FindDccChannel(source, rateHz, Reopener(options))
+            ? FindDccChannel(source, rateHz, Reopener(options), UnitSizeDoubt(options))
             : ChooseChannel(source.ChannelNames(), options.channel, source.Name());
     std::cerr << notice << "\n";
 

@@ -104,7 +104,7 @@ RunPlan PrepareRun(PluginHost& host, const DecodeOptions& options, capture::Capt
         CheckExportPath(session, options.exportPath);
     }
     plan.channel = options.channel.empty()
-                       ? FindDccChannel(source, plan.rateHz, Reopener(options))
+                       ? FindDccChannel(source, plan.rateHz, Reopener(options), UnitSizeDoubt(options))
                        : ChooseChannel(source.ChannelNames(), options.channel, source.Name());
     host.Configure({options.settingsText, options.strict, plan.channel});
     plan.capture = AttachCapture(session, source, plan.channel, plan.rateHz, keepEdges);

@@ -1,6 +1,9 @@
 #include "app/SourceFactory.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "app/SimulatedSource.h"
 #include "app/UserError.h"
@@ -26,6 +29,20 @@ std::string FormatOf(const DecodeOptions& options) {
     throw UserError(options.input +
                     ": cannot tell the format from the name; give --format sr, "
                     "vcd, csv or raw");
+}
+
+std::string UnitSizeDoubt(const DecodeOptions& options) {
+    const unsigned unitSize = options.unitSize.value_or(1);
+    if (options.input.empty() || options.input == "-" || unitSize == 1 ||
+        FormatOf(options) != "raw") {
+        return "";
+    }
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(options.input, error);
+    if (error || size % unitSize == 0) return "";
+    return "; its " + std::to_string(size) + " bytes are no whole number of " +
+           std::to_string(unitSize) + "-byte samples: is --unitsize " + std::to_string(unitSize) +
+           " right?";
 }
 
 std::unique_ptr<capture::CaptureReader> OpenSource(const DecodeOptions& options,

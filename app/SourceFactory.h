@@ -18,6 +18,10 @@ std::unique_ptr<capture::CaptureReader> OpenSource(const DecodeOptions& options,
 // cannot be read twice (standard input, the simulated signal).
 std::function<std::unique_ptr<capture::CaptureReader>()> Reopener(const DecodeOptions& options);
 
+// For raw files whose length is no whole number of samples: why the
+// channels may show no signal ("; its 100000 bytes ..."); else empty.
+std::string UnitSizeDoubt(const DecodeOptions& options);
+
 // "sr", "vcd", "csv" or "raw" from --format or the file's extension; throws
 // UserError when neither says.
 std::string FormatOf(const DecodeOptions& options);

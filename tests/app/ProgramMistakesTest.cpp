@@ -64,4 +64,16 @@ TEST(ProgramMistakes, RawLengthNotAWholeNumberOfSamplesBlamesUnitsize) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("ends 1 byte into a sample"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("--unitsize is wrong"), std::string::npos) << run.err;
+
+    // Searched for the DCC channel, a signal read with the wrong unit size
+    // shows on none: the message says why that may be.
+    WriteFile(dir / "dcc.raw", RawSamples(*SimulatedCapture(100'000, 1'000'000)) + "\x01");
+    const Outcome search =
+        RunProgram({"decode", dir / "dcc.raw", "--samplerate", "1M", "--unitsize", "2"});
+    EXPECT_EQ(search.status, 2);
+    EXPECT_NE(search.err.find("no channel carries a DCC signal"), std::string::npos) << search.err;
+    EXPECT_NE(search.err.find("its 100001 bytes are no whole number of 2-byte samples: is "
+                              "--unitsize 2 right?"),
+              std::string::npos)
+        << search.err;
 }
