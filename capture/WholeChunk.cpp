@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <new>
 
 namespace capture {
@@ -26,11 +27,19 @@ void WholeChunk::Reserve(std::unique_ptr<T[]>& buffer, std::size_t& room, std::s
 bool WholeChunk::Read(const RandomAccessFile& file, const ZipEntry& entry) {
     edgeCount = 0;
     if (!Inflate(file, entry)) return false;
-    const auto size = static_cast<std::size_t>(entry.size);
     scanner = std::make_unique<EdgeExtractor>(unitSize, channel);
-    Reserve(edges, edgesRoom, scanner->MaxEdges(size));
-    edgeCount = scanner->Extract(samples.get(), size, edges.get());
-    return scanner->PendingBytes() == 0;
+    return Scan(static_cast<std::size_t>(entry.size)) && scanner->PendingBytes() == 0;
+}
+
+bool WholeChunk::Scan(std::size_t size) {
+    constexpr std::size_t PieceBytes = 1024 * 1024;
+    Reserve(edges, edgesRoom, MostEdges + scanner->MaxEdges(PieceBytes));
+    for (std::size_t at = 0; at < size; at += PieceBytes) {
+        if (edgeCount > MostEdges) return false;
+        const std::size_t piece = std::min(PieceBytes, size - at);
+        edgeCount += scanner->Extract(samples.get() + at, piece, edges.get() + edgeCount);
+    }
+    return edgeCount <= MostEdges;
 }
 
 bool WholeChunk::Inflate(const RandomAccessFile& file, const ZipEntry& entry) {

@@ -23,6 +23,11 @@ public:
     // Chunks larger than this are streamed instead: a few in flight at once
     // must not hold more memory than that. sigrok writes 4 or 10 MiB.
     static constexpr U64 Limit = 32 * 1024 * 1024;
+    // A chunk with more edges than this is streamed too: a few hundred bytes
+    // of deflate can hold a chunk whose every sample is an edge, eight bytes
+    // each, in every slot of the pipeline. A DCC line has one edge every 50
+    // samples or more at the plug-in's rates.
+    static constexpr std::size_t MostEdges = Limit / 32;
 
     // The channel whose edges are wanted, as EdgeExtractor takes it.
     WholeChunk(unsigned unitSize, unsigned channel);
@@ -44,6 +49,8 @@ private:
     template <typename T>
     static void Reserve(std::unique_ptr<T[]>& buffer, std::size_t& room, std::size_t count);
     bool Inflate(const RandomAccessFile& file, const ZipEntry& entry);
+    // Scans the inflated samples a piece at a time; false once past MostEdges.
+    bool Scan(std::size_t size);
 
     libdeflate_decompressor* decompressor;
     std::unique_ptr<U8[]> packed;

@@ -97,6 +97,16 @@ std::string ThreeThousandChunksOfOneGiB() {
     return zip.Bytes();
 }
 
+// Good packets, then chunks of 32 MiB whose every sample is an edge, each a
+// few kilobytes deflated: edges eight bytes each would fill gigabytes.
+std::string ChunksOfEdgesOnly() {
+    ZipBuilder zip = Session();
+    std::string toggling(32 << 20, '\0');
+    for (std::size_t i = 1; i < toggling.size(); i += 2) toggling[i] = 1;
+    for (int i = 4; i <= 6; ++i) zip.Add("logic-1-" + std::to_string(i), toggling);
+    return zip.Bytes();
+}
+
 std::string Spoiled(const std::function<void(ZipBuilder&)>& spoil) {
     ZipBuilder zip = Session();
     spoil(zip);
@@ -162,6 +172,7 @@ const Hole Holes[] = {
      "two of its entries have one name"},
     {"3000 chunks of 1 GiB", [] { return Input{ThreeThousandChunksOfOneGiB()}; }, 2,
      "claims 1073741824 bytes from"},
+    {"chunks whose every sample is an edge", [] { return Input{ChunksOfEdgesOnly()}; }, 0, ""},
     {"a chunk longer than declared", [] { return Input{Declaring("logic-1-1", 1000)}; }, 2,
      "holds more than the 1000 bytes the archive declares"},
     {"metadata read to its end: CRC", [] { return Input{FlippedStoredMetadata()}; }, 2,
