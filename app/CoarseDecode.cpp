@@ -1,10 +1,14 @@
 #include "app/CoarseDecode.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "app/CaptureLength.h"
@@ -12,7 +16,9 @@
 #include "app/InterruptWatch.h"
 #include "app/JsonLinesWriter.h"
 #include "app/NoPacketNote.h"
+#include "app/PacketCsvWriter.h"
 #include "app/PacketWriter.h"
+#include "app/Summary.h"
 #include "app/ProgressBar.h"
 #include "app/RateChoice.h"
 #include "app/SourceFactory.h"
@@ -24,6 +30,7 @@
 #include "hostside/EdgeTap.h"
 #include "packets/PacketFilter.h"
 #include "packets/PacketReader.h"
+#include "timing/GlitchFilter.h"
 
 namespace app {
 
@@ -56,23 +63,34 @@ private:
 // reader and none is stored, so memory stays flat however long the capture.
 // Called on the reading thread, except that an interrupt ends the capture
 // (and so calls Finish) from the other: hence the lock, taken once a batch.
+// With --ignore-pulses the edges pass the glitch filter first.
 class CoarseTap : public hostside::EdgeTap {
 public:
-    CoarseTap(U32 rateHz, bool initialHigh, coarse::PacketListener& packets)
-        : reader(rateHz, initialHigh, packets) {}
+    CoarseTap(U32 rateHz, bool initialHigh, coarse::PacketListener& packets,
+              std::optional<U64> maxPulse)
+        : reader(rateHz, initialHigh, packets) {
+        if (maxPulse) filter.emplace(*maxPulse);
+    }
 
     hostside::EdgeBatch Pass(const U64* edges, U64 count) override {
         std::lock_guard<std::mutex> lock(mutex);
         if (!finished) {
-            reader.Edges(edges, count);
+            Read(filter ? filter->Pass(edges, count) : std::span<const U64>(edges, count));
             edgeCount += count;
         }
         return {nullptr, 0};
     }
-    hostside::EdgeBatch Reach(U64) override { return {nullptr, 0}; }
+    hostside::EdgeBatch Reach(U64 totalSamples) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!finished && filter) Read(filter->Reach(totalSamples));
+        return {nullptr, 0};
+    }
     hostside::EdgeBatch Finish(U64) override {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!finished) reader.Finish();
+        if (!finished) {
+            if (filter) Read(filter->Finish());
+            reader.Finish();
+        }
         finished = true;
         return {nullptr, 0};
     }
@@ -81,13 +99,31 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return edgeCount;
     }
+    std::optional<Summary::DroppedPulses> Dropped() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!filter) return std::nullopt;
+        return Summary::DroppedPulses{filter->MaxPulse(), filter->Dropped(),
+                                      filter->WidestDropped()};
+    }
 
 private:
+    void Read(std::span<const U64> edges) { reader.Edges(edges.data(), edges.size()); }
+
     std::mutex mutex;
     coarse::CoarseReader reader;
+    std::optional<timing::GlitchFilter> filter;
     U64 edgeCount = 0;
     bool finished = false;
 };
+
+// A pulse shorter than a sample period shows as one sample, or not at all:
+// --ignore-pulses drops pulses of as many samples as a pulse of its width
+// can cover, at least one.
+std::optional<U64> MaxPulse(const DecodeOptions& options, U32 rateHz) {
+    if (!options.ignorePulsesSeconds) return std::nullopt;
+    const double samples = std::ceil(*options.ignorePulsesSeconds * rateHz - 1e-9);
+    return std::max<U64>(1, static_cast<U64>(samples));
+}
 
 std::unique_ptr<ResultWriter> MakeWriter(const DecodeOptions& options, std::ostream& out,
                                          U32 rateHz) {
@@ -147,10 +183,18 @@ int RunCoarseDecode(const DecodeOptions& options, capture::CaptureReader& source
 
     std::shared_ptr<hostside::Capture> capture = source.Open(channel, rateHz);
     PacketQueue queue;
-    auto tap = std::make_shared<CoarseTap>(rateHz, capture->InitialLevel() == BitHigh, queue);
+    auto tap = std::make_shared<CoarseTap>(rateHz, capture->InitialLevel() == BitHigh, queue,
+                                           MaxPulse(options, rateHz));
     capture->SetEdgeTap(tap);
-    std::unique_ptr<ResultWriter> writer =
+    std::unique_ptr<ResultWriter> shown =
         extension ? extension->Writer(rateHz) : MakeWriter(options, out, rateHz);
+    std::optional<PacketCsvWriter> packetsCsv;
+    std::optional<PacketCsvTee> withCsv;
+    if (!options.packetsCsvPath.empty()) {
+        packetsCsv.emplace(options.packetsCsvPath, rateHz);
+        withCsv.emplace(*shown, *packetsCsv);
+    }
+    ResultWriter* writer = withCsv ? static_cast<ResultWriter*>(&*withCsv) : shown.get();
     PacketOutput output(options, *writer, rateHz);
 
     std::optional<Interruption> stop;
@@ -184,6 +228,7 @@ int RunCoarseDecode(const DecodeOptions& options, capture::CaptureReader& source
     totals.sampleRateHz = rateHz;
     totals.damage = damaged ? capture->DamageReason() : std::string();
     totals.interrupted = stop;
+    totals.dropped = tap->Dropped();
     totals.coarseNotice = notice;
     totals.coarsePackets = output.whole;
     totals.tally = &output.reader.Tally();
@@ -198,6 +243,7 @@ int RunCoarseDecode(const DecodeOptions& options, capture::CaptureReader& source
     } else {
         writer->WriteSummary(totals);
     }
+    if (packetsCsv) packetsCsv->Finish();
     if (damaged) ReportDamage(source.Name(), capture->DamageReason());
     if (stop) return InterruptedStatus;
     return damaged ? BadInputStatus : 0;

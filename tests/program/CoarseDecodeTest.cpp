@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,40 @@ TEST_F(CoarseDecode, RateThatContradictsTheFileWarnsNamingBoth) {
     EXPECT_NE(run.out.find("edges but no DCC packet: the file states 50 kHz but was read at 1 MHz"),
               std::string::npos)
         << run.out;
+}
+
+// Pulses of 3 us inside two packets: at 100 kHz each reads as one sample.
+TEST_F(CoarseDecode, PacketListAndIgnoredPulsesAsAtThePluginsRate) {
+    TrackTimes signal;
+    signal.Ones(14).Zero().Byte(0x03).Halves({30, 3, 67}).Half(100).Byte(0x3F);
+    signal.Zero().Byte(0x9D).Zero().Byte(0xA1).One();
+    signal.Ones(6).Halves({20, 3, 35}).Half(58).Ones(8).Zero().Byte(0x03).Zero().Byte(0x90);
+    signal.Zero().Byte(0x93).One().Packet(16, {0xFF, 0x00, 0xFF}).Ones(12);
+    const std::filesystem::path noisy = dir / "noisy-100k.sr";
+    WriteSession(noisy, signal, 100'000);
+    const std::filesystem::path list = dir / "packets.csv";
+
+    const Outcome kept = RunProgram({"decode", noisy.string(), "--packets-csv", list.string()});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(Count(Lines(kept.out), "FF 00 FF"), 1u) << kept.out;
+    EXPECT_EQ(Count(Lines(kept.out), "03 3F 9D A1"), 0u) << "broken by the pulse: " << kept.out;
+    ASSERT_TRUE(std::filesystem::exists(list)) << kept.err;
+
+    const Outcome dropped = RunProgram({"decode", noisy.string(), "--ignore-pulses", "3us",
+                                        "--packets-csv", list.string()});
+    EXPECT_EQ(dropped.status, 0) << dropped.err;
+    const std::vector<std::string> lines = Lines(dropped.out);
+    EXPECT_EQ(Count(lines, "03 3F 9D A1"), 1u) << dropped.out;
+    EXPECT_EQ(Count(lines, "03 90 93"), 1u) << dropped.out;
+    EXPECT_EQ(Count(lines, "packets:        3"), 1u) << dropped.out;
+    EXPECT_EQ(Count(lines, "pulses dropped: 2 (up to 10 µs, widest 10 µs)"), 1u) << dropped.out;
+    std::ifstream in(list);
+    std::vector<std::string> rows;
+    for (std::string row; std::getline(in, row);) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].rfind("start [s],", 0), 0u) << rows[0];
+    EXPECT_NE(rows[1].find(",14,03 3F 9D A1,ok,"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[3].find(",16,FF 00 FF,ok,"), std::string::npos) << rows[3];
 }
 
 TEST(DecodeNoPacket, EdgesWithoutPacketsSayWhatIsLikelyWrong) {
