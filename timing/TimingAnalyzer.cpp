@@ -5,11 +5,12 @@
 namespace timing {
 namespace {
 
-// A recognised cutout lasts this long from the end bit to its end; the
-// standard's 454-488 µs is judged separately, so a cutout that does not fit
-// is still counted as a cutout, with its measured length.
-constexpr std::uint64_t CutoutMinUs = 150;
-constexpr std::uint64_t CutoutMaxUs = 1'000;
+// A cutout, as a capture shows it, lasts roughly this long from the end bit
+// to its end: anything else after an end bit is a gap. The standard's
+// 454-488 µs is judged separately, so a cutout a little off is still counted
+// as a cutout, with its measured length.
+constexpr std::uint64_t CutoutMinUs = 400;
+constexpr std::uint64_t CutoutMaxUs = 600;
 // Multi-function decoder addresses: 1-127 short, up to 10239 long.
 constexpr std::size_t AddressSlots = 10'240;
 constexpr std::uint64_t PreambleHalvesKnown = 12;  // the decoder's shortest preamble, in halves

@@ -82,7 +82,8 @@ std::string Compliance(const TimingAnalyzer& t) {
                ",\"rule\":" + Quoted(tally.rule->text) +
                ",\"checked\":" + std::to_string(tally.checked) +
                ",\"outside\":" + std::to_string(tally.outside) + ",\"worst\":";
-        if (tally.checked == 0) {
+        // No worst value: nothing checked, or a rule on what has no class met.
+        if (tally.checked == 0 || (tally.rule->subject == RuleSubject::AnyHalf && tally.outside == 0)) {
             out += "null";
         } else if (tally.InSamples()) {
             out += "{\"us\":" + Number(t.Clock().Us(tally.worstValue)) +

@@ -15,7 +15,10 @@ constexpr int PanelHeight = 250;
 constexpr int Left = 70;
 constexpr int Right = 20;
 constexpr int Top = 60;
-constexpr int Gap = 60;
+constexpr int Gap = 80;
+// A bar of a few counts beside thousands still shows: outliers are what a
+// station builder looks for.
+constexpr double ShortestBar = 3;
 
 // A standard's window on one panel, drawn as a band.
 struct Band {
@@ -77,6 +80,20 @@ Panel Histogram(const std::string& title, const WidthHistogram& histogram,
     return panel;
 }
 
+// The bands' colours and names in a row under the panel's title, clear of the bars.
+void DrawLegend(std::ostream& out, const Panel& panel, int baseline) {
+    double at = Left;
+    for (const Band& band : panel.bands) {
+        out << "<rect class=\"legend\" x=\"" << Num(at) << "\" y=\"" << baseline - 9
+            << "\" width=\"10\" height=\"10\" fill=\"" << band.colour
+            << "\" fill-opacity=\"0.45\"/>\n";
+        out << "<text class=\"band-label\" x=\"" << Num(at + 14) << "\" y=\"" << baseline
+            << "\">" << Escaped(band.label) << " µs</text>\n";
+        // About 6 px a character at the label's size.
+        at += 14 + 6.2 * static_cast<double>(std::string(band.label).size() + 3) + 16;
+    }
+}
+
 void DrawPanel(std::ostream& out, const Panel& panel, int top) {
     const int plotWidth = Width - Left - Right;
     const int plotHeight = PanelHeight - 50;
@@ -91,9 +108,12 @@ void DrawPanel(std::ostream& out, const Panel& panel, int top) {
     for (std::uint64_t n : panel.counts) shown += n;
 
     out << "<g class=\"panel\">\n";
-    out << "<text class=\"title\" x=\"" << Left << "\" y=\"" << top - 12 << "\">"
+    out << "<text class=\"title\" x=\"" << Left << "\" y=\"" << top - 30 << "\">"
         << Escaped(panel.title) << ": " << Thousands(panel.total) << " in all, " << Thousands(shown)
-        << " from " << panel.fromUs << " to " << panel.toUs << " µs</text>\n";
+        << " from " << panel.fromUs << " to " << panel.toUs << " µs";
+    if (panel.total > shown) out << ", " << Thousands(panel.total - shown) << " off the axis";
+    out << "</text>\n";
+    DrawLegend(out, panel, top - 12);
     // Bands first, behind the bars; each a lane of its own height so all show.
     const int lanes = static_cast<int>(panel.bands.size());
     for (int i = 0; i < lanes; ++i) {
@@ -111,23 +131,14 @@ void DrawPanel(std::ostream& out, const Panel& panel, int top) {
     const double barWidth = plotWidth / span;
     for (std::size_t i = 0; i < panel.counts.size(); ++i) {
         if (panel.counts[i] == 0) continue;
-        const double height = static_cast<double>(panel.counts[i]) / largest * plotHeight;
+        const double height = std::max(
+            ShortestBar, static_cast<double>(panel.counts[i]) / largest * plotHeight);
         const std::uint64_t us = panel.fromUs + i;
         out << "<rect class=\"bar\" data-us=\"" << us << "\" data-count=\"" << panel.counts[i]
             << "\" x=\"" << Num(x(static_cast<double>(us) - 0.5) + 0.5) << "\" y=\""
             << Num(top + plotHeight - height) << "\" width=\"" << Num(std::max(1.0, barWidth - 1))
             << "\" height=\"" << Num(height) << "\" fill=\"#1f4e8c\"><title>" << us
             << " µs: " << Thousands(panel.counts[i]) << "</title></rect>\n";
-    }
-    // The bands' names over the bars, at each band's right end in its lane.
-    for (int i = 0; i < lanes; ++i) {
-        const Band& band = panel.bands[static_cast<std::size_t>(i)];
-        const double high = std::min(band.high, static_cast<double>(panel.toUs)) + 0.5;
-        const int laneTop = top + i * plotHeight / (2 * std::max(1, lanes));
-        out << "<text class=\"band-label\" x=\"" << Num(x(high) - 3) << "\" y=\"" << laneTop + 12
-            << "\" text-anchor=\"end\" fill=\"" << band.colour
-            << "\" stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\">"
-            << Escaped(band.label) << "</text>\n";
     }
     // Axes: counts up the left, µs along the bottom with a tick every few µs.
     const int bottom = top + plotHeight;
@@ -197,7 +208,7 @@ void WriteTimingPlot(const TimingAnalyzer& t, const std::string& title, std::ost
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Width << "\" height=\"" << height
         << "\" viewBox=\"0 0 " << Width << " " << height << "\" font-family=\"sans-serif\">\n"
         << "<style>.title{font-size:14px;font-weight:bold}.tick{font-size:11px}"
-           ".band-label{font-size:10px}.unit{font-size:11px}</style>\n"
+           ".band-label{font-size:11px}.unit{font-size:11px}</style>\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
         << "<text class=\"title\" x=\"" << Left << "\" y=\"24\">DCC timing of " << Escaped(title)
         << " (resolution " << Short(clock.ResolutionUs()) << " µs)</text>\n";

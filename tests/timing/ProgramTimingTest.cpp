@@ -131,10 +131,16 @@ TEST(ProgramTiming, PlotIsWellFormedSvgWithABarForEveryWidthSeen) {
     // The bars of the first panel (one half-bits) hold every one half-bit.
     const std::size_t zeroPanel = svg.find("zero half-bits:");
     ASSERT_NE(zeroPanel, std::string::npos);
+    // Every bar can be seen, the odd outlier beside thousands too.
     unsigned long long oneBars = 0;
     for (std::size_t at = svg.find("data-count=\""); at < zeroPanel;
          at = svg.find("data-count=\"", at + 1)) {
         oneBars += std::stoull(svg.substr(at + 12));
+    }
+    for (std::size_t at = svg.find("class=\"bar\""); at != std::string::npos;
+         at = svg.find("class=\"bar\"", at + 1)) {
+        const std::size_t height = svg.find("height=\"", at);
+        EXPECT_GE(std::stod(svg.substr(height + 8)), 3.0) << svg.substr(at, 200);
     }
     EXPECT_EQ(oneBars, NumberAfter(run.out, "count", run.out.find("\"one\":")));
     for (const char* band : {"NMRA decoder 52-64", "RCN station 97-114", "station: within 3"}) {

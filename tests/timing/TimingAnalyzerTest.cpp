@@ -247,6 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CutoutCase{"merged, broken half after it", {471, 48}, 1, 0, 471, 0, 0},
                     CutoutCase{"ends too late", {29, 500}, 1, 1, 529, 0, 1},
                     CutoutCase{"starts too late", {40, 431}, 1, 1, 471, 1, 0},
+                    CutoutCase{"ends too early", {29, 400}, 1, 1, 429, 0, 1},
+                    CutoutCase{"a long gap, no cutout", {800}, 0, 0, 0, 0, 0},
+                    CutoutCase{"a gap too short for a cutout", {29, 300}, 0, 0, 0, 0, 0},
                     CutoutCase{"none", {}, 0, 0, 0, 0, 0}),
     [](const testing::TestParamInfo<CutoutCase>& info) { return std::to_string(info.index); });
 
