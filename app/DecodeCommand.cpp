@@ -138,16 +138,21 @@ std::optional<Interruption> DecodeWhileReading(hostside::AnalyzerSession& sessio
 }
 
 // The measurement behind the numbers on faults, for the views that show them
-// (packets, markers, JSON, packet CSV). It reads the signal as the standard profile does,
-// so a run with another profile (strict, or settings text) goes without.
+// (packets, markers, JSON, packet CSV). It reads the signal as the plug-in's
+// profile does, standard or strict; a run with settings text goes without.
 struct FaultMeasuring {
-    explicit FaultMeasuring(U32 rateHz) : timing(rateHz), log(rateHz) { timing.SetFaultLog(&log); }
+    FaultMeasuring(U32 rateHz, const timing::ProfileUs& profile)
+        : profile(profile), timing(rateHz, timing::ProfileWindows(rateHz, profile)), log(rateHz) {
+        timing.SetFaultLog(&log);
+    }
     static std::unique_ptr<FaultMeasuring> For(const DecodeOptions& options, U32 rateHz) {
         const bool shown = options.packets || options.markers || options.json ||
                            !options.packetsCsvPath.empty();
-        if (!shown || options.strict || options.settingsText) return nullptr;
-        return std::make_unique<FaultMeasuring>(rateHz);
+        if (!shown || options.settingsText) return nullptr;
+        return std::make_unique<FaultMeasuring>(
+            rateHz, options.strict ? timing::StrictProfileUs : timing::StandardProfileUs);
     }
+    timing::ProfileUs profile;
     timing::TimingAnalyzer timing;
     timing::FaultLog log;
 };
@@ -219,7 +224,7 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
     PacketGate gate(notes ? *notes : shown, options.packetReading.reading,
                     options.packetReading.filter, plan.rateHz);
     std::optional<FaultNotes::Taker> taker;
-    if (notes) taker.emplace(gate, *notes, measuring->log);
+    if (notes) taker.emplace(gate, *notes, measuring->log, measuring->profile);
     ResultWriter& writer = taker ? static_cast<ResultWriter&>(*taker) : gate;
     // Results written and not read again are freed as they go: a capture of
     // any length decodes in flat memory. An export reads the whole run after.

@@ -10,24 +10,42 @@ using packets::Fault;
 using packets::FaultType;
 using Kind = timing::FaultRecord::Kind;
 
-// The plug-in's standard profile, as the measurement judged by it.
-const char* LimitOf(const timing::FaultRecord& record) {
+std::string Range(std::uint64_t low, std::uint64_t high) {
+    return std::to_string(low) + "-" + std::to_string(high);
+}
+
+}  // namespace
+
+// The limits of the profile the plug-in ran with, as the faults show them.
+FaultNotes::Limits::Limits(const timing::ProfileUs& p)
+    : one("one " + Range(p.oneHalfMin, p.oneHalfMax) + " µs"),
+      zero("zero " + Range(p.zeroHalfMin, p.zeroHalfMax) + " µs"),
+      both("one " + Range(p.oneHalfMin, p.oneHalfMax) + ", zero " +
+           Range(p.zeroHalfMin, p.zeroHalfMax) + " µs"),
+      skew(std::to_string(p.oneSkewMax) + " µs"),
+      zeroBit(std::to_string(p.zeroBitMax) + " µs"),
+      preamble(std::to_string(p.minPreambleBits) + " bits") {}
+
+const std::string& FaultNotes::Limits::Of(const timing::FaultRecord& record) const {
+    static const std::string none;
     switch (record.kind) {
         case Kind::OutOfProfile:
-            return record.oneClass ? "one 52-64 µs" : "zero 90-10000 µs";
+            return record.oneClass ? one : zero;
         case Kind::NoClass:
-            return "one 52-64, zero 90-10000 µs";
+            return both;
         case Kind::HalvesDiffer:
-            return "";
+            return none;
         case Kind::OneBitSkew:
-            return "6 µs";
+            return skew;
         case Kind::ZeroBitLength:
-            return "12000 µs";
+            return zeroBit;
         case Kind::ShortPreamble:
-            return "10 bits";
+            return preamble;
     }
-    return "";
+    return none;
 }
+
+namespace {
 
 // The fault type a packet shows for a marker of this type.
 bool Matches(FaultType type, std::uint32_t markerType) {
@@ -50,8 +68,8 @@ bool Measurable(std::uint32_t type) {
 
 // The fault a marker shows, with the measurement at it; false when there is
 // nothing to add to the marker.
-bool Measure(const hostside::Marker& marker, timing::FaultLog& log, Fault& fault,
-             std::uint32_t& preambleBits) {
+bool Measure(const hostside::Marker& marker, timing::FaultLog& log,
+             const FaultNotes::Limits& limits, Fault& fault, std::uint32_t& preambleBits) {
     const std::uint32_t type = marker.type;
     timing::FaultRecord record;
     const bool measured = log.Take(marker.sample, type, record);
@@ -65,7 +83,7 @@ bool Measure(const hostside::Marker& marker, timing::FaultLog& log, Fault& fault
     preambleBits = measured ? record.preambleBits : 0;
     if (measured) {
         for (std::uint8_t i = 0; i < record.count; ++i) fault.AddMicroseconds(record.us[i]);
-        fault.SetLimit(LimitOf(record));
+        fault.SetLimit(limits.Of(record));
     }
     fault.type = leadIn                        ? FaultType::LeadIn
                  : measured && record.inCutout ? FaultType::Cutout
@@ -79,7 +97,7 @@ FaultNotes::FaultNotes(ResultWriter& inner) : inner(inner) {}
 
 void FaultNotes::Taker::WriteMarker(const hostside::Marker& marker) {
     Noted note;
-    if (Measurable(marker.type) && Measure(marker, log, note.fault, note.preambleBits)) {
+    if (Measurable(marker.type) && Measure(marker, log, limits, note.fault, note.preambleBits)) {
         note.sample = marker.sample;
         note.markerType = marker.type;
         notes.Keep(note);

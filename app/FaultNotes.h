@@ -12,8 +12,10 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "app/ResultWriter.h"
+#include "timing/DecoderWindows.h"
 #include "timing/FaultLog.h"
 
 namespace app {
@@ -29,11 +31,20 @@ public:
     void EndBatch() override { inner.EndBatch(); }
     void WriteSummary(const Summary& summary) override { inner.WriteSummary(summary); }
 
-    // In front of the gate: every marker's measurement, taken as it comes.
+    // The limits of a profile, as faults show them ("one 52-64 µs").
+    struct Limits {
+        explicit Limits(const timing::ProfileUs& profile);
+        const std::string& Of(const timing::FaultRecord& record) const;
+        std::string one, zero, both, skew, zeroBit, preamble;
+    };
+
+    // In front of the gate: every marker's measurement, taken as it comes,
+    // judged by the profile the plug-in runs with.
     class Taker : public ResultWriter {
     public:
-        Taker(ResultWriter& gate, FaultNotes& notes, timing::FaultLog& log)
-            : gate(gate), notes(notes), log(log) {}
+        Taker(ResultWriter& gate, FaultNotes& notes, timing::FaultLog& log,
+              const timing::ProfileUs& profile)
+            : gate(gate), notes(notes), log(log), limits(profile) {}
 
         FrameTexts TextsNeeded() const override { return gate.TextsNeeded(); }
         void WriteFrame(const FrameView& frame) override { gate.WriteFrame(frame); }
@@ -45,6 +56,7 @@ public:
         ResultWriter& gate;
         FaultNotes& notes;
         timing::FaultLog& log;
+        Limits limits;
     };
 
 private:

@@ -1,4 +1,4 @@
-// How the plug-in's standard profile classes half-bits and bits, in samples,
+// How the plug-in's profiles class half-bits and bits, in samples,
 // so the timing report counts the same half-bits the decoder reads. The
 // limits are the plug-in's, converted as it converts them (rate * µs / 1e6,
 // truncated); the program does not link the plug-in, so they are restated
@@ -48,6 +48,18 @@ struct DecoderWindows {
     }
 };
 
+// A profile as the plug-in states it, in µs (the preamble in bits).
+struct ProfileUs {
+    std::uint64_t zeroHalfMin, zeroHalfMax, zeroBitMax, oneHalfMin, oneHalfMax, oneSkewMax;
+    std::uint32_t minPreambleBits;
+};
+// What a decoder must accept: the plug-in's default.
+inline constexpr ProfileUs StandardProfileUs{90, 10'000, 12'000, 52, 64, 6, 10};
+// What a command station must send: the plug-in's strict timing.
+inline constexpr ProfileUs StrictProfileUs{95, 9'900, 12'000, 55, 61, 3, 14};
+
+DecoderWindows ProfileWindows(std::uint32_t rateHz, const ProfileUs& profile);
 DecoderWindows StandardProfileWindows(std::uint32_t rateHz);
+DecoderWindows StrictProfileWindows(std::uint32_t rateHz);
 
 }  // namespace timing

@@ -29,8 +29,11 @@ std::size_t LocoAddress(std::uint32_t bytes, std::uint8_t b0, std::uint8_t b1) {
 }  // namespace
 
 TimingAnalyzer::TimingAnalyzer(std::uint32_t sampleRateHz)
+    : TimingAnalyzer(sampleRateHz, StandardProfileWindows(sampleRateHz)) {}
+
+TimingAnalyzer::TimingAnalyzer(std::uint32_t sampleRateHz, const DecoderWindows& profile)
     : clock(sampleRateHz),
-      windows(StandardProfileWindows(sampleRateHz)),
+      windows(profile),
       structure(windows),
       glitchBelow(clock.Under(GlitchBelowUs)),
       stretchedAbove(clock.AtMost(StretchedAboveUs)),

@@ -49,6 +49,9 @@ public:
     static constexpr std::size_t PreambleLengths = 256;  // longer ones share the last count
 
     explicit TimingAnalyzer(std::uint32_t sampleRateHz);
+    // Read as another of the plug-in's profiles does (the strict one, for the
+    // numbers on the faults of a strict decode).
+    TimingAnalyzer(std::uint32_t sampleRateHz, const DecoderWindows& profile);
 
     void Feed(const std::uint64_t* edges, std::size_t count);
     // Measures each place the plug-in will mark a fault into log (set before Feed).

@@ -223,6 +223,15 @@ TEST(ProgramTiming, FaultsCarryTheirNumbersInEveryView) {
               std::string::npos)
         << packets;
 
+    // Strict timing judges by what a station must send, and says so.
+    const std::string strict = run({"decode", "--packets", "--strict"});
+    EXPECT_NE(strict.find("bit timing in byte 2: halves 58 and 66 µs, skew 8 µs > 3 µs"),
+              std::string::npos)
+        << strict;
+    EXPECT_NE(strict.find("out of profile in byte 2: half-bit 66 µs outside one 55-61 µs"),
+              std::string::npos)
+        << strict;
+
     const std::string table = run({"decode", "--markers"});
     EXPECT_NE(table.find("bit timing: halves 58 and 66 µs, skew 8 µs > 6 µs"), std::string::npos)
         << table;

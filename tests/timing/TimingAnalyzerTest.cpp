@@ -325,10 +325,13 @@ TEST(PacketTiming, GapsRateAndPacketsToOneAddressUnderFiveMilliseconds) {
     EXPECT_EQ(timing.Gaps().Max(), 40u * 116);
 }
 
-// The measurement reads the signal as the plug-in's decoder does: the same
-// packets and preambles, faults and all, at a rate where the limits truncate.
+// The measurement reads the signal as the plug-in's decoder does, with its
+// standard profile and with its strict one: the same packets and preambles,
+// faults and all, at a rate where the limits truncate.
 TEST(DecoderAgreement, SamePacketsAndPreamblesAsThePlugin) {
+    for (const bool strict : {false, true})
     for (U32 rate : {1'000'000u, 1'500'000u, 4'000'000u}) {
+        SCOPED_TRACE(strict ? "strict" : "standard");
         DccSignal signal = Lead(rate);
         signal.Packet(14, {0x03, 0x90, 0x93});
         signal.Ones(12).Halves({58, 66}).Zero().Byte(0x03).One();                // flagged skew
@@ -340,12 +343,13 @@ TEST(DecoderAgreement, SamePacketsAndPreamblesAsThePlugin) {
         signal.Ones(14).Zero().Byte(0x03).Halves({58, 70}).Byte(0x03).One();     // rejected
         signal.Ones(20).Zero().Byte(0xFF).Zero().Byte(0x00).Zero().Byte(0xFF).One();
         signal.Ones(3).Halves({29, 442}).Packet(17, {0x03, 0x90, 0x93});
-        TimingAnalyzer timing(rate);
+        TimingAnalyzer timing(rate, strict ? timing::StrictProfileWindows(rate)
+                                           : timing::StandardProfileWindows(rate));
         timing::FaultLog log(rate);
         timing.SetFaultLog(&log);
         timing.Feed(signal.Edges().data(), signal.Edges().size());
         timing.Finish(signal.Here() + 1);
-        const DecodeResult decoded = Decode(signal);
+        const DecodeResult decoded = Decode(signal, strict);
         // Every marker of a half-bit's or a bit's timing has its measurement,
         // in the plug-in's own order.
         U64 measured = 0, timingMarkers = 0;
