@@ -282,7 +282,7 @@ describe('the simulated signal', () => {
     assertHolds(page, decoded);
     assert.equal(page.shown, decoded.packets.length);
     const timing = JSON.parse(run(['timing', '--json', '--no-progress'])).timing;
-    assert.ok(timing.cutouts.count > 0, 'the simulated signal has RailCom cutouts');
+    // Its 800 µs gaps after end bits are too long for cutouts: as many as timing finds.
     assert.equal(page.cutouts, timing.cutouts.count);
     assert.equal(page.glitches, timing.glitches.count);
     const bad = decoded.frames.filter((f) => f.kind === 'Checksum' && (f.flags & 128)).length;
