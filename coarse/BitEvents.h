@@ -27,8 +27,8 @@ class BitListener {
 public:
     virtual ~BitListener() = default;
     virtual void Bit(const BitEvent& bit) = 0;
-    // No reading of the half-bit that ends at sample fits the signal.
-    virtual void Invalid(std::uint64_t sample) = 0;
+    // No reading of these two halves fits the signal (value is meaningless).
+    virtual void Invalid(const BitEvent& halves) = 0;
 };
 
 }  // namespace coarse

@@ -63,7 +63,7 @@ void BitReader::ReadBit(std::uint64_t start, std::uint64_t middle, std::uint64_t
     if (width < classes.bitMin || mixed || first > classes.zeroHalfMax ||
         second > classes.zeroHalfMax) {
         misfit += 1;  // fits neither width at all
-        listener.Invalid(end);
+        listener.Invalid(bit);
         return;
     }
     const BitValue value = width < classes.bitSplit ? BitValue::One : BitValue::Zero;

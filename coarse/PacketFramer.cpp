@@ -26,6 +26,7 @@ std::uint8_t XorOf(const packets::Packet& packet) {
 }  // namespace
 
 void PacketFramer::Bit(const BitEvent& bit) {
+    if (heldSet) HandOnHeld(&bit);
     lastSeen = bit.end;
     if (pendingSet) CountOnes(bit);
     switch (state) {
@@ -151,7 +152,32 @@ void PacketFramer::Complete(const BitEvent& endBit) {
         }
         pendingSet = false;
     }
+    if (endBit.value == BitValue::One) {
+        held = building;
+        heldSet = true;
+        return;
+    }
     listener.Take(building);
+}
+
+void PacketFramer::HandOnHeld(const BitEvent* next) {
+    heldSet = false;
+    if (next && next->start == held.end) {
+        const double firstUs = static_cast<double>(next->middle - next->start) / samplesPerUs;
+        if (firstUs >= CutoutFromUs && firstUs <= CutoutToUs) {
+            AddCutout(held, next->start, firstUs);
+        }
+    }
+    listener.Take(held);
+}
+
+void PacketFramer::AddCutout(packets::Packet& packet, std::uint64_t at, double longUs) const {
+    packets::Fault cutout;
+    cutout.type = packets::FaultType::Cutout;
+    cutout.byte = ByteIndex(packet.byteCount - 1);
+    cutout.sample = at;
+    cutout.AddMicroseconds(longUs);
+    packet.AddFault(cutout);
 }
 
 void PacketFramer::Close(const BitEvent& endBit) {
@@ -171,12 +197,7 @@ void PacketFramer::Close(const BitEvent& endBit) {
         building.end = std::min(endBit.end, endBit.middle + (endBit.middle - endBit.start));
         const double longUs = static_cast<double>(endBit.end - endBit.middle) / samplesPerUs;
         if (longUs >= CutoutFromUs && longUs <= CutoutToUs) {
-            packets::Fault cutout;
-            cutout.type = packets::FaultType::Cutout;
-            cutout.byte = ByteIndex(building.byteCount - 1);
-            cutout.sample = endBit.middle;
-            cutout.AddMicroseconds(longUs);
-            building.AddFault(cutout);
+            AddCutout(building, endBit.middle, longUs);
         }
     } else {
         building.end = endBit.end;
@@ -202,7 +223,9 @@ void PacketFramer::Break(std::uint64_t sample) {
     listener.Take(building);
 }
 
-void PacketFramer::Invalid(std::uint64_t sample) {
+void PacketFramer::Invalid(const BitEvent& halves) {
+    if (heldSet) HandOnHeld(&halves);
+    const std::uint64_t sample = halves.end;
     lastSeen = std::max(lastSeen, sample);
     if (state == State::Preamble) {
         ones = 0;
@@ -212,6 +235,7 @@ void PacketFramer::Invalid(std::uint64_t sample) {
 }
 
 void PacketFramer::Finish() {
+    if (heldSet) HandOnHeld(nullptr);
     if (pendingSet) {
         HandOnPending();
         return;

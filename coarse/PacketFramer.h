@@ -6,7 +6,10 @@
 // broken, with the whole bytes it got, and so is one that ends after fewer
 // than MinBytes bytes. An end bit whose second half runs on
 // into a track cutout gives the packet a Cutout fault with the length of that
-// long level (half-bit and cutout together), in microseconds. Before the first preamble (a capture
+// long level (half-bit and cutout together), in microseconds. With the probe
+// the other way round the cutout's level is that of the half after the end
+// bit, so a packet is handed on one bit late, with a Cutout fault when that
+// bit opens with such a long level. Before the first preamble (a capture
 // that starts inside a packet) nothing is handed on.
 //
 // A separator bit that may be an end bit followed by a gap or a stretched
@@ -41,7 +44,7 @@ public:
         : listener(listener), samplesPerUs(samplesPerUs) {}
 
     void Bit(const BitEvent& bit) override;
-    void Invalid(std::uint64_t sample) override;
+    void Invalid(const BitEvent& halves) override;
     // The signal is over: a packet still open is broken where it was last seen.
     void Finish();
 
@@ -59,6 +62,9 @@ private:
     void CountOnes(const BitEvent& bit);
     // The packet ended at a ZeroOrGap separator, now proven the shorter reading.
     void HandOnPending();
+    // The whole packet waiting for the bit after its end bit.
+    void HandOnHeld(const BitEvent* next);
+    void AddCutout(packets::Packet& packet, std::uint64_t at, double longUs) const;
 
     PacketListener& listener;
     double samplesPerUs;
@@ -70,6 +76,8 @@ private:
     unsigned byteBits = 0;
     std::uint64_t byteStart = 0;
     std::uint64_t lastSeen = 0;
+    bool heldSet = false;
+    packets::Packet held;
     // The shorter reading, while the longer one is being read.
     bool pendingSet = false;
     packets::Packet pending;

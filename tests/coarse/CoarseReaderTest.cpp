@@ -310,22 +310,30 @@ TEST_P(CoarseRates, ByteBrokenByAGlitchBreaksThePacketOnly) {
 }
 
 TEST_P(CoarseRates, CutoutAfterTheEndBitIsNoFault) {
-    // The end bit's last half and the cutout read as one long level; the
-    // first half after it may be cut short.
-    TrackTimes signal;
+    // The cutout reads as one level of the probe: with the end bit's last
+    // half (the first half after it may be cut short), or, the probe the
+    // other way round, with the half after the end bit.
+    TrackTimes intoEndBit, afterEndBit;
     for (int i = 0; i < 4; ++i) {
-        signal.Ones(14).Zero().Byte(0x03).Zero().Byte(0x90).Zero().Byte(0x93);
-        signal.Halves({58, 58 + 471}).Half(20).Half(58).Ones(2);
+        for (TrackTimes* signal : {&intoEndBit, &afterEndBit}) {
+            signal->Ones(14).Zero().Byte(0x03).Zero().Byte(0x90).Zero().Byte(0x93);
+        }
+        intoEndBit.Halves({58, 58 + 471}).Half(20).Half(58).Ones(2);
+        afterEndBit.One().Halves({29 + 442, 30}).Ones(2);
     }
-    signal.Ones(12);
-    for (unsigned seed = 0; seed < 20; ++seed) {
-        const std::vector<Packet> got = Read(signal, GetParam(), Sampling::Late, seed);
-        ASSERT_EQ(got.size(), 4u) << Describe(got);
-        for (const Packet& packet : got) {
-            EXPECT_EQ(BytesOf(packet), (std::vector<U8>{0x03, 0x90, 0x93}));
-            EXPECT_TRUE(packet.WellFormed());
-            ASSERT_EQ(packet.faultCount, 1);
-            EXPECT_EQ(packet.faults[0].type, packets::FaultType::Cutout);
+    intoEndBit.Ones(12);
+    afterEndBit.Ones(12);
+    for (const TrackTimes* signal : {&intoEndBit, &afterEndBit}) {
+        const char* where = signal == &intoEndBit ? "into the end bit" : "after the end bit";
+        for (unsigned seed = 0; seed < 20; ++seed) {
+            const std::vector<Packet> got = Read(*signal, GetParam(), Sampling::Late, seed);
+            ASSERT_EQ(got.size(), 4u) << where << ": " << Describe(got);
+            for (const Packet& packet : got) {
+                EXPECT_EQ(BytesOf(packet), (std::vector<U8>{0x03, 0x90, 0x93}));
+                EXPECT_TRUE(packet.WellFormed()) << where;
+                ASSERT_EQ(packet.faultCount, 1) << where;
+                EXPECT_EQ(packet.faults[0].type, packets::FaultType::Cutout) << where;
+            }
         }
     }
 }
