@@ -34,7 +34,8 @@ std::string NoPacketNote(const RunFacts& facts) {
     if (facts.edges == 0) {
         return {};
     }
-    std::string note = std::to_string(facts.edges) + " edges but no DCC packet: ";
+    std::string note = std::to_string(facts.edges) + (facts.edges == 1 ? " edge" : " edges") +
+                       " but no DCC packet: ";
     if (facts.channels.size() > 1) {
         note += "the signal may be on another channel (this capture also has " +
                 OtherChannels(facts) + "; --channel picks one), ";

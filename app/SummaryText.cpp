@@ -99,8 +99,9 @@ void PrintSummary(const Summary& summary, std::ostream& out) {
         PrintFrameCounts(summary, out);
     }
     out << "capture:        " << Seconds(summary.samples, summary.sampleRateHz) << ", "
-        << summary.samples << " samples at " << capture::SigrokRateText(summary.sampleRateHz)
-        << ", " << summary.edges << " edges\n";
+        << summary.samples << (summary.samples == 1 ? " sample at " : " samples at ")
+        << capture::SigrokRateText(summary.sampleRateHz) << ", " << summary.edges
+        << (summary.edges == 1 ? " edge\n" : " edges\n");
     if (summary.dropped) {
         const auto us = [&](U64 samples) {
             char text[32];

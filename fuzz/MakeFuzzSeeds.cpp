@@ -202,19 +202,27 @@ std::string SessionSeed(std::uint8_t flags, const Signal& signal, unsigned unitS
     return bytes;
 }
 
+// The first three fifths of a file, as a copy that stopped early leaves it.
+std::string CutShort(const std::string& bytes) {
+    return bytes.substr(0, bytes.size() * 3 / 5);
+}
+
 void ReaderSeeds(const fs::path& out, const std::string& name, const Signal& signal) {
     const fs::path scratch = out / ".scratch";
     const std::pair<const char*, std::string> files[] = {
         {"SrReaderFuzz", SrBytes(scratch, signal, capture::SrWriter::DefaultChunkBytes)},
         // Small chunks: several logic-1-N entries in one file.
         {"SrReaderFuzz", SrBytes(scratch, signal, 1000)},
+        // Cut short, its central directory gone: read from the entries' own headers.
+        {"SrReaderFuzz", CutShort(SrBytes(scratch, signal, 1000))},
         {"VcdReaderFuzz", VcdBytes(scratch, signal)},
         {"CsvReaderFuzz", CsvBytes(signal, false)},
         {"CsvReaderFuzz", CsvBytes(signal, true)},
         {"RawReaderFuzz", RawBytes(Slice(signal, 0, 120), 1)},
         {"RawReaderFuzz", RawBytes(Slice(signal, 0, 120), 2)},
     };
-    const std::string variants[] = {"", "-chunks", "", "", "-two-channels", "-unit1", "-unit2"};
+    const std::string variants[] = {"", "-chunks",       "-cut",   "",
+                                    "", "-two-channels", "-unit1", "-unit2"};
     for (std::size_t i = 0; i < std::size(files); ++i) {
         const auto& [target, bytes] = files[i];
         WriteSeed(out / target, name + variants[i], bytes);
@@ -232,6 +240,19 @@ void ReaderSeeds(const fs::path& out, const std::string& name, const Signal& sig
     WriteSeed(out / "MetadataFuzz", name + "-unit1", MetadataText(signal.sampleRateHz, 1));
     WriteSeed(out / "MetadataFuzz", name + "-unit2", MetadataText(signal.sampleRateHz, 2));
     fs::remove(scratch);
+}
+
+// Packet lists as people write them for `simulate --packets`.
+void PacketListSeeds(const fs::path& out) {
+    const std::pair<const char*, const char*> lists[] = {
+        {"loco", "# loco 3 forward at step 28 of 126, then F0 on\n03 3F 9D repeat 3\n03 90\n"},
+        {"accessory", "A3 FE repeat 2\nA3 F6  # off\n"},
+        {"long-address", "E7 FF EC 00 03 repeat 2\n"},
+        {"service-mode", "00 00 repeat 3 preamble 20\n7C 00 03 repeat 5 preamble 20\nFF 00\n"},
+        {"odd-preambles", "03 3F preamble 10\n03 3F preamble 9\n0x03 0X3f preamble 1000\n"},
+        {"refused", "03 3F 9D\nZZ 01\n"},
+    };
+    for (const auto& [name, text] : lists) WriteSeed(out / "PacketListFuzz", name, text);
 }
 
 void SettingsSeeds(const fs::path& out, const hostside::PluginLibrary& library) {
@@ -300,6 +321,7 @@ int main(int argc, char** argv) {
             ReaderSeeds(out, name, Slice(signal, 0, 600));
         }
         SettingsSeeds(out, library);
+        PacketListSeeds(out);
         if (argc > 2) SharedCaptureSeeds(out, argv[2]);
     } catch (const hostside::HostError& error) {
         std::cerr << "MakeFuzzSeeds: " << error.what() << "\n";

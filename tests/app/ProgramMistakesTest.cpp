@@ -77,3 +77,14 @@ TEST(ProgramMistakes, RawLengthNotAWholeNumberOfSamplesBlamesUnitsize) {
               std::string::npos)
         << search.err;
 }
+
+TEST(ProgramMistakes, CountsOfOneReadInTheSingular) {
+    ScratchDir dir;
+    WriteFile(dir / "one.csv", "time,data\n0,0\n0.001,1\n");
+    const Outcome one = RunProgram({"decode", dir / "one.csv", "--samplerate", "1M", "--quiet"});
+    EXPECT_NE(one.out.find("1001 samples at 1 MHz, 1 edge\n"), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("1 edge but no DCC packet"), std::string::npos) << one.out;
+    WriteFile(dir / "none.csv", "time,data\n0,0\n");
+    const Outcome none = RunProgram({"decode", dir / "none.csv", "--samplerate", "1M", "--quiet"});
+    EXPECT_NE(none.out.find(", 1 sample at 1 MHz, 0 edges\n"), std::string::npos) << none.out;
+}

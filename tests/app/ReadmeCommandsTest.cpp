@@ -85,11 +85,13 @@ bool LineMatches(const std::string& pattern, const std::string& text) {
         at += pieces[i].size();
     }
     const std::string& last = pieces.back();
-    return text.size() >= at + last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0;
+    return text.size() >= at + last.size() &&
+           text.compare(text.size() - last.size(), last.size(), last) == 0;
 }
 
 // A whole line `...` matches any run of lines, itself included none.
-bool OutputMatches(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+bool OutputMatches(const std::vector<std::string>& expected,
+                   const std::vector<std::string>& actual) {
     // reach[j]: the expected lines so far can cover the first j actual lines.
     std::vector<bool> reach(actual.size() + 1, false);
     reach[0] = true;
@@ -149,8 +151,12 @@ TEST(ReadmeCommands, PatternsMatchWhatTheyShowAndNothingElse) {
         {{"a", "...", "z"}, {"a", "z"}, true},
         {{"a", "...", "z"}, {"a", "b"}, false},
         {{"a", "b"}, {"a", "b", "c"}, false},
-        {{"wrote x (... bytes: 3 frames, ...)"}, {"wrote x (120 bytes: 3 frames, 2 markers)"}, true},
-        {{"wrote x (... bytes: 3 frames, ...)"}, {"wrote x (120 bytes: 4 frames, 2 markers)"}, false},
+        {{"wrote x (... bytes: 3 frames, ...)"},
+         {"wrote x (120 bytes: 3 frames, 2 markers)"},
+         true},
+        {{"wrote x (... bytes: 3 frames, ...)"},
+         {"wrote x (120 bytes: 4 frames, 2 markers)"},
+         false},
         {{"ab...ba"}, {"aba"}, false},
     };
     for (const Case& c : cases) {
@@ -181,10 +187,10 @@ TEST(ReadmeCommands, EveryCommandRunsAsPrintedAndPrintsWhatItSays) {
             TrimmedLines(RunInShell(root, dir / "step.sh", step.command));
         std::vector<std::string> expected = step.expected;
         while (!expected.empty() && expected.back().empty()) expected.pop_back();
-        EXPECT_TRUE(OutputMatches(expected, actual))
-            << "README.md line " << step.line << ": $ " << step.command << "\n--- the README shows\n"
-            << Joined(expected, 40) << "--- it printed\n"
-            << Joined(actual, 40);
+        EXPECT_TRUE(OutputMatches(expected, actual)) << "README.md line " << step.line << ": $ "
+                                                     << step.command << "\n--- the README shows\n"
+                                                     << Joined(expected, 40) << "--- it printed\n"
+                                                     << Joined(actual, 40);
     }
     if (!skipped.empty()) {
         GTEST_SKIP() << skipped.size() << " commands (README.md line " << skipped.front()

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/DecoderFuzzCase.h"
+#include "fuzz/PacketListFuzzCase.h"
 #include "fuzz/PipelineFuzzCase.h"
 #include "fuzz/ReaderFuzzCase.h"
 #include "fuzz/SettingsFuzzCase.h"
@@ -243,3 +244,46 @@ TEST(FuzzRegressionPipeline, SessionLayoutBuildsSessionsThatDecode) {
 }
 
 }  // namespace
+
+TEST(FuzzRegressionPacketList, KeptInputsKeepEveryRule) {
+    const std::vector<fs::path> inputs = KeptInputs("PacketListFuzz");
+    if (inputs.empty()) GTEST_SKIP() << "no kept PacketListFuzz inputs";
+    auto session = NewSession();
+    for (const fs::path& input : inputs) {
+        const std::vector<std::uint8_t> bytes = Bytes(input);
+        EXPECT_EQ(fuzzcase::SendListAndCheck(*session, bytes.data(), bytes.size()), "")
+            << input.filename();
+    }
+}
+
+// Lists read, sent and decoded as written, refused ones too; and the check
+// against what was sent catches a decoding that differs from it.
+TEST(FuzzRegressionPacketList, ListsDecodeAsSentAndTheCheckCatchesWhatDiffers) {
+    auto session = NewSession();
+    for (const std::string list :
+         {"03 3F 9D repeat 3\n03 90\n", "E7 FF EC 00 03 preamble 10\n", "FF 00 repeat 999999\n",
+          "03 3F preamble 1\n03 3F\n", "03 3F 9D\nZZ 01\n", "", "# nothing to send\n"}) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(list.data());
+        EXPECT_EQ(fuzzcase::SendListAndCheck(*session, data, list.size()), "") << list;
+    }
+
+    const std::vector<fuzzcase::SentPacket> sent{{{0x03, 0x3F}, 16}, {{0xA3, 0xFE}, 12}};
+    fuzzcase::WidthInput input;
+    ASSERT_EQ(fuzzcase::BuildSignal(sent, input), "");
+    fuzzcase::RunOutput out;
+    ASSERT_EQ(fuzzcase::Run(*session, input, false, out), "");
+    ASSERT_EQ(fuzzcase::CheckDecodedAsSent(sent, out.frames), "");
+    std::vector<Frame> wrongByte = out.frames;
+    wrongByte[1].dataValue ^= 1;
+    EXPECT_NE(fuzzcase::CheckDecodedAsSent(sent, wrongByte), "");
+    std::vector<Frame> wrongPreamble = out.frames;
+    wrongPreamble[4].dataValue = 16;
+    EXPECT_NE(fuzzcase::CheckDecodedAsSent(sent, wrongPreamble), "");
+    std::vector<Frame> flagged = out.frames;
+    flagged[3].frameFlags = FrameErrorFlag;
+    EXPECT_NE(fuzzcase::CheckDecodedAsSent(sent, flagged), "");
+    EXPECT_NE(fuzzcase::CheckDecodedAsSent(sent, {out.frames.begin(), out.frames.end() - 1}), "");
+    std::vector<Frame> extra = out.frames;
+    extra.push_back(out.frames.back());
+    EXPECT_NE(fuzzcase::CheckDecodedAsSent(sent, extra), "");
+}
