@@ -159,6 +159,55 @@ describe('pages of real captures', () => {
     });
   }
 
+  const mixed = join(captures, 'decoder_133.sr');
+  test('the table filters by address and kind as decode does, and by text', {
+    skip: existsSync(mixed) ? false : 'no shared captures' }, async () => {
+    await load(makePage('decoder_133', [mixed]));
+    // The packets `railsnoop decode --packets` lists with these options.
+    const lines = (args) => run(['decode', mixed, '--packets', '--no-progress', ...args])
+      .split('\n\n')[0].split('\n').filter((line) => line.trim() !== '');
+    const listed = (args) => lines(args).length;
+    const cases = [
+      { address: 'loco 16', kind: '', args: ['--address', '16'] },
+      { address: '', kind: 'functions', args: ['--kind', 'functions'] },
+      { address: '22', kind: 'speed', args: ['--address', '22', '--kind', 'speed'] },
+      { address: '133', kind: '', args: ['--accessory', '133'] },
+      { address: '', kind: 'accessory', args: ['--kind', 'accessory'] },
+    ];
+    for (const c of cases) {
+      await browser.evaluate(`(() => {
+        const address = document.getElementById('filter-address');
+        address.value = ${JSON.stringify(c.address)};
+        address.dispatchEvent(new Event('input'));
+        const kind = document.getElementById('filter-kind');
+        kind.value = ${JSON.stringify(c.kind)};
+        kind.dispatchEvent(new Event('change')); })()`);
+      const shown = (await state()).shown;
+      const expected = listed(c.args);
+      assert.ok(expected > 0 && expected < (await state()).packets, c.args.join(' '));
+      assert.equal(shown, expected, JSON.stringify(c));
+      const rows = await browser.evaluate(`[...document.querySelectorAll('#table .row')]
+        .map((row) => row.children[2].textContent + '|' + row.children[3].textContent)`);
+      assert.ok(rows.length > 0);
+      for (const row of rows) {
+        const [who, kind] = row.split('|');
+        if (c.address) assert.ok(who === c.address || who.endsWith(' ' + c.address), row);
+        if (c.kind) assert.equal(kind, c.kind, row);
+      }
+    }
+    // Text finds a meaning: every F0-F4 packet of loco 22 ('on' and 'off' alike).
+    await browser.evaluate(`(() => {
+      for (const id of ['filter-address', 'filter-kind']) {
+        const input = document.getElementById(id); input.value = '';
+        input.dispatchEvent(new Event(id === 'filter-kind' ? 'change' : 'input')); } })()`);
+    await browser.evaluate(`document.querySelector('#filter-text').focus()`);
+    await browser.type('loco 22: f0');
+    await browser.settled();
+    const f0 = lines(['--address', '22']).filter((line) => / F0/.test(line)).length;
+    assert.ok(f0 > 0);
+    assert.equal((await state()).shown, f0);
+  });
+
   const capture = join(captures, 'decoder_2_light.sr');
   test('a window cut out with --from/--to holds what overlaps it, drawn whole', {
     skip: existsSync(capture) ? false : 'no shared captures' }, async () => {
