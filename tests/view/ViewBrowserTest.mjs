@@ -358,6 +358,33 @@ describe('the simulated signal', () => {
     assert.ok(page.viewStart > start - (end - start), 'the view is about the packet, not the capture');
     assert.equal(page.drawn, framesIn(decoded.frames, page.viewStart, page.viewEnd));
     assert.equal(await browser.evaluate(`document.querySelectorAll('#table .row.picked').length`), 1);
+
+    // The down arrow in the table goes on to the next packet, the trace with it.
+    await browser.key('ArrowDown');
+    await browser.settled();
+    const next = await state();
+    assert.equal(next.picked, '6');
+    assert.ok(next.viewStart < checksums[6].end && next.viewEnd > checksums[6].end);
+    assert.ok(next.viewStart > checksums[5].end - (checksums[6].end - checksums[5].end));
+
+    // A click on a packet's box in the trace picks its row and scrolls the table to it.
+    await browser.evaluate('document.getElementById("trace").focus()');
+    await browser.key('-');
+    await browser.key('-');
+    await browser.settled();
+    const wide = await state();
+    const canvas = await rectOf('#trace');
+    const middle = (checksums[6].end + checksums[7].end) / 2;  // inside packet 7
+    const x = canvas.x + (middle - wide.viewStart) / (wide.viewEnd - wide.viewStart) * canvas.width;
+    await browser.click(x, canvas.y + 150);
+    await browser.settled();
+    const clicked = await state();
+    assert.equal(clicked.picked, '7');
+    assert.equal(clicked.viewStart, wide.viewStart, 'a click is not a drag');
+    const picked = await rectOf('#table .row.picked');
+    const box = await rectOf('#table');
+    assert.ok(picked.y >= box.y && picked.y + picked.height <= box.y + box.height, 'row 7 in sight');
+    assert.equal(await browser.evaluate(`document.querySelector('#table .row.picked').dataset.packet`), '7');
   });
 });
 

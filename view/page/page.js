@@ -599,6 +599,14 @@
       }
     }
 
+    // The packet whose box lies under x, or -1.
+    packetAt(x) {
+      const data = this.data;
+      const sample = this.sampleAt(x);
+      const i = upperBound(data.packetStart, sample) - 1;
+      return i >= 0 && sample < data.packetEnd[i] ? i : -1;
+    }
+
     // What lies under x: time, the half-bit (between the edges around it), frame, packet.
     describe(x) {
       const data = this.data;
@@ -712,6 +720,31 @@
       this.render();
       this.onPick(index);
     }
+
+    // Picks the row after (1) or before (-1) the picked one, keeping it in sight.
+    step(direction) {
+      if (this.shown.length === 0) return;
+      const k = lowerBound(this.shown, this.picked);
+      const at = k < this.shown.length && this.shown[k] === this.picked ? k + direction
+        : (direction > 0 ? k : k - 1);
+      const next = Math.min(Math.max(at, 0), this.shown.length - 1);
+      const top = next * RowHeight;
+      if (top < this.box.scrollTop) this.box.scrollTop = top;
+      const bottom = top + RowHeight - this.box.clientHeight;
+      if (bottom > this.box.scrollTop) this.box.scrollTop = bottom;
+      this.pick(this.shown[next]);
+    }
+
+    // Marks a packet's row and scrolls it to the middle of the table, when the
+    // filters show it.
+    reveal(index) {
+      this.picked = index;
+      const k = lowerBound(this.shown, index);
+      if (k < this.shown.length && this.shown[k] === index) {
+        this.box.scrollTop = Math.max(0, k * RowHeight - this.box.clientHeight / 2);
+      }
+      this.render();
+    }
   }
 
   // ------------------------------------------------------------ the page
@@ -784,8 +817,10 @@
       trace.zoom(Math.pow(1.0015, -event.deltaY), x);
     }, { passive: false });
     let dragFrom = null;
+    let pressedAt = null;
     canvas.addEventListener('pointerdown', (event) => {
       dragFrom = event.clientX;
+      pressedAt = event.clientX;
       canvas.setPointerCapture(event.pointerId);
       canvas.classList.add('dragging');
       canvas.focus();
@@ -801,11 +836,30 @@
       dragFrom = null;
       canvas.classList.remove('dragging');
     };
-    canvas.addEventListener('pointerup', endDrag);
+    // A click (a press that did not drag) on a packet box picks that packet's row.
+    canvas.addEventListener('pointerup', (event) => {
+      const clicked = pressedAt !== null && Math.abs(event.clientX - pressedAt) < 3;
+      pressedAt = null;
+      endDrag();
+      const lane = Lanes.packets;
+      if (!clicked || event.offsetY < lane.top || event.offsetY >= lane.top + lane.height) return;
+      const index = trace.packetAt(event.offsetX);
+      if (index < 0) return;
+      trace.picked = index;
+      trace.request();
+      table.reveal(index);
+      body.dataset.picked = String(index);
+    });
     canvas.addEventListener('pointercancel', endDrag);
     document.addEventListener('keydown', (event) => {
       const target = event.target;
       if (target instanceof HTMLInputElement || target instanceof HTMLSelectElement) return;
+      // In the table the up and down arrows go from packet to packet, the trace following.
+      if (target === table.box && (event.key === 'ArrowDown' || event.key === 'ArrowUp')) {
+        event.preventDefault();
+        table.step(event.key === 'ArrowDown' ? 1 : -1);
+        return;
+      }
       const step = trace.width * (event.shiftKey ? 0.8 : 0.1);
       const actions = {
         '+': () => trace.zoom(2), '=': () => trace.zoom(2), '-': () => trace.zoom(0.5),
