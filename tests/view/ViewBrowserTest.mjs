@@ -58,17 +58,25 @@ function makePage(name, input) {
 
 // A CSV capture of known half-bits: one packet (preamble of 14, bytes 0x37
 // 0x74 0x43), one zero half-bit of it stretched to 120 µs; with a glitch, a
-// 4 µs pulse 300 µs after the ones that follow the packet.
-function knownCsv({ glitch = false } = {}) {
+// 4 µs pulse 300 µs after the ones that follow the packet; with a cutout, the
+// level held 460 µs after the end bit, then the packet again.
+function knownCsv({ glitch = false, cutout = false } = {}) {
   const halves = [];
   const bit = (one) => halves.push(one ? 58 : 100, one ? 58 : 100);
-  for (let i = 0; i < 14; i++) bit(true);
-  const bytes = [0x37, 0x74, 0x43];
-  for (const byte of bytes) {
-    bit(false);
-    for (let b = 7; b >= 0; b--) bit(((byte >> b) & 1) === 1);
+  const packet = () => {
+    for (let i = 0; i < 14; i++) bit(true);
+    for (const byte of [0x37, 0x74, 0x43]) {
+      bit(false);
+      for (let b = 7; b >= 0; b--) bit(((byte >> b) & 1) === 1);
+    }
+    bit(true);
+  };
+  packet();
+  const cutoutStartUs = halves.reduce((a, b) => a + b, 0);
+  if (cutout) {
+    halves.push(460);
+    packet();
   }
-  bit(true);
   for (let i = 0; i < 14; i++) bit(true);
   halves[14 * 2] = 120;  // the first half of the packet start bit
   const glitchStartUs = halves.reduce((a, b) => a + b, 0) + 300;
@@ -81,9 +89,10 @@ function knownCsv({ glitch = false } = {}) {
     level ^= 1;
     lines.push((time / 1e6).toFixed(6) + ',' + level);
   }
-  const path = join(scratch, glitch ? 'glitch.csv' : 'known.csv');
+  const path = join(scratch, (glitch ? 'glitch' : '') + (cutout ? 'cutout' : '') + 'known.csv');
   writeFileSync(path, lines.join('\n') + '\n');
-  return { path, stretchedStartUs: 14 * 2 * 58, stretchedUs: 120, glitchStartUs };
+  return { path, stretchedStartUs: 14 * 2 * 58, stretchedUs: 120, glitchStartUs,
+           cutoutStartUs: cutoutStartUs + 62 };  // the end bit's closing edge, after the start bit's stretch
 }
 
 let browser;
@@ -456,6 +465,27 @@ describe('timing marks', () => {
     assert.match(await browser.evaluate(`document.getElementById('readout').textContent`),
                  /glitch 4 µs/);
     await snap('glitch-zoomed');
+  });
+
+  test('a RailCom cutout shades the trace, is named in its lane and read by the cursor', async () => {
+    const known = knownCsv({ cutout: true });
+    const timing = JSON.parse(run(['timing', known.path, '--samplerate', '1M', '--json',
+                                   '--no-progress'])).timing;
+    assert.equal(timing.cutouts.count, 1);
+    await load(makePage('cutout', [known.path, '--samplerate', '1M']));
+    const whole = await state();
+    assert.equal(whole.errors, 0);
+    assert.equal(whole.cutouts, 1);
+    assert.equal(whole.packets, 2);
+    await zoomTo(known.cutoutStartUs - 200, known.cutoutStartUs + 660);
+    const zoomed = await state();
+    const canvas = await rectOf('#trace');
+    const x = canvas.x + (known.cutoutStartUs + 230 - zoomed.viewStart) /
+              (zoomed.viewEnd - zoomed.viewStart) * canvas.width;
+    await browser.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y: canvas.y + 80 });
+    assert.match(await browser.evaluate(`document.getElementById('readout').textContent`),
+                 /RailCom cutout 460 µs/);
+    await snap('cutout-zoomed');
   });
 });
 
