@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "app/DecodeCommand.h"
+#include "app/TemporaryOutput.h"
 #include "app/UserError.h"
 #include "capture/SampleRateText.h"
 #include "timing/TimingJson.h"
@@ -24,13 +26,20 @@ public:
 };
 
 // The plot file is opened before the run, so a path that cannot be written
-// costs no reading, and written after it.
+// costs no reading, and written after it, under a hidden temporary name put
+// in place once whole (TemporaryOutput): a refused or failed plot leaves the
+// name as it was, and a device is written as it is, never removed.
 class PlotFile {
 public:
     explicit PlotFile(const std::string& path) : path(path) {
         if (path.empty()) return;
-        file.open(path, std::ios::out | std::ios::trunc);
-        if (!file) {
+        try {
+            temporary.emplace(path);
+            file.open(temporary->Path(), std::ios::out | std::ios::trunc);
+        } catch (const UserError&) {
+            // said below, as when the file cannot be opened
+        }
+        if (!file.is_open()) {
             throw UserError(path +
                             ": cannot write the plot there; give --plot a path in a "
                             "folder you can write to");
@@ -39,8 +48,6 @@ public:
     // Below the plug-in's rate nothing is measured to draw: no file is left.
     void Refuse(U32 rateHz) {
         if (path.empty()) return;
-        file.close();
-        std::remove(path.c_str());
         throw UserError(path + ": no plot at " + capture::SigrokRateText(rateHz) +
                         ": it draws half-bit widths against windows of a few microseconds, which "
                         "this rate cannot resolve; leave out --plot");
@@ -50,11 +57,13 @@ public:
         timing::WriteTimingPlot(timing, title, file);
         file.close();
         if (!file) throw UserError(path + ": the plot could not be written whole (disk full?)");
+        temporary->Commit();
     }
 
 private:
     std::string path;
-    std::ofstream file;
+    std::optional<TemporaryOutput> temporary;
+    std::ofstream file;  // closed before the temporary file is removed
 };
 
 class TimingPass : public PassExtension {

@@ -8,11 +8,13 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "app/DecodeCommand.h"
+#include "app/TemporaryOutput.h"
 #include "app/UserError.h"
 #include "app/ViewCollector.h"
 #include "timing/TimingAnalyzer.h"
@@ -25,44 +27,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The page is written beside its final name and renamed into place once
-// whole, so a failed run never leaves half a page under that name.
+// The page is written under a hidden temporary name beside its final one and
+// renamed into place once whole (TemporaryOutput), so a failed run never
+// leaves half a page under that name; a device is written as it is.
 class PageFile {
 public:
-    explicit PageFile(std::string path) : path(std::move(path)), partial(this->path + ".partial") {
-        out.open(partial, std::ios::binary | std::ios::trunc);
-        if (!out) {
+    explicit PageFile(std::string path) : path(std::move(path)) {
+        try {
+            temporary.emplace(this->path);
+            out.open(temporary->Path(), std::ios::binary | std::ios::trunc);
+        } catch (const UserError&) {
+            // said below, as when the file cannot be opened
+        }
+        if (!out.is_open()) {
             throw UserError(this->path + ": cannot write the page there (" +
                             std::error_code(errno, std::generic_category()).message() +
                             "); give another place with -o FILE.html");
         }
     }
-    ~PageFile() {
-        if (!done) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(partial, ignored);
-        }
-    }
     std::ostream& Stream() { return out; }
     const std::string& Path() const { return path; }
+    // Bytes of the page once committed; none for a device, which has no size.
+    std::optional<std::streamoff> Size() const { return size; }
     void Commit() {
+        if (temporary->Path() != path) size = out.tellp();
         out.close();
-        std::error_code error;
-        if (!out.fail()) fs::rename(partial, path, error);
-        if (out.fail() || error) {
-            throw UserError(path + ": writing the page failed (" +
-                            (error ? error.message() : std::string("disk full?")) +
-                            "); free some space or give another place with -o FILE.html");
+        if (out.fail()) {
+            throw UserError(path +
+                            ": writing the page failed (disk full?); free some space or give "
+                            "another place with -o FILE.html");
         }
-        done = true;
+        temporary->Commit();
     }
 
 private:
     std::string path;
-    std::string partial;
-    std::ofstream out;
-    bool done = false;
+    std::optional<TemporaryOutput> temporary;
+    std::ofstream out;  // closed before the temporary file is removed
+    std::optional<std::streamoff> size;
 };
 
 U64 SampleOf(double seconds, U32 rate) {
@@ -153,8 +155,9 @@ public:
         model.timingPicture = plot.str();
         view::WritePage(model, page.Stream());
         page.Commit();
-        out << "wrote " << page.Path() << " (" << fs::file_size(page.Path())
-            << " bytes: " << model.frames.size() << " frames, " << model.markers.size()
+        const auto size = page.Size();
+        out << "wrote " << page.Path() << " ("
+            << (size ? std::to_string(*size) + " bytes: " : "") << model.frames.size() << " frames, " << model.markers.size()
             << " markers, " << model.packets.size() << " packets, " << model.cutouts.size()
             << " cutouts, " << model.glitches.size() << " glitches); open it in a browser\n";
     }

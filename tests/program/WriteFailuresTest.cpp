@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -139,6 +140,50 @@ std::vector<std::string> Names(const fs::path& folder) {
         names.push_back(entry.path().filename().string());
     }
     return names;
+}
+
+// A page or a plot given a device (here through a link) is written to it as
+// it is, never renamed over or removed; a refused plot leaves a file of that
+// name as it was; none leaves a temporary file behind.
+TEST(WriteFailures, PagesAndPlotsGoToDevicesAsTheyAreAndLeaveFilesWholeOrUntouched) {
+    ScratchDir dir;
+    const std::string session = (dir / "dcc.sr").string();
+    const std::string dump = (dir / "dcc.vcd").string();
+    for (const std::string& file : {session, dump}) {
+        ASSERT_EQ(RunProgram({"simulate", "-o", file, "--duration", "100ms"}).status, 0);
+    }
+    fs::create_symlink("/dev/null", dir / "null");
+    fs::create_symlink("/dev/full", dir / "full");
+    WriteFile(dir / "kept.svg", "kept");
+    const std::string null = (dir / "null").string(), full = (dir / "full").string();
+    const std::string kept = (dir / "kept.svg").string();
+    const std::vector<std::string> coarse = {"timing", dump, "--samplerate", "100k", "--plot"};
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"view", session, "-o", null}, 0, ""},
+        {{"view", session, "-o", full}, 2, "writing the page failed"},
+        {{"timing", session, "--plot", null}, 0, ""},
+        {{"timing", session, "--plot", full}, 2, "the plot could not be written whole"},
+        {{coarse[0], coarse[1], coarse[2], coarse[3], coarse[4], null}, 2, "no plot at 100 kHz"},
+        {{coarse[0], coarse[1], coarse[2], coarse[3], coarse[4], kept}, 2, "no plot at 100 kHz"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--no-progress");
+        const Outcome run = RunProgram(args);
+        SCOPED_TRACE(args[0] + " to " + args[args.size() - 2]);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_TRUE(fs::is_symlink(dir / "null") && fs::is_character_file(dir / "null"));
+        EXPECT_TRUE(fs::is_symlink(dir / "full") && fs::is_character_file(dir / "full"));
+        EXPECT_EQ(ReadFile(dir / "kept.svg"), "kept");
+        std::vector<std::string> names = Names(dir / "");
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"dcc.sr", "dcc.vcd", "full", "kept.svg", "null"}));
+    }
 }
 
 class SimulateOutput : public ::testing::TestWithParam<const char*> {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "support/ProgramRun.h"
@@ -16,6 +17,10 @@ unsigned long long HeaderNumber(const std::string& page, const std::string& key)
     const auto at = page.find("\"" + key + "\":");
     EXPECT_NE(at, std::string::npos) << key;
     return at == std::string::npos ? 0 : std::stoull(page.substr(at + key.size() + 3));
+}
+
+std::ptrdiff_t FileCount(const fs::path& folder) {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
 }
 
 class ViewCommand : public ::testing::Test {
@@ -35,7 +40,7 @@ TEST_F(ViewCommand, WritesThePageNextToTheCaptureByDefault) {
     ASSERT_EQ(run.status, 0) << run.err;
     const fs::path page = scratch / "dcc.html";
     ASSERT_TRUE(fs::exists(page));
-    EXPECT_FALSE(fs::exists(scratch / "dcc.html.partial"));
+    EXPECT_EQ(FileCount(scratch / ""), 2) << "a temporary file was left beside the page";
     EXPECT_NE(run.out.find("wrote " + page.string()), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
 
@@ -81,7 +86,7 @@ TEST_F(ViewCommand, MistakesEndInOneLineAndStatus2WithNoPage) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
         EXPECT_FALSE(fs::exists(page)) << c.says;
-        EXPECT_FALSE(fs::exists(page.string() + ".partial")) << c.says;
+        EXPECT_EQ(FileCount(scratch / ""), 1) << "a temporary file was left: " << c.says;
     }
     const Outcome piped = RunProgram({"view", "-", "--samplerate", "1M"}, "\x01\x00");
     EXPECT_EQ(piped.status, 2);
