@@ -291,7 +291,7 @@ std::size_t EdgeExtractor::Extract(const U8* bytes, std::size_t byteCount, U64* 
     found += ScanPerSample(bytes, samples, edges + found);
     bytes += samples * unitSize;
     const std::size_t rest = byteCount % unitSize;
-    std::memcpy(pending + pendingCount, bytes, rest);
+    if (rest != 0) std::memcpy(pending + pendingCount, bytes, rest);  // bytes may be null when empty
     pendingCount += static_cast<unsigned>(rest);
     return found;
 }
