@@ -5,14 +5,15 @@
 namespace timing {
 namespace {
 
-// Station, decoder, station, track: the half-bit windows, the one bit's skew,
-// the zero bit's length and the preamble.
+// Station, decoder, station, track, decoder: the half-bit windows, the one
+// bit's skew, the zero bit's length and the preamble, where a standard sets them.
 std::vector<Rule> MakeRules() {
     constexpr std::uint64_t Any = std::numeric_limits<std::uint32_t>::max();
     const char* nmraStation = "NMRA S-9.1 command station";
     const char* nmraDecoder = "NMRA S-9.1 decoder";
     const char* rcnStation = "RCN-210 command station";
     const char* rcnTrack = "RCN-210 track";
+    const char* rcnDecoder = "RCN-210 decoder";
     const char* railCom = "RCN-217 RailCom cutout";
     using S = RuleSubject;
     return {
@@ -38,6 +39,10 @@ std::vector<Rule> MakeRules() {
         {rcnTrack, "zero half-bit 95-116 µs (no stretching)", S::ZeroHalf, 95, 116},
         {rcnTrack, "one bit halves within 3 µs", S::OneBitSkew, 0, 3},
         {rcnTrack, "preamble at least 17 bits (RCN-211)", S::Preamble, 17, Any},
+        {rcnDecoder, "every half-bit a one or a zero", S::AnyHalf, 0, 0},
+        {rcnDecoder, "one half-bit 52-64 µs", S::OneHalf, 52, 64},
+        {rcnDecoder, "zero half-bit 90-119 µs (no stretching)", S::ZeroHalf, 90, 119},
+        {rcnDecoder, "one bit halves within 6 µs", S::OneBitSkew, 0, 6},
         {railCom, "cutout starts 26-32 µs after the end bit", S::CutoutStart, 26, 32},
         {railCom, "cutout ends 454-488 µs after the end bit", S::CutoutEnd, 454, 488},
     };

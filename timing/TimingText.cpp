@@ -1,6 +1,7 @@
 #include "timing/TimingText.h"
 
 #include <string>
+#include <string_view>
 
 #include "timing/HistogramText.h"
 #include "timing/NumberText.h"
@@ -186,6 +187,32 @@ std::string Worst(const RuleTally& tally, const SampleClock& clock) {
     return Us(clock, tally.worstValue) + " µs";
 }
 
+// A line for a 100-column terminal: past that it goes on, indented, after
+// the last ", " that fits.
+void Wrapped(const std::string& line, std::ostream& out) {
+    constexpr std::size_t Columns = 100;
+    constexpr const char* Indent = "    ";
+    std::string_view rest = line;
+    std::size_t room = Columns;
+    // Columns, not bytes: "µ" is two bytes and one column.
+    auto columns = [](std::string_view text) {
+        std::size_t n = 0;
+        for (unsigned char c : text) n += (c & 0xC0) != 0x80 ? 1 : 0;
+        return n;
+    };
+    while (columns(rest) > room) {
+        std::size_t cut = rest.rfind(", ");
+        while (cut != std::string_view::npos && columns(rest.substr(0, cut + 1)) > room) {
+            cut = cut == 0 ? std::string_view::npos : rest.rfind(", ", cut - 1);
+        }
+        if (cut == std::string_view::npos) break;
+        out << rest.substr(0, cut + 1) << "\n" << Indent;
+        rest.remove_prefix(cut + 2);
+        room = Columns - 4;
+    }
+    out << rest << "\n";
+}
+
 void Compliance(const TimingAnalyzer& t, const ReportContext& context, std::ostream& out) {
     const std::vector<RuleTally> tallies = t.Compliance();
     out << L("compliance", 50) << R("checked", 11) << R("outside", 10) << R("worst", 11)
@@ -206,7 +233,7 @@ void Compliance(const TimingAnalyzer& t, const ReportContext& context, std::ostr
         out << "  (rows of a few microseconds left out: the sample rate cannot resolve them)\n";
     }
     for (const Verdict& verdict : Verdicts(tallies)) {
-        out << "meets " << verdict.standard << " timing: " << verdict.Text() << "\n";
+        Wrapped("meets " + verdict.standard + " timing: " + verdict.Text(), out);
     }
 }
 

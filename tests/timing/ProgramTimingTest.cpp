@@ -42,6 +42,15 @@ unsigned long long DecodedHalfBits(const std::string& jsonLines, U64 leadIn, U64
     return total;
 }
 
+void ExpectFitsIn100Columns(const std::string& report) {
+    for (const std::string& line : Lines(report)) {
+        if (line.rfind("timing of ", 0) == 0) continue;  // the file's name, as long as it is
+        std::size_t columns = 0;
+        for (unsigned char c : line) columns += (c & 0xC0) != 0x80 ? 1 : 0;
+        EXPECT_LE(columns, 100u) << line;
+    }
+}
+
 // Every tag closed in order, attributes quoted: enough of XML to catch a
 // broken writer.
 bool WellFormed(const std::string& xml, std::string& why) {
@@ -108,15 +117,21 @@ TEST(ProgramTiming, RealCapturesAddUpToTheDecodedPacketsAndMeetTheStandards) {
               "glitches:  no pulse under 20 µs", "cutouts:   none after the end bits"}) {
             EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
         }
-        for (const std::string& line : Lines(text.out)) {
-            if (line.rfind("timing of ", 0) == 0) continue;  // the file's name, as long as it is
-            std::size_t columns = 0;
-            for (unsigned char c : line) columns += (c & 0xC0) != 0x80 ? 1 : 0;
-            EXPECT_LE(columns, 100u) << line;
-        }
+        ExpectFitsIn100Columns(text.out);
         ++checked;
     }
     if (checked == 0) GTEST_SKIP() << "neither real capture in " << folder;
+}
+
+// A signal with faults of every standard: its verdicts are long, and wrap.
+TEST(ProgramTiming, AFaultyReportFitsA100ColumnTerminal) {
+    const Outcome text = RunProgram({"timing", "--no-progress"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("meets NMRA S-9.1 command station timing: no: 50 of 11,916 half-bits, "
+                            "50 of 5,958 bits,\n    26 of 127 preambles outside\n"),
+              std::string::npos)
+        << text.out;
+    ExpectFitsIn100Columns(text.out);
 }
 
 TEST(ProgramTiming, PlotIsWellFormedSvgWithABarForEveryWidthSeen) {

@@ -115,6 +115,7 @@ constexpr const char* NmraStation = "NMRA S-9.1 command station";
 constexpr const char* NmraDecoder = "NMRA S-9.1 decoder";
 constexpr const char* RcnStation = "RCN-210 command station";
 constexpr const char* RcnTrack = "RCN-210 track";
+constexpr const char* RcnDecoder = "RCN-210 decoder";
 
 INSTANTIATE_TEST_SUITE_P(
     EveryLimit, ComplianceRules,
@@ -161,6 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
                  0, 116},
         RuleCase{"117", 58, 58, 117, 100, 17, RcnTrack, "zero half-bit 95-116 µs (no stretching)",
                  1, 117},
+        RuleCase{"119", 58, 58, 119, 100, 17, RcnDecoder, "zero half-bit 90-119 µs (no stretching)",
+                 0, 119},
+        RuleCase{"120", 58, 58, 120, 100, 17, RcnDecoder, "zero half-bit 90-119 µs (no stretching)",
+                 1, 120},
+        RuleCase{"65d", 65, 58, 100, 100, 17, RcnDecoder, "one half-bit 52-64 µs", 1, 65},
+        RuleCase{"skew 7 rcn", 58, 65, 100, 100, 17, RcnDecoder, "one bit halves within 6 µs", 1,
+                 7},
         RuleCase{"12000", 58, 58, 6000, 6000, 17, NmraStation, "zero bit at most 12000 µs", 0,
                  12000},
         RuleCase{"12001", 58, 58, 6000, 6001, 17, NmraStation, "zero bit at most 12000 µs", 1,
