@@ -202,9 +202,11 @@ int RunCoarseDecode(const DecodeOptions& options, capture::CaptureReader& source
     std::vector<packets::Packet> batch;
     {
         SourceReader reading(source, capture);
-        ProgressBar progress(options.progress && options.quiet, "reading");
+        ProgressBar progress(options.progress, "reading");
         while (!capture->IsComplete()) {
             queue.TakeAll(batch, std::chrono::milliseconds(20));
+            // Lines for the same terminal go on a line of their own.
+            if (!batch.empty() && progress.SharesTerminal()) progress.Clear();
             output.Write(batch);
             progress.Update(capture->TotalSamples(), ExpectedLength(source, *capture), rateHz);
             if (InterruptWatch::Requested()) {

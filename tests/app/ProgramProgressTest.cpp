@@ -100,3 +100,32 @@ TEST(ProgramProgress, NoProgressDrawsNothing) {
     ASSERT_EQ(program.Finish(), 0);
     EXPECT_EQ(program.Terminal(), "");
 }
+
+TEST(ProgramProgress, CoarseReadingShowsItsBarApartFromItsLines) {
+    // A second of signal at 50 kHz, below the plug-in's rate, a tenth every
+    // 100 ms through standard input, its packet lines on the same terminal.
+    LiveProgram program({"decode", "-", "--samplerate", "50k", "--channel", "0", "--packets"},
+                        {Stream::Terminal, Stream::Terminal});
+    const std::string fast = RawSamples(*SimulatedCapture(1'000'000, 1'000'000));
+    std::string samples;
+    for (std::size_t i = 0; i < fast.size(); i += 20) samples += fast[i];
+    for (std::size_t at = 0; at < samples.size(); at += samples.size() / 10) {
+        program.Write(samples.substr(at, samples.size() / 10));
+        program.ReadFor(100ms);
+    }
+    program.CloseInput();
+    ASSERT_EQ(program.Finish(), 0);
+    const std::string& shown = program.Terminal();
+    ASSERT_NE(shown.find("reading  "), std::string::npos) << "the bar was never drawn";
+    const std::vector<std::string> lines = TerminalLines(shown);
+    EXPECT_TRUE(NoLineHas(lines, "reading  ")) << "a bar was left on a line of the output";
+    const std::regex row(R"(\d+\.\d+  \S.*)");
+    std::size_t rows = 0;
+    for (const std::string& line : lines) {
+        if (line.find("  loco 55 ") != std::string::npos && line.rfind("  ", 0) != 0) {
+            ++rows;
+            EXPECT_TRUE(std::regex_match(line, row)) << line;
+        }
+    }
+    EXPECT_GE(rows, 20u);
+}
