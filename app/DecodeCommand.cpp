@@ -138,7 +138,7 @@ std::optional<Interruption> DecodeWhileReading(hostside::AnalyzerSession& sessio
 }
 
 // The measurement behind the numbers on faults, for the views that show them
-// (packets, markers, JSON, packet CSV). It reads the signal as the plug-in's
+// (the table, packets, JSON, packet CSV; not --quiet). It reads the signal as the plug-in's
 // profile does, standard or strict; a run with settings text goes without.
 struct FaultMeasuring {
     FaultMeasuring(U32 rateHz, const timing::ProfileUs& profile)
@@ -146,8 +146,7 @@ struct FaultMeasuring {
         timing.SetFaultLog(&log);
     }
     static std::unique_ptr<FaultMeasuring> For(const DecodeOptions& options, U32 rateHz) {
-        const bool shown = options.packets || options.markers || options.json ||
-                           !options.packetsCsvPath.empty();
+        const bool shown = !options.quiet || !options.packetsCsvPath.empty();
         if (!shown || options.settingsText) return nullptr;
         return std::make_unique<FaultMeasuring>(
             rateHz, options.strict ? timing::StrictProfileUs : timing::StandardProfileUs);
@@ -223,6 +222,7 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
     // packets the filters let through.
     PacketGate gate(notes ? *notes : shown, options.packetReading.reading,
                     options.packetReading.filter, plan.rateHz);
+    if (notes) gate.SetMeasure(notes.get());
     std::optional<FaultNotes::Taker> taker;
     if (notes) taker.emplace(gate, *notes, measuring->log, measuring->profile);
     ResultWriter& writer = taker ? static_cast<ResultWriter&>(*taker) : gate;

@@ -68,8 +68,8 @@ bool Measurable(std::uint32_t type) {
 
 // The fault a marker shows, with the measurement at it; false when there is
 // nothing to add to the marker.
-bool Measure(const hostside::Marker& marker, timing::FaultLog& log,
-             const FaultNotes::Limits& limits, Fault& fault, std::uint32_t& preambleBits) {
+bool MeasureMarker(const hostside::Marker& marker, timing::FaultLog& log,
+                   const FaultNotes::Limits& limits, Fault& fault, std::uint32_t& preambleBits) {
     const std::uint32_t type = marker.type;
     timing::FaultRecord record;
     const bool measured = log.Take(marker.sample, type, record);
@@ -97,25 +97,25 @@ FaultNotes::FaultNotes(ResultWriter& inner) : inner(inner) {}
 
 void FaultNotes::Taker::WriteMarker(const hostside::Marker& marker) {
     Noted note;
-    if (Measurable(marker.type) && Measure(marker, log, limits, note.fault, note.preambleBits)) {
+    if (Measurable(marker.type) && MeasureMarker(marker, log, limits, note.fault, note.preambleBits)) {
         note.sample = marker.sample;
         note.markerType = marker.type;
-        notes.Keep(note);
+        notes.Add(note);
     }
     gate.WriteMarker(marker);
 }
 
-void FaultNotes::Keep(const Noted& note) {
-    noted[kept % Kept] = note;
+void FaultNotes::Add(const Noted& note) {
+    noted[kept % Keep] = note;
     ++kept;
-    if (kept - shown > Kept) shown = kept - Kept;  // the oldest, long dropped by the gate
+    if (kept - shown > Keep) shown = kept - Keep;  // the oldest, long dropped by the gate
 }
 
 // The gate keeps the order: notes passed over on the way were dropped with
 // their packets.
 const FaultNotes::Noted* FaultNotes::Next(std::uint64_t sample, std::uint32_t markerType) {
     for (std::uint64_t at = shown; at < kept; ++at) {
-        const Noted& n = noted[at % Kept];
+        const Noted& n = noted[at % Keep];
         if (n.sample == sample && n.markerType == markerType) {
             shown = at + 1;
             return &n;
@@ -124,10 +124,11 @@ const FaultNotes::Noted* FaultNotes::Next(std::uint64_t sample, std::uint32_t ma
     return nullptr;
 }
 
-const FaultNotes::Noted* FaultNotes::OfPacket(std::uint64_t sample,
-                                              std::uint32_t markerType) const {
-    for (std::size_t i = 0; i < packetNoteCount; ++i) {
-        const Noted& n = packetNotes[i];
+// A packet's faults were marked lately: look back from the newest.
+const FaultNotes::Noted* FaultNotes::Kept(std::uint64_t sample, std::uint32_t markerType) const {
+    const std::uint64_t oldest = kept > Keep ? kept - Keep : 0;
+    for (std::uint64_t at = kept; at > oldest; --at) {
+        const Noted& n = noted[(at - 1) % Keep];
         if (n.sample == sample && n.markerType == markerType) return &n;
     }
     return nullptr;
@@ -139,7 +140,6 @@ void FaultNotes::WriteMarker(const hostside::Marker& marker) {
         inner.WriteMarker(marker);
         return;
     }
-    if (packetNoteCount < packetNotes.size()) packetNotes[packetNoteCount++] = *found;
     const Fault& fault = found->fault;
     packets::ShortText note;
     if (fault.type == FaultType::LeadIn) note.Add("before the first preamble");
@@ -151,13 +151,13 @@ void FaultNotes::WriteMarker(const hostside::Marker& marker) {
     inner.WriteMarkerNote(marker, note.View());
 }
 
-void FaultNotes::WritePacket(const packets::Packet& packet, const packets::Reading& reading) {
-    packets::Packet measured = packet;
-    for (std::size_t i = 0; i < measured.faultCount; ++i) {
-        Fault& fault = measured.faults[i];
+void FaultNotes::Measure(packets::Packet& packet) const {
+    const bool preambleShort = packet.preambleShort;
+    for (std::size_t i = 0; i < packet.faultCount; ++i) {
+        Fault& fault = packet.faults[i];
         for (std::uint32_t markerType : {OutOfProfileMarker, BitTimingMarker, ErrorMarker}) {
             if (!Matches(fault.type, markerType)) continue;
-            const Noted* n = OfPacket(fault.sample, markerType);
+            const Noted* n = Kept(fault.sample, markerType);
             if (n == nullptr) continue;
             const FaultType shownAs = n->fault.type;
             const std::int16_t byte = fault.byte;
@@ -170,10 +170,8 @@ void FaultNotes::WritePacket(const packets::Packet& packet, const packets::Readi
             break;
         }
         // A preamble cut by the start of the capture is no fault of the station.
-        if (fault.type == FaultType::LeadIn && packet.preambleShort) measured.preambleShort = false;
+        if (fault.type == FaultType::LeadIn && preambleShort) packet.preambleShort = false;
     }
-    packetNoteCount = 0;
-    inner.WritePacket(measured, reading);
 }
 
 }  // namespace app

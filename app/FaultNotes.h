@@ -7,27 +7,33 @@
 // Two stages around PacketGate: the Taker in front of it takes the
 // measurement of every marker from the run's FaultLog (see timing/FaultLog.h)
 // as the markers come, so the log keeps up however many the filters drop;
-// FaultNotes behind it puts the measurements on what the filters let
-// through, which comes out in the order it went in.
+// the gate asks for the measurements of a packet's faults before it reads
+// and shows the packet; FaultNotes behind it puts them on the markers the
+// filters let through, which come out in the order they went in.
 #pragma once
 
 #include <array>
 #include <string>
 
+#include "app/PacketGate.h"
 #include "app/ResultWriter.h"
 #include "timing/DecoderWindows.h"
 #include "timing/FaultLog.h"
 
 namespace app {
 
-class FaultNotes : public ResultWriter {
+class FaultNotes : public ResultWriter, public PacketMeasure {
 public:
     explicit FaultNotes(ResultWriter& inner);
 
     FrameTexts TextsNeeded() const override { return inner.TextsNeeded(); }
     void WriteFrame(const FrameView& frame) override { inner.WriteFrame(frame); }
     void WriteMarker(const hostside::Marker& marker) override;
-    void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
+    void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override {
+        inner.WritePacket(packet, reading);
+    }
+    // For the gate: the packet's faults with what its markers measured.
+    void Measure(packets::Packet& packet) const override;
     void EndBatch() override { inner.EndBatch(); }
     void WriteSummary(const Summary& summary) override { inner.WriteSummary(summary); }
 
@@ -69,20 +75,18 @@ private:
         std::uint32_t preambleBits = 0;
     };
     // More than the gate holds back (a packet's frames and markers).
-    static constexpr std::size_t Kept = 2048;
+    static constexpr std::size_t Keep = 2048;
 
-    void Keep(const Noted& noted);
+    void Add(const Noted& noted);
     // The marker's note, among those kept and not yet shown or passed over.
     const Noted* Next(std::uint64_t sample, std::uint32_t markerType);
-    const Noted* OfPacket(std::uint64_t sample, std::uint32_t markerType) const;
+    // The latest note of this marker, among those kept.
+    const Noted* Kept(std::uint64_t sample, std::uint32_t markerType) const;
 
     ResultWriter& inner;
-    std::array<Noted, Kept> noted{};
+    std::array<Noted, Keep> noted{};
     std::uint64_t kept = 0;   // notes kept since the start
     std::uint64_t shown = 0;  // notes before this one written or dropped
-    // The notes shown since the last packet: the next packet's faults.
-    std::array<Noted, 2 * packets::Packet::MaxFaults> packetNotes{};
-    std::size_t packetNoteCount = 0;
 };
 
 }  // namespace app

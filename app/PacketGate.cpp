@@ -66,7 +66,15 @@ void PacketGate::HoldMarker(const hostside::Marker& marker) {
     item.marker = marker;
 }
 
-void PacketGate::Decide(const packets::Packet& packet) {
+const packets::Packet& PacketGate::Measured(const packets::Packet& packet) {
+    if (measure == nullptr) return packet;
+    measured = packet;
+    measure->Measure(measured);
+    return measured;
+}
+
+void PacketGate::Decide(const packets::Packet& built) {
+    const packets::Packet& packet = Measured(built);
     reading = reader.Read(packet);
     decided = true;
     shown = filter.Accepts(reading);
@@ -84,7 +92,7 @@ void PacketGate::Decide(const packets::Packet& packet) {
 
 void PacketGate::Close(const packets::Packet& packet) {
     if (!decided) Decide(packet);
-    if (shown) inner.WritePacket(packet, reading);
+    if (shown) inner.WritePacket(Measured(packet), reading);
     decided = false;
     flow = Flow::Hold;
 }

@@ -19,6 +19,14 @@
 
 namespace app {
 
+// Adds to a packet's faults what was measured at them (FaultNotes), before
+// the packet is read and shown.
+class PacketMeasure {
+public:
+    virtual ~PacketMeasure() = default;
+    virtual void Measure(packets::Packet& packet) const = 0;
+};
+
 class PacketGate : public ResultWriter {
 public:
     PacketGate(ResultWriter& inner, const packets::ReaderChoices& choices,
@@ -30,6 +38,7 @@ public:
     void EndBatch() override { inner.EndBatch(); }
     // Closes a packet left open, as broken, then writes the summary.
     void WriteSummary(const Summary& summary) override;
+    void SetMeasure(const PacketMeasure* packetMeasure) { measure = packetMeasure; }
 
 private:
     struct Held {
@@ -45,7 +54,12 @@ private:
     void Close(const packets::Packet& packet);
     void Release(bool show);
 
+    // The packet as shown: with the measurements at its faults, if any.
+    const packets::Packet& Measured(const packets::Packet& packet);
+
     ResultWriter& inner;
+    const PacketMeasure* measure = nullptr;
+    packets::Packet measured;
     packets::PacketAssembler assembler;
     packets::PacketReader reader;
     packets::PacketFilter filter;

@@ -247,6 +247,13 @@ TEST(ProgramTiming, FaultsCarryTheirNumbersInEveryView) {
               std::string::npos)
         << strict;
 
+    // The table's checksum row says what the packet's faults measured.
+    const std::string rows = run({"decode"});
+    EXPECT_NE(rows.find("Checksum  0x95        loco 5: "), std::string::npos) << rows;
+    EXPECT_NE(rows.find("bit timing in byte 2: halves 58 and 66 µs, skew 8 µs > 6 µs"),
+              std::string::npos)
+        << rows;
+
     const std::string table = run({"decode", "--markers"});
     EXPECT_NE(table.find("bit timing: halves 58 and 66 µs, skew 8 µs > 6 µs"), std::string::npos)
         << table;
