@@ -49,6 +49,20 @@ bool ApplyToLoco(LocoState& loco, const Meaning& m, bool broadcast) {
     return changed;
 }
 
+AccessoryState Sent(const Meaning& m, bool extended) {
+    AccessoryState state;
+    state.extended = extended;
+    state.output = m.accessory.output;
+    state.active = m.accessory.active;
+    state.aspect = m.accessory.aspect;
+    state.userAddress = m.accessory.userAddress;
+    return state;
+}
+
+bool Differs(const AccessoryState& a, const AccessoryState& b) {
+    return a.output != b.output || a.active != b.active || a.aspect != b.aspect;
+}
+
 }  // namespace
 
 bool Layout::Apply(const Meaning& m) {
@@ -66,8 +80,7 @@ bool Layout::Apply(const Meaning& m) {
             changed = ApplyBroadcast(m) || changed;
         }
     }
-    if ((m.kind == Kind::Accessory || m.kind == Kind::ExtendedAccessory) &&
-        m.detail != Detail::EmergencyStop) {
+    if (m.kind == Kind::Accessory || m.kind == Kind::ExtendedAccessory) {
         changed = ApplyAccessory(m) || changed;
     }
     return changed;
@@ -82,17 +95,37 @@ bool Layout::ApplyBroadcast(const Meaning& m) {
 bool Layout::ApplyAccessory(const Meaning& m) {
     const AccessoryField& a = m.accessory;
     const bool extended = m.kind == Kind::ExtendedAccessory;
+    if (a.Broadcast()) return ApplyAccessoryBroadcast(m, extended);
     const auto [place, fresh] = accessories.try_emplace({extended, a.decoder, a.pair});
-    AccessoryState& state = place->second;
-    AccessoryState next;
-    next.extended = extended;
-    next.output = a.output;
-    next.active = a.active;
-    next.aspect = a.aspect;
-    next.userAddress = a.userAddress;
-    const bool changed = fresh || state.output != next.output || state.active != next.active ||
-                         state.aspect != next.aspect;
-    state = next;
+    const AccessoryState next = Sent(m, extended);
+    const bool changed = fresh || Differs(place->second, next);
+    place->second = next;
+    return changed;
+}
+
+// Decoder 511 is every accessory decoder: a basic command sets that pair's
+// output at each, an aspect every signal; an emergency stop turns every basic
+// output off and sets every signal to aspect 0 (absolute stop).
+bool Layout::ApplyAccessoryBroadcast(const Meaning& m, bool extended) {
+    const AccessoryState sent = Sent(m, extended);
+    bool changed = !broadcastAccessorySeen[extended] || Differs(broadcastAccessory[extended], sent);
+    broadcastAccessorySeen[extended] = true;
+    broadcastAccessory[extended] = sent;
+    const bool stop = m.detail == Detail::EmergencyStop;
+    for (auto& [key, state] : accessories) {
+        if (std::get<0>(key) != extended) continue;
+        AccessoryState next = state;
+        if (extended) {
+            next.aspect = stop ? 0 : sent.aspect;
+        } else if (stop) {
+            next.active = false;
+        } else if (std::get<2>(key) == m.accessory.pair) {
+            next.output = sent.output;
+            next.active = sent.active;
+        }
+        changed = Differs(state, next) || changed;
+        state = next;
+    }
     return changed;
 }
 

@@ -59,7 +59,8 @@ public:
     // Applies a packet's meaning; true when it changes the state (a new
     // speed, direction, function state or accessory output) or accesses a CV.
     // A speed or function packet to the broadcast address reaches every loco
-    // seen so far; a new broadcast command counts as a change even before any.
+    // seen so far, a command to accessory decoder 511 every accessory; a new
+    // broadcast command counts as a change even before any.
     bool Apply(const Meaning& meaning);
 
     using LocoKey = std::pair<bool, std::uint32_t>;  // long address?, address
@@ -73,11 +74,15 @@ public:
 private:
     bool ApplyBroadcast(const Meaning& meaning);
     bool ApplyAccessory(const Meaning& meaning);
+    bool ApplyAccessoryBroadcast(const Meaning& meaning, bool extended);
     void ApplyCv(const Meaning& meaning);
 
     std::map<LocoKey, LocoState> locos;
     LocoState broadcast;  // the last speed and functions sent to every loco
     std::map<AccessoryKey, AccessoryState> accessories;
+    // The last command to every accessory decoder, basic [0] and extended [1].
+    std::array<AccessoryState, 2> broadcastAccessory{};
+    std::array<bool, 2> broadcastAccessorySeen{};
     std::map<CvSlot, CvState> cvs;
 };
 

@@ -182,6 +182,20 @@ TEST(Layout, ABroadcastStopStopsEveryLocoSeen) {
               "  loco 3                emergency stop reverse (14 steps); F0 off\n");
 }
 
+TEST(Layout, AccessoryDecoder511ReachesEveryAccessorySeen) {
+    PacketReader reader({}, 1'000'000);
+    EXPECT_EQ(
+        Changes(reader, {"A3 FE", "81 71 05", "A2 F8", "BF 8F", "BF 8F", "BF 86", "BF 07 00"}),
+        (std::vector<bool>{true, true, true, true, false, true, true}));
+    std::ostringstream text;
+    PrintLayout(reader.LayoutState(), text);
+    EXPECT_EQ(text.str(),
+              "layout:\n"
+              "  accessory 133         decoder 34 pair 0: output 0 off\n"
+              "  accessory 140         decoder 35 pair 3: output 1 off\n"
+              "  accessory 1           decoder 1 pair 0: aspect 0\n");
+}
+
 TEST(Layout, JsonListsLocosAccessoriesAndCvs) {
     PacketReader reader({}, 1'000'000);
     Changes(reader, {"C0 03 64", "81 71 05", "00 00", "74 1C 06"});
