@@ -103,9 +103,10 @@ RunPlan PrepareRun(PluginHost& host, const DecodeOptions& options, capture::Capt
     if (!options.exportPath.empty()) {
         CheckExportPath(session, options.exportPath);
     }
-    plan.channel = options.channel.empty()
-                       ? FindDccChannel(source, plan.rateHz, Reopener(options), UnitSizeDoubt(options))
-                       : ChooseChannel(source.ChannelNames(), options.channel, source.Name());
+    plan.channel =
+        options.channel.empty()
+            ? FindDccChannel(source, plan.rateHz, Reopener(options), UnitSizeDoubt(options))
+            : ChooseChannel(source.ChannelNames(), options.channel, source.Name());
     host.Configure({options.settingsText, options.strict, plan.channel});
     plan.capture = AttachCapture(session, source, plan.channel, plan.rateHz, keepEdges);
     return plan;
@@ -256,6 +257,8 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
     if (extension && readerEnded) {
         // The measurement is the reader's until its thread has ended.
         extension->Report(totals);
+    } else if (extension) {
+        std::cerr << "railsnoop: interrupted while the input was still open: nothing to report\n";
     }
     StandardOutput::Check();
     if (packetsCsv) {

@@ -44,14 +44,6 @@ std::string ShortSeconds(U64 samples, U32 rate) {
     return seconds + " s";
 }
 
-void PrintInterruption(const Interruption& stop, U32 rate, std::ostream& out) {
-    out << "interrupted at " << ShortSeconds(stop.atSample, rate);
-    if (stop.ofSamples) {
-        out << " of " << ShortSeconds(stop.ofSamples, rate);
-    }
-    out << "\n";
-}
-
 // The kinds in the order of their words' list, the addresses most packets first.
 void PrintTally(const packets::PacketTally& tally, std::ostream& out) {
     out << "kinds:          ";
@@ -90,6 +82,14 @@ void PrintFrameCounts(const Summary& summary, std::ostream& out) {
 }
 
 }  // namespace
+
+void PrintInterruption(const Interruption& stop, U32 rate, std::ostream& out) {
+    out << "interrupted at " << ShortSeconds(stop.atSample, rate);
+    if (stop.ofSamples) {
+        out << " of " << ShortSeconds(stop.ofSamples, rate);
+    }
+    out << "\n";
+}
 
 void PrintSummary(const Summary& summary, std::ostream& out) {
     out << "packets:        " << summary.Packets() << "\n";

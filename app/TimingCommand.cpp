@@ -4,8 +4,10 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "app/DecodeCommand.h"
+#include "app/SummaryText.h"
 #include "app/TemporaryOutput.h"
 #include "app/UserError.h"
 #include "capture/SampleRateText.h"
@@ -88,9 +90,13 @@ public:
             context.widestDropped = totals.dropped->widestSamples;
         }
         if (options.json) {
-            timing::WriteTimingJson(*analyzer, context, out);
+            WriteJson(context, totals.interrupted);
         } else {
             timing::WriteTimingText(*analyzer, context, out);
+            if (totals.interrupted) {
+                // Last, where it is read: the figures are of what came before.
+                PrintInterruption(*totals.interrupted, totals.sampleRateHz, out);
+            }
         }
         out.flush();
         plot.Write(*analyzer, context.source);
@@ -109,6 +115,21 @@ public:
     }
 
 private:
+    // Still one object when interrupted, the interruption first among its
+    // fields, named as in the summary of decode --json.
+    void WriteJson(const timing::ReportContext& context, const std::optional<Interruption>& stop) {
+        if (!stop) {
+            timing::WriteTimingJson(*analyzer, context, out);
+            return;
+        }
+        std::ostringstream whole;
+        timing::WriteTimingJson(*analyzer, context, whole);
+        const std::string text = whole.str();
+        const std::size_t open = text.find('{') + 1;
+        out << text.substr(0, open) << "\"interrupted\":true,\"interruptedAt\":" << stop->atSample
+            << "," << text.substr(open);
+    }
+
     std::string SourceName() const {
         return options.input.input.empty()  ? "the simulated signal"
                : options.input.input == "-" ? "standard input"

@@ -123,3 +123,40 @@ TEST(ProgramInterrupt, SecondSignalEndsAtOnce) {
     ASSERT_TRUE(program.EndsWithin(5s));
     EXPECT_EQ(program.Finish(), 130);
 }
+
+TEST(ProgramInterrupt, TimingReportSaysItCoversOnlyWhatCameBefore) {
+    // The report of what was read before the signal says it was interrupted:
+    // last in the text, in the one JSON object.
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        std::vector<std::string> args{"timing", "--duration", "3h"};
+        if (json) args.push_back("--json");
+        LiveProgram program(args, {});
+        program.ReadFor(500ms);
+        program.Signal(SIGINT);
+        EXPECT_EQ(program.Finish(), 130) << program.Err();
+        const std::vector<std::string> lines = Lines(program.Out());
+        ASSERT_FALSE(lines.empty()) << program.Err();
+        if (json) {
+            ASSERT_EQ(lines.size(), 1u) << program.Out();
+            EXPECT_EQ(lines[0].rfind("{\"interrupted\":true,\"interruptedAt\":", 0), 0u)
+                << lines[0];
+            EXPECT_NE(lines[0].find("\"halfBits\""), std::string::npos) << lines[0];
+        } else {
+            EXPECT_NE(program.Out().find("half-bits"), std::string::npos) << program.Out();
+            EXPECT_EQ(lines.back().rfind("interrupted at ", 0), 0u) << lines.back();
+            EXPECT_NE(lines.back().find(" s of 10800 s"), std::string::npos) << lines.back();
+        }
+    }
+    // Standard input stalled: the reader still owns the measurement, so
+    // there is no report, and standard error says why.
+    LiveProgram stalled({"timing", "-", "--samplerate", "1M", "--channel", "0"}, {});
+    stalled.Write(RawSamples(*ShortSignal().ToCapture()).substr(0, 6300));
+    stalled.ReadFor(500ms);
+    stalled.Signal(SIGINT);
+    ASSERT_TRUE(stalled.EndsWithin(10s)) << "still waiting for input";
+    EXPECT_EQ(stalled.Finish(), 130);
+    EXPECT_EQ(stalled.Out(), "");
+    EXPECT_EQ(stalled.Err(),
+              "railsnoop: interrupted while the input was still open: nothing to report\n");
+}
