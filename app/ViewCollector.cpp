@@ -89,6 +89,25 @@ std::vector<Item> Inside(const std::vector<Item>& items, SampleWindow window, St
 
 }  // namespace
 
+namespace {
+
+// How many of the capture's edges lie at or before sample.
+U64 EdgesUpTo(const hostside::Capture& capture, U64 sample) {
+    U64 low = 0;
+    U64 high = capture.EdgeCount();
+    while (low < high) {
+        const U64 middle = low + (high - low) / 2;
+        if (capture.Edge(middle) <= sample) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+}  // namespace
+
 view::ViewModel ViewCollector::Finish(const hostside::Capture& capture, SampleWindow window) {
     AskTexts();
     view::ViewModel model;
@@ -110,18 +129,12 @@ view::ViewModel ViewCollector::Finish(const hostside::Capture& capture, SampleWi
     for (const auto& [type, _] : seen) model.markerKinds.push_back({type, MarkerName(type)});
 
     // The level at the window's first sample: every edge up to it toggled it.
-    bool level = capture.InitialLevel() == BitHigh;
-    const U64 count = capture.EdgeCount();
-    for (U64 i = 0; i < count; ++i) {
-        const U64 edge = capture.Edge(i);
-        if (edge <= window.first) {
-            level = !level;
-        } else if (edge < window.end) {
-            model.edges.push_back(edge);
-        } else {
-            break;
-        }
-    }
+    const U64 upToFirst = EdgesUpTo(capture, window.first);
+    const U64 insideEnd =
+        window.end <= window.first ? upToFirst : EdgesUpTo(capture, window.end - 1);
+    const bool level = (capture.InitialLevel() == BitHigh) != (upToFirst % 2 == 1);
+    windowEdges.emplace(capture, upToFirst, insideEnd - upToFirst);
+    model.edges = &*windowEdges;
     model.levelAtFirst = level;
     return model;
 }

@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <vector>
 
 #include "app/ResultWriter.h"
 #include "hostside/AnalyzerSession.h"
+#include "hostside/Capture.h"
 #include "view/ViewModel.h"
 
 namespace app {
@@ -21,6 +23,20 @@ namespace app {
 struct SampleWindow {
     U64 first = 0;
     U64 end = 0;
+};
+
+// The capture's edges inside a window, read in place.
+class CaptureEdges : public view::EdgeList {
+public:
+    CaptureEdges(const hostside::Capture& capture, U64 first, U64 count)
+        : capture(capture), first(first), count(count) {}
+    std::size_t Count() const override { return static_cast<std::size_t>(count); }
+    std::uint64_t At(std::size_t index) const override { return capture.Edge(first + index); }
+
+private:
+    const hostside::Capture& capture;
+    U64 first;  // index of the window's first edge
+    U64 count;
 };
 
 class ViewCollector : public ResultWriter {
@@ -34,7 +50,8 @@ public:
     void WriteSummary(const Summary&) override {}
 
     // The model of the window, with the capture's edges in it; what lies
-    // partly inside is kept whole. Call once the run has stopped.
+    // partly inside is kept whole. Call once the run has stopped; the model
+    // reads the capture's edges while this collector and the capture last.
     view::ViewModel Finish(const hostside::Capture& capture, SampleWindow window);
 
 private:
@@ -48,6 +65,7 @@ private:
     std::vector<view::ViewFrame> frames;
     std::vector<view::ViewMarker> markers;
     std::vector<view::ViewPacket> packets;
+    std::optional<CaptureEdges> windowEdges;
 };
 
 }  // namespace app

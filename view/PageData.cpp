@@ -71,7 +71,9 @@ ByteStream Frames(const ViewModel& model, std::uint64_t origin) {
 ByteStream Edges(const ViewModel& model, std::uint64_t origin) {
     ByteStream out;
     std::uint64_t previous = origin;
-    for (const std::uint64_t edge : model.edges) {
+    const std::size_t count = model.edges ? model.edges->Count() : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t edge = model.edges->At(i);
         out.Number(edge - previous);
         previous = edge;
     }
@@ -144,7 +146,7 @@ PageData EncodePageData(const ViewModel& model) {
            << ",\"end\":" << model.endSample << ",\"origin\":" << origin << ",\"level\":" << (model.levelAtFirst ? 1 : 0)
            << ",\"base\":" << model.defaultBase << ",\"texts\":" << texts.Count()
            << ",\"frameTypes\":" << model.frameTypes.size() << ",\"frames\":" << model.frames.size()
-           << ",\"edges\":" << model.edges.size() << ",\"markerKinds\":" << model.markerKinds.size()
+           << ",\"edges\":" << (model.edges ? model.edges->Count() : 0) << ",\"markerKinds\":" << model.markerKinds.size()
            << ",\"markers\":" << model.markers.size() << ",\"packets\":" << model.packets.size()
            << ",\"cutouts\":" << model.cutouts.size() << ",\"glitches\":" << model.glitches.size()
            << ",\"streams\":[";

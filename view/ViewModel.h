@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,6 +64,15 @@ struct SampleSpan {
     std::uint64_t end = 0;
 };
 
+// The edges inside the window, ascending, read where the run keeps them: a
+// long capture's millions of edges are not copied for its page.
+class EdgeList {
+public:
+    virtual ~EdgeList() = default;
+    virtual std::size_t Count() const = 0;
+    virtual std::uint64_t At(std::size_t index) const = 0;
+};
+
 struct ViewModel {
     std::string title;  // the capture's name
     std::uint32_t sampleRateHz = 0;
@@ -71,7 +81,7 @@ struct ViewModel {
     std::uint64_t endSample = 0;
     bool levelAtFirst = false;  // the signal's level at firstSample
     std::uint32_t defaultBase = 2;
-    std::vector<std::uint64_t> edges;  // ascending, inside the window
+    const EdgeList* edges = nullptr;  // null: none; must outlive the page's writing
     std::vector<FrameType> frameTypes;
     std::vector<ViewFrame> frames;  // in order of start
     std::vector<MarkerKind> markerKinds;

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <iterator>
+#include <sstream>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "support/ProgramRun.h"
@@ -65,6 +68,53 @@ TEST_F(ViewCommand, FromAndToCutAWindowKeepingWhatOverlapsIt) {
     for (const FrameView& frame : frames) overlapping += frame.end > 20000 && frame.start < 60000;
     EXPECT_EQ(HeaderNumber(html, "frames"), overlapping);
     EXPECT_LT(overlapping, frames.size());
+}
+
+// The window's edges and its level at the start, against the edges of the
+// same signal written out as a VCD (a change a timestamp).
+TEST_F(ViewCommand, AWindowHoldsTheEdgesInsideItAndTheLevelAtItsStart) {
+    const fs::path vcd = scratch / "dcc.vcd";
+    ASSERT_EQ(RunProgram({"simulate", "-o", vcd.string(), "--duration", "100ms"}).status, 0);
+    std::vector<std::pair<unsigned long long, int>> changes;  // time, level from then on
+    std::istringstream lines(ReadFile(vcd));
+    unsigned long long time = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > 1 && line[0] == '#') time = std::stoull(line.substr(1));
+        if (line.size() == 2 && (line[0] == '0' || line[0] == '1') && line[1] == '!') {
+            changes.emplace_back(time, line[0] - '0');
+        }
+    }
+    ASSERT_GT(changes.size(), 1000u);
+    // One window opens on an edge's own sample: that edge is before it, not in it.
+    unsigned long long onEdge = 0;
+    for (const auto& change : changes) {
+        if (change.first >= 20000) {
+            onEdge = change.first;
+            break;
+        }
+    }
+    const struct {
+        std::string from;
+        std::string to;
+        unsigned long long first, end;
+    } windows[] = {{"20ms", "60ms", 20000, 60000},
+                   {std::to_string(onEdge) + "us", "60ms", onEdge, 60000},
+                   {"0", "1s", 0, 100000}};
+    for (const auto& w : windows) {
+        const fs::path page = scratch / "window.html";
+        const Outcome run = RunProgram({"view", vcd.string(), "--from", w.from, "--to", w.to,
+                                        "-o", page.string(), "--no-progress"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string html = ReadFile(page);
+        std::size_t inside = 0;
+        int level = changes.front().second;
+        for (const auto& [at, to] : changes) {
+            if (at <= w.first) level = to;
+            inside += at > w.first && at < w.end;
+        }
+        EXPECT_EQ(HeaderNumber(html, "edges"), inside) << w.from;
+        EXPECT_EQ(HeaderNumber(html, "level"), static_cast<unsigned>(level)) << w.from;
+    }
 }
 
 TEST_F(ViewCommand, MistakesEndInOneLineAndStatus2WithNoPage) {

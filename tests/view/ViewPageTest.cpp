@@ -131,6 +131,16 @@ PageRead ReadBack(const std::string& page) {
     return read;
 }
 
+class EdgeVector : public view::EdgeList {
+public:
+    explicit EdgeVector(std::vector<std::uint64_t> edges) : edges(std::move(edges)) {}
+    std::size_t Count() const override { return edges.size(); }
+    std::uint64_t At(std::size_t index) const override { return edges.at(index); }
+
+private:
+    std::vector<std::uint64_t> edges;
+};
+
 view::ViewModel SmallModel() {
     view::ViewModel model;
     model.title = "a<b>&\"c'.sr";
@@ -138,7 +148,8 @@ view::ViewModel SmallModel() {
     model.firstSample = 100;
     model.endSample = 5000;
     model.levelAtFirst = true;
-    model.edges = {158, 216, 316, 4999};
+    static const EdgeVector edges({158, 216, 316, 4999});
+    model.edges = &edges;
     view::FrameType data;
     data.kind = 1;
     data.kindWord = "Data";
