@@ -1,11 +1,15 @@
 // Reads DCC packets straight from the edges of a capture whose sample rate is
 // too low for the plug-in (down to MinimumRateHz), for the program's own use.
 //
-// Which level opens a bit depends on how the probe is wired, and at the
-// lowest rates no single half-bit shows it, so two readers run side by side,
-// one for each polarity, until the bits of one fit the widths of ones and
-// zeros clearly better than the other's (see BitReader::Misfit); until then
-// each keeps the packets it reads (a few) to hand on once chosen.
+// Which edges open a bit is not known beforehand, and at the lowest rates no
+// single half-bit shows it, so two readers run side by side, one for each
+// level that may open a bit, and the one whose bits fit the widths of ones
+// and zeros clearly better than the other's is followed (see
+// BitReader::Misfit); until then each keeps the packets it reads (a few) to
+// hand on once chosen. After a long level between packets (a cutout, a
+// pause) a station may go on with either level first, so the choice is made
+// afresh from there; a packet whose preamble began before that level is still
+// the earlier choice's.
 //
 // Fed one edge at a time in the order of the capture; fixed memory, nothing
 // allocated per edge.
@@ -44,8 +48,8 @@ public:
 private:
     static constexpr std::size_t HeldPackets = 16;
 
-    // One polarity: its tracker, its framer, and the packets it holds until
-    // the polarity is chosen.
+    // One level opening the bits: its tracker, its framer, and the packets it
+    // holds until the choice is made.
     struct Lane : PacketListener {
         Lane(CoarseReader& reader, const HalfBitClasses& classes, bool opensHigh);
         // The tracker points at the framer: a lane stays where it was made.
@@ -59,19 +63,29 @@ private:
         bool opensHigh;
         std::array<packets::Packet, HeldPackets> held{};
         std::size_t heldCount = 0;
+        double misfitFrom = 0;  // the misfit where the current choice began
     };
 
     void Taken(Lane& lane, const packets::Packet& packet);
     void Choose(Lane& lane);
     void ChooseBetter();
+    Lane& Better();
+    static std::size_t GoodPackets(const Lane& lane);
+    void ChooseWhenClear();
+    void StartChoice(std::uint64_t from);
     void HandOn(packets::Packet packet);
     Lane& Other(const Lane& lane) { return &lane == &lanes[0] ? lanes[1] : lanes[0]; }
+    double Misfit(const Lane& lane) const { return lane.bits.Misfit() - lane.misfitFrom; }
 
     HalfBitClasses classes;
     PacketListener& listener;
     std::array<Lane, 2> lanes;
-    Lane* chosen = nullptr;
+    Lane* chosen = nullptr;        // for packets from choiceFrom on; none yet
+    Lane* chosenBefore = nullptr;  // for those that began before it
+    std::uint64_t choiceFrom = 0;
     bool level;  // before the next edge
+    bool started = false;
+    std::uint64_t lastEdge = 0;
     std::uint64_t handedOn = 0;
 };
 

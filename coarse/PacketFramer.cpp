@@ -7,10 +7,15 @@ namespace coarse {
 
 namespace {
 
-// The long level after an end bit that a cutout makes: the end bit's last
-// half and the cutout together, with room for the resolution.
-constexpr double CutoutFromUs = 300;
-constexpr double CutoutToUs = 1000;
+// The long level after an end bit that a cutout makes, with the end bit's
+// last half or without, and the short stub before it or without (454-488 us
+// from the end bit, 55-61 us more with its last half); widened by the
+// resolution (see Cutout). A pause between packets lasts longer or shorter.
+constexpr double CutoutFromUs = 400;
+constexpr double CutoutToUs = 600;
+// The stub of the half after the end bit that the station starts before the
+// track goes off (26-32 us): shorter than any one half.
+constexpr double StubUnderUs = 52;
 
 std::int16_t ByteIndex(std::uint32_t byteCount) {
     return static_cast<std::int16_t>(
@@ -160,15 +165,25 @@ void PacketFramer::Complete(const BitEvent& endBit) {
     listener.Take(building);
 }
 
+// The bit after the end bit opens with the cutout's level, or with its stub
+// and then the cutout's level.
 void PacketFramer::HandOnHeld(const BitEvent* next) {
     heldSet = false;
     if (next && next->start == held.end) {
         const double firstUs = static_cast<double>(next->middle - next->start) / samplesPerUs;
-        if (firstUs >= CutoutFromUs && firstUs <= CutoutToUs) {
+        const double wholeUs = static_cast<double>(next->end - next->start) / samplesPerUs;
+        if (IsCutout(firstUs)) {
             AddCutout(held, next->start, firstUs);
+        } else if (firstUs < StubUnderUs && IsCutout(wholeUs)) {
+            AddCutout(held, next->start, wholeUs);
         }
     }
     listener.Take(held);
+}
+
+bool PacketFramer::IsCutout(double us) const {
+    const double resolutionUs = 2 / samplesPerUs;  // each of its edges a sample off
+    return us >= CutoutFromUs - resolutionUs && us <= CutoutToUs + resolutionUs;
 }
 
 void PacketFramer::AddCutout(packets::Packet& packet, std::uint64_t at, double longUs) const {
@@ -196,9 +211,7 @@ void PacketFramer::Close(const BitEvent& endBit) {
         // The end bit's second half is as long as its first; the rest of the level is the gap.
         building.end = std::min(endBit.end, endBit.middle + (endBit.middle - endBit.start));
         const double longUs = static_cast<double>(endBit.end - endBit.middle) / samplesPerUs;
-        if (longUs >= CutoutFromUs && longUs <= CutoutToUs) {
-            AddCutout(building, endBit.middle, longUs);
-        }
+        if (IsCutout(longUs)) AddCutout(building, endBit.middle, longUs);
     } else {
         building.end = endBit.end;
     }
@@ -232,6 +245,12 @@ void PacketFramer::Invalid(const BitEvent& halves) {
         return;
     }
     Break(sample);
+}
+
+void PacketFramer::Restart() {
+    state = State::Preamble;
+    ones = 0;
+    pendingSet = false;
 }
 
 void PacketFramer::Finish() {

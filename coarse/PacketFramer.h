@@ -43,6 +43,14 @@ public:
     PacketFramer(PacketListener& listener, double samplesPerUs)
         : listener(listener), samplesPerUs(samplesPerUs) {}
 
+    // Inside a packet that a long level cannot have ended: the level was a
+    // stretched half of one of its zeros, not a pause between packets.
+    bool InPacket() const { return state != State::Preamble && !pendingSet; }
+    // Drops the packet being read, if any, and looks for a preamble afresh.
+    void Restart();
+    // A whole packet read and not yet handed on (it waits for the next bit).
+    const packets::Packet* Waiting() const { return heldSet ? &held : nullptr; }
+
     void Bit(const BitEvent& bit) override;
     void Invalid(const BitEvent& halves) override;
     // The signal is over: a packet still open is broken where it was last seen.
@@ -65,6 +73,7 @@ private:
     // The whole packet waiting for the bit after its end bit.
     void HandOnHeld(const BitEvent* next);
     void AddCutout(packets::Packet& packet, std::uint64_t at, double longUs) const;
+    bool IsCutout(double longUs) const;
 
     PacketListener& listener;
     double samplesPerUs;

@@ -338,6 +338,41 @@ TEST_P(CoarseRates, CutoutAfterTheEndBitIsNoFault) {
     }
 }
 
+// A long level between packets takes the place of one half or of two, so
+// after it either level may open the bits: after a pause of 800 us, after a
+// cutout that runs on from the end bit, after one that runs into the next
+// half. Only the cutouts are called cutouts.
+TEST_P(CoarseRates, AfterAPauseOrACutoutEitherLevelMayOpenTheBits) {
+    TrackTimes signal;
+    std::vector<bool> cutout;
+    for (std::size_t i = 0; i < Traffic.size(); ++i) {
+        signal.Ones(16);
+        for (U8 value : Traffic[i]) signal.Zero().Byte(value);
+        // Each an odd number of halves (the level that opens the bits turns)
+        // or an even one.
+        switch (i % 4) {
+            case 0: signal.One().Half(800); break;
+            case 1: signal.One().Halves({800, 58}); break;
+            case 2: signal.Halves({58, 58 + 471, 58}); break;  // cutout from the end bit's half
+            case 3: signal.One().Half(29 + 442); break;        // cutout after the end bit
+        }
+        cutout.push_back(i % 4 >= 2);
+    }
+    signal.Ones(14);
+    for (unsigned seed = 0; seed < 20; ++seed) {
+        const std::vector<Packet> got = Read(signal, GetParam(), Sampling::Late, seed);
+        std::vector<Expected> expected;
+        for (const auto& bytes : Traffic) expected.push_back({bytes});
+        ExpectPackets(got, expected, "seed " + std::to_string(seed));
+        if (got.size() != cutout.size()) continue;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const bool marked = got[i].faultCount == 1 &&
+                                got[i].faults[0].type == packets::FaultType::Cutout;
+            EXPECT_EQ(marked, cutout[i]) << "seed " << seed << " packet " << i;
+        }
+    }
+}
+
 TEST_P(CoarseRates, CaptureStartingInsideAPacketReadsFromTheFirstPreamble) {
     TrackTimes signal;
     signal.Zero().Byte(0x3F).Zero().Byte(0x9D).One();  // the tail of a packet
