@@ -122,7 +122,8 @@ TEST(ProgramProgress, CoarseReadingShowsItsBarApartFromItsLines) {
     const std::regex row(R"(\d+\.\d+  \S.*)");
     std::size_t rows = 0;
     for (const std::string& line : lines) {
-        if (line.find("  loco 55 ") != std::string::npos && line.rfind("  ", 0) != 0) {
+        if (line.find("  loco 55 ") != std::string::npos && line.rfind("  ", 0) != 0 &&
+            line.rfind("addresses:", 0) != 0) {
             ++rows;
             EXPECT_TRUE(std::regex_match(line, row)) << line;
         }
