@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -138,6 +139,25 @@ std::string Joined(const std::vector<std::string>& lines, std::size_t most) {
     return text;
 }
 
+// The files a command writes: the words after '>' and '-o'.
+std::vector<std::string> FilesWritten(const std::string& command) {
+    std::istringstream words(command.substr(0, command.find('\n')));
+    std::vector<std::string> files;
+    std::string previous;
+    for (std::string word; words >> word; previous = word) {
+        if (previous == ">" || previous == "-o") files.push_back(word);
+    }
+    return files;
+}
+
+bool Mentions(const std::string& command, const std::vector<std::string>& files) {
+    std::istringstream words(command);
+    for (std::string word; words >> word;) {
+        if (std::find(files.begin(), files.end(), word) != files.end()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(ReadmeCommands, PatternsMatchWhatTheyShowAndNothingElse) {
@@ -177,10 +197,16 @@ TEST(ReadmeCommands, EveryCommandRunsAsPrintedAndPrintsWhatItSays) {
     const bool haveShared = fs::exists(fs::path(SHARED_CAPTURES_DIR) / "decoder_133.sr");
     if (haveShared) fs::create_directory_symlink(shared, dir / "shared");
 
+    // Without the shared captures, the commands that read them are skipped,
+    // and so are those that read what a skipped command wrote.
     std::vector<int> skipped;
+    std::vector<std::string> notWritten;
     for (const Step& step : steps) {
-        if (!haveShared && step.command.find("../shared/") != std::string::npos) {
+        if (!haveShared && (step.command.find("../shared/") != std::string::npos ||
+                            Mentions(step.command, notWritten))) {
             skipped.push_back(step.line);
+            const std::vector<std::string> files = FilesWritten(step.command);
+            notWritten.insert(notWritten.end(), files.begin(), files.end());
             continue;
         }
         const std::vector<std::string> actual =
@@ -194,6 +220,7 @@ TEST(ReadmeCommands, EveryCommandRunsAsPrintedAndPrintsWhatItSays) {
     }
     if (!skipped.empty()) {
         GTEST_SKIP() << skipped.size() << " commands (README.md line " << skipped.front()
-                     << " and on) use ../shared/captures, which is not beside this repository";
+                     << " and on) read ../shared/captures, or what a command made of them, and "
+                        "../shared/captures is not beside this repository";
     }
 }
