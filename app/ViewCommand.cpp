@@ -16,6 +16,7 @@
 #include "app/DecodeCommand.h"
 #include "app/TemporaryOutput.h"
 #include "app/UserError.h"
+#include "capture/QuotedText.h"
 #include "app/ViewCollector.h"
 #include "timing/TimingAnalyzer.h"
 #include "timing/TimingPlot.h"
@@ -160,6 +161,11 @@ public:
             << (size ? std::to_string(*size) + " bytes: " : "") << model.frames.size() << " frames, " << model.markers.size()
             << " markers, " << model.packets.size() << " packets, " << model.cutouts.size()
             << " cutouts, " << model.glitches.size() << " glitches); open it in a browser\n";
+        // A page of a capture that gave no packet says little: say why, as decode does.
+        if (!totals.noPacketNote.empty()) {
+            std::cerr << "railsnoop: note: " << capture::EscapedMessage(totals.noPacketNote)
+                      << "\n";
+        }
     }
 
 private:

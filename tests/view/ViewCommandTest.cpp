@@ -117,6 +117,21 @@ TEST_F(ViewCommand, AWindowHoldsTheEdgesInsideItAndTheLevelAtItsStart) {
     }
 }
 
+TEST_F(ViewCommand, APageWithNoPacketSaysWhyAsDecodeDoes) {
+    const fs::path page = scratch / "wrong-rate.html";
+    const Outcome run = RunProgram({"view", capture.string(), "--samplerate", "3M", "-o",
+                                    page.string(), "--no-progress"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(page));
+    const Outcome decoded =
+        RunProgram({"decode", capture.string(), "--samplerate", "3M", "--no-progress"});
+    const auto noted = decoded.out.find("no DCC packet");
+    ASSERT_NE(noted, std::string::npos) << decoded.out;
+    const std::string why = decoded.out.substr(noted, decoded.out.find('\n', noted) - noted);
+    EXPECT_NE(run.err.find("railsnoop: note: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(why), std::string::npos) << run.err;
+}
+
 TEST_F(ViewCommand, MistakesEndInOneLineAndStatus2WithNoPage) {
     const fs::path page = scratch / "out.html";
     const struct {
