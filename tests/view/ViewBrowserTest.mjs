@@ -36,18 +36,20 @@ function run(args) {
 function decode(input) {
   const frames = [];
   const markers = [];
+  const json = [];  // the packet objects
   let summary = null;
   for (const line of run(['decode', ...input, '--json']).split('\n')) {
     if (!line) continue;
     const item = JSON.parse(line);
     if (item.frame !== undefined) frames.push(item);
     else if (item.marker !== undefined) markers.push(item);
+    else if (item.packet !== undefined) json.push(item);
     else if (item.summary) summary = item.summary;
   }
   // One line a packet, broken ones too, then a blank line and the summary.
   const listed = run(['decode', ...input, '--packets']).split('\n\n')[0];
   const packets = listed.split('\n').filter((line) => line.trim() !== '');
-  return { frames, markers, summary, packets };
+  return { frames, markers, summary, packets, json };
 }
 
 function makePage(name, input) {
@@ -350,6 +352,17 @@ describe('the simulated signal', () => {
     await browser.settled();
     assert.equal((await state()).shown, decoded.packets.filter((line) => /checksum BAD/.test(line)).length);
     assert.equal((await state()).shown, bad);
+
+    // With faults: every packet broken, with a bad checksum or with a fault marked.
+    await browser.evaluate(`(() => { const f = document.getElementById('filter-text'); f.value = '';
+      f.dispatchEvent(new Event('input')); document.getElementById('filter-faults').click(); })()`);
+    const faulty = decoded.json.filter((p) => p.broken || p.faults.length > 0 ||
+                                              (p.checksum && p.checksum !== 'ok')).length;
+    assert.ok(faulty > bad && faulty < decoded.packets.length, 'faults of more than one kind');
+    assert.equal((await state()).shown, faulty);
+    const rows = await browser.evaluate(`[...document.querySelectorAll('#table .row')]
+      .map((row) => row.lastChild.textContent)`);
+    assert.ok(rows.length > 0 && rows.every((faults) => faults !== ''), rows.join('|'));
   });
 
   test('a click on a table row brings the trace to that packet', async () => {

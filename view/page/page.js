@@ -664,7 +664,7 @@
       return text;
     }
 
-    filter(text, address, kind) {
+    filter(text, address, kind, faultsOnly = false) {
       const data = this.data;
       const needle = text.trim().toLowerCase();
       const wanted = address.trim().toLowerCase();
@@ -672,6 +672,7 @@
       const shown = [];
       for (let i = 0; i < data.packetStart.length; i++) {
         if (kind && data.texts[data.packetText.kind[i]] !== kind) continue;
+        if (faultsOnly && data.texts[data.packetText.faults[i]] === '') continue;
         if (wanted) {
           // "3" finds "loco 3" and "accessory 3"; "loco 3" finds only the loco.
           const who = this.lower(data.packetText.address[i]);
@@ -877,6 +878,7 @@
     const text = document.getElementById('filter-text');
     const address = document.getElementById('filter-address');
     const kind = document.getElementById('filter-kind');
+    const faulty = document.getElementById('filter-faults');
     const kinds = new Set();
     for (let i = 0; i < data.packetStart.length; i++) kinds.add(data.texts[data.packetText.kind[i]]);
     for (const name of [...kinds].filter((k) => k).sort()) {
@@ -887,12 +889,13 @@
     }
     const count = document.getElementById('packet-count');
     const refilter = () => {
-      const shown = table.filter(text.value, address.value, kind.value);
+      const shown = table.filter(text.value, address.value, kind.value, faulty.checked);
       count.textContent = shown + ' of ' + data.packetStart.length + ' packets';
       body.dataset.shown = String(shown);
     };
     for (const input of [text, address]) input.addEventListener('input', refilter);
     kind.addEventListener('change', refilter);
+    faulty.addEventListener('change', refilter);
     refilter();
   }
 
