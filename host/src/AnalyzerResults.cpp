@@ -7,8 +7,7 @@ AnalyzerResults::AnalyzerResults() : store(std::make_unique<ResultsStore>()) {}
 AnalyzerResults::~AnalyzerResults() = default;
 
 void AnalyzerResults::AddChannelBubblesWillAppearOn(const Channel& channel) {
-    store->bubbleChannel = channel;
-    store->hasBubbleChannel = true;
+    store->SetBubbleChannel(channel);
 }
 
 U64 AnalyzerResults::AddFrame(const Frame& frame) {

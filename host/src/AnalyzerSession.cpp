@@ -88,7 +88,7 @@ void RequireWhole(const ResultsStore* store, const char* what) {
 // The channel the host passes to bubble requests: the one the plug-in named,
 // else its first registered channel.
 Channel BubbleChannel(Analyzer& analyzer, const ResultsStore& store) {
-    if (store.hasBubbleChannel) return store.bubbleChannel;
+    if (const std::optional<Channel> named = store.BubbleChannel()) return *named;
     const auto& channels = SettingsAccess::Record(SettingsOf(analyzer)).channels;
     return channels.empty() ? Channel() : channels.front().channel;
 }

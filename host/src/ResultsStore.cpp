@@ -69,6 +69,16 @@ void ResultsStore::Commit() {
     framesCommitted.store(framesAdded.load(std::memory_order_relaxed), std::memory_order_release);
 }
 
+void ResultsStore::SetBubbleChannel(const Channel& channel) {
+    std::lock_guard<std::mutex> lock(bubbleMutex);
+    bubbleChannel = channel;
+}
+
+std::optional<Channel> ResultsStore::BubbleChannel() const {
+    std::lock_guard<std::mutex> lock(bubbleMutex);
+    return bubbleChannel;
+}
+
 Frame ResultsStore::FrameAt(U64 index) const {
     if (index >= FrameCount()) return Frame();
     if (index < framesFreed.load(std::memory_order_relaxed)) Freed("frame", index);

@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,10 +48,14 @@ public:
 
     std::vector<std::string> strings;
     std::function<bool(U64, U64)> exportProgress;
-    bool hasBubbleChannel = false;
-    Channel bubbleChannel;
+    // The channel the plug-in names for its bubbles, set on the worker
+    // thread while the host may already read the run's first batch.
+    void SetBubbleChannel(const Channel& channel);
+    std::optional<Channel> BubbleChannel() const;
 
 private:
+    mutable std::mutex bubbleMutex;
+    std::optional<Channel> bubbleChannel;
     // A marker as stored: its channel is an index into the run's few channels.
     struct StoredMarker {
         U64 sample;
