@@ -33,7 +33,7 @@ std::uint8_t XorOf(const packets::Packet& packet) {
 void PacketFramer::Bit(const BitEvent& bit) {
     if (heldSet) HandOnHeld(&bit);
     lastSeen = bit.end;
-    if (pendingSet) CountOnes(bit);
+    if (pendingSet || tentative) CountOnes(bit);
     switch (state) {
         case State::Preamble:
             PreambleBit(bit);
@@ -52,8 +52,11 @@ void PacketFramer::PreambleBit(const BitEvent& bit) {
         case BitValue::One:
             if (ones++ == 0) onesStart = bit.start;
             return;
-        case BitValue::OneThenGap:
         case BitValue::ZeroOrGap:
+            if (ones >= MinPreambleBits) break;  // perhaps a stretched start bit
+            ones = 0;
+            return;
+        case BitValue::OneThenGap:
             ones = 0;  // a pause ends the preamble; the next one counts afresh
             return;
         case BitValue::Zero:
@@ -69,6 +72,8 @@ void PacketFramer::PreambleBit(const BitEvent& bit) {
     building.end = bit.end;
     building.preambleBits = ones;
     ones = 0;
+    tentative = bit.value == BitValue::ZeroOrGap;
+    runOnes = 0;
     byte = 0;
     byteBits = 0;
     byteStart = bit.end;
@@ -131,7 +136,8 @@ void PacketFramer::CountOnes(const BitEvent& bit) {
 
 void PacketFramer::HandOnPending() {
     pendingSet = false;
-    listener.Take(pending);
+    if (!tentative || pending.checksum == packets::ChecksumVerdict::Ok) listener.Take(pending);
+    tentative = false;
     state = State::Preamble;
     ones = runOnes;
     onesStart = runStart;
@@ -156,6 +162,13 @@ void PacketFramer::Complete(const BitEvent& endBit) {
             return;
         }
         pendingSet = false;
+    }
+    if (tentative) {
+        if (building.checksum != packets::ChecksumVerdict::Ok) {
+            DropTentative();
+            return;
+        }
+        tentative = false;
     }
     if (endBit.value == BitValue::One) {
         held = building;
@@ -217,10 +230,21 @@ void PacketFramer::Close(const BitEvent& endBit) {
     }
 }
 
+void PacketFramer::DropTentative() {
+    tentative = false;
+    state = State::Preamble;
+    ones = runOnes;
+    onesStart = runStart;
+}
+
 void PacketFramer::Break(std::uint64_t sample) {
     if (pendingSet) {
         HandOnPending();
         ones = 0;
+        return;
+    }
+    if (tentative) {
+        DropTentative();
         return;
     }
     building.broken = true;
@@ -240,6 +264,7 @@ void PacketFramer::Invalid(const BitEvent& halves) {
     if (heldSet) HandOnHeld(&halves);
     const std::uint64_t sample = halves.end;
     lastSeen = std::max(lastSeen, sample);
+    runOnes = 0;
     if (state == State::Preamble) {
         ones = 0;
         return;
@@ -251,6 +276,7 @@ void PacketFramer::Restart() {
     state = State::Preamble;
     ones = 0;
     pendingSet = false;
+    tentative = false;
 }
 
 void PacketFramer::Finish() {
@@ -259,7 +285,8 @@ void PacketFramer::Finish() {
         HandOnPending();
         return;
     }
-    if (state == State::Preamble) {
+    if (state == State::Preamble || tentative) {
+        tentative = false;
         return;
     }
     // Cut off by the end of the capture: broken, but no fault of the signal.

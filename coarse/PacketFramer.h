@@ -18,7 +18,8 @@
 // read as its next byte: should the longer packet check (and end in other
 // than a preamble read as 0xFF bytes), it was a stretched zero; else the
 // shorter one is handed on, and the ones read since count as the next
-// preamble.
+// preamble. A ZeroOrGap after a preamble starts a packet in the same way: it
+// is handed on only if it checks, else it was a pause in the preamble.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,7 @@ public:
 
     // Inside a packet that a long level cannot have ended: the level was a
     // stretched half of one of its zeros, not a pause between packets.
-    bool InPacket() const { return state != State::Preamble && !pendingSet; }
+    bool InPacket() const { return state != State::Preamble && !pendingSet && !tentative; }
     // Drops the packet being read, if any, and looks for a preamble afresh.
     void Restart();
     // A whole packet read and not yet handed on (it waits for the next bit).
@@ -70,6 +71,8 @@ private:
     void CountOnes(const BitEvent& bit);
     // The packet ended at a ZeroOrGap separator, now proven the shorter reading.
     void HandOnPending();
+    // A tentative packet that did not check: the ones since are a preamble.
+    void DropTentative();
     // The whole packet waiting for the bit after its end bit.
     void HandOnHeld(const BitEvent* next);
     void AddCutout(packets::Packet& packet, std::uint64_t at, double longUs) const;
@@ -85,12 +88,15 @@ private:
     unsigned byteBits = 0;
     std::uint64_t byteStart = 0;
     std::uint64_t lastSeen = 0;
+    // Begun on a ZeroOrGap after a preamble: a stretched start bit if the
+    // packet checks, else a pause, and the ones read since are a preamble.
+    bool tentative = false;
     bool heldSet = false;
     packets::Packet held;
     // The shorter reading, while the longer one is being read.
     bool pendingSet = false;
     packets::Packet pending;
-    std::uint32_t runOnes = 0;  // ones in a row since the pending packet's end
+    std::uint32_t runOnes = 0;  // ones in a row since the pending or tentative reading began
     std::uint64_t runStart = 0;
 };
 

@@ -206,10 +206,16 @@ TEST_P(CoarseRates, StretchedZerosAreZeros) {
     TrackTimes signal;
     signal.Ones(14).Halves({100, 200}).Byte(0x03).Halves({300, 300}).Byte(0x3F);
     signal.Halves({200, 2000}).Byte(0x9D).Halves({5000, 95}).Byte(0xA1).One();
-    signal.Packet(14, WithChecksum({0xFF, 0x00})).Ones(2);
+    signal.Packet(14, WithChecksum({0xFF, 0x00}));
+    // A start bit stretched in its second half, then a preamble with a pause
+    // after a one's first half, which starts no packet.
+    signal.Ones(14).Halves({97, 600}).Byte(0x03).Zero().Byte(0x90).Zero().Byte(0x93).One();
+    signal.Ones(12).Halves({58, 1500}).Packet(14, WithChecksum({0x03, 0x90})).Ones(2);
     const std::vector<Expected> expected = {
         {{0x03, 0x3F, 0x9D, 0xA1}, ChecksumVerdict::Ok},
         {WithChecksum({0xFF, 0x00}), ChecksumVerdict::Ok},
+        {{0x03, 0x90, 0x93}, ChecksumVerdict::Ok, false, 14},
+        {WithChecksum({0x03, 0x90}), ChecksumVerdict::Ok},
     };
     for (unsigned seed = 0; seed < 20; ++seed) {
         ExpectPackets(Read(signal, GetParam(), Sampling::Late, seed), expected,
