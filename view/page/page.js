@@ -381,7 +381,11 @@
         ctx.fillRect(x - 0.5, Lanes.frames.top, 1, CanvasHeight - Lanes.frames.top);
         ctx.fillStyle = Colours.axis;
         ctx.fillRect(x - 0.5, Lanes.axis.height - 6, 1, 6);
-        ctx.fillText((seconds * scale).toFixed(digits) + ' ' + unit, x + 3, Lanes.axis.height / 2 - 1);
+        const label = (seconds * scale).toFixed(digits) + ' ' + unit;
+        // A label cut by the right edge is left out; its tick stays.
+        if (x + 3 + ctx.measureText(label).width <= this.width) {
+          ctx.fillText(label, x + 3, Lanes.axis.height / 2 - 1);
+        }
       }
       ctx.fillStyle = Colours.axis;
       ctx.fillRect(0, Lanes.axis.height - 0.5, this.width, 1);
