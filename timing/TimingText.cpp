@@ -114,7 +114,8 @@ void Packets(const TimingAnalyzer& t, const ReportContext& context, std::ostream
         << " packets to a loco address under 5 ms after its last one\n";
     out << "lead-in:   " << Thousands(t.LeadInSamples()) << " samples ("
         << Fixed(clock.Us(t.LeadInSamples()) / 1000, 3) << " ms, " << Thousands(t.LeadInHalfBits())
-        << " half-bits) before the first complete preamble"
+        << (t.LeadInHalfBits() == 1 ? " half-bit" : " half-bits")
+        << ") before the first complete preamble"
         << (t.LeadInEnded() ? "" : ": none found") << "\n";
 }
 
