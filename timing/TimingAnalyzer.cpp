@@ -106,13 +106,13 @@ std::vector<RuleTally> TimingAnalyzer::Compliance() const {
 }
 
 void TimingAnalyzer::CountPreambles(RuleTally& tally) const {
-    tally.checked = preambleBits.Count();
+    tally.checked = ruledPreambleBits.Count();
     for (std::size_t bits = 0; bits < PreambleLengths; ++bits) {
-        if (bits < tally.low || bits > tally.high) tally.outside += preambleCounts[bits];
+        if (bits < tally.low || bits > tally.high) tally.outside += ruledPreambleCounts[bits];
     }
     if (tally.checked == 0) return;
-    tally.Consider(preambleBits.Min(), preambleBits.MinAt());
-    tally.Consider(preambleBits.Max(), preambleBits.MaxAt());
+    tally.Consider(ruledPreambleBits.Min(), ruledPreambleBits.MinAt());
+    tally.Consider(ruledPreambleBits.Max(), ruledPreambleBits.MaxAt());
 }
 
 void TimingAnalyzer::Feed(const std::uint64_t* edges, std::size_t count) {
@@ -362,6 +362,11 @@ void TimingAnalyzer::AddBit(bool isOne, std::uint64_t first, std::uint64_t secon
 void TimingAnalyzer::AddPreamble(std::uint32_t bits) {
     preambleBits.Add(bits, runStart);
     ++preambleCounts[std::min<std::size_t>(bits, PreambleLengths - 1)];
+    // No cutout or gap between: the run began at the end bit's closing edge.
+    const bool afterEndBit = endBitClose != 0 && runStart == endBitClose;
+    const std::uint32_t ruled = bits + (afterEndBit ? 1 : 0);
+    ruledPreambleBits.Add(ruled, runStart);
+    ++ruledPreambleCounts[std::min<std::size_t>(ruled, PreambleLengths - 1)];
     oddPreambles += structure.RunHalves() % 2;
 }
 

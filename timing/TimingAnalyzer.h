@@ -177,6 +177,10 @@ private:
     SkewStats zeroSkew;
     RunningStats preambleBits;
     std::array<std::uint64_t, PreambleLengths> preambleCounts{};
+    // As the standards count them for their rules: a preamble that follows an
+    // end bit straight away may count that end bit as its first bit.
+    RunningStats ruledPreambleBits;
+    std::array<std::uint64_t, PreambleLengths> ruledPreambleCounts{};
     std::uint64_t oddPreambles = 0;
 
     std::uint64_t packets = 0;

@@ -233,6 +233,7 @@ void Compliance(const TimingAnalyzer& t, const ReportContext& context, std::ostr
     if (!context.microsecondRows) {
         out << "  (rows of a few microseconds left out: the sample rate cannot resolve them)\n";
     }
+    out << "  (a preamble right after an end bit counts that end bit, as the standards allow)\n";
     for (const Verdict& verdict : Verdicts(tallies)) {
         Wrapped("meets " + verdict.standard + " timing: " + verdict.Text(), out);
     }

@@ -189,6 +189,24 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The end bit may count as the next preamble's first bit: 13 ones straight
+// after one meet the 14 a station must send; after a cutout they do not.
+TEST(ComplianceRules, APreambleRightAfterAnEndBitCountsIt) {
+    for (const bool cutout : {false, true}) {
+        DccSignal signal = Lead();
+        signal.Packet(17, {0x03, 0x90, 0x93});
+        if (cutout) signal.Halves({29, 442});
+        signal.Packet(13, {0x03, 0x90, 0x93}).Packet(12, {0x03, 0x90, 0x93});
+        const TimingAnalyzer timing = Measure(signal);
+        ASSERT_EQ(timing.Packets(), 3u) << cutout;
+        EXPECT_EQ(timing.PreambleBits().Min(), 12u) << cutout;  // as the plug-in counts them
+        const RuleTally station = Rule(timing, "NMRA S-9.1 command station", "preamble at least 14 bits");
+        EXPECT_EQ(station.checked, 3u) << cutout;
+        EXPECT_EQ(station.outside, cutout ? 2u : 1u) << cutout;
+        EXPECT_EQ(station.worstValue, 13u) << cutout;
+    }
+}
+
 TEST(TimingStatistics, AStretchedZeroIsAClassOfItsOwn) {
     DccSignal signal = Lead();
     signal.Ones(17).Zero().Byte(0x03).Halves({100, 5000}).Byte(0x90).Zero().Byte(0x93).One();
