@@ -8,9 +8,11 @@
 namespace packets {
 namespace {
 
+// Four digits for a half-bit's fraction of a microsecond; whole microseconds
+// from 1000 on, so that a long zero or a pause reads 50060, not 5.006e+04.
 void AddUs(ShortText& text, double us) {
     char number[32];
-    std::snprintf(number, sizeof number, "%.4g", us);
+    std::snprintf(number, sizeof number, us >= 1000 ? "%.0f" : "%.4g", us);
     text.Add(number);
 }
 

@@ -286,9 +286,14 @@ void Accessory(Meaning& m, Bytes b, const ReadingChoices& choices) {
             SetKind(m, Kind::Accessory, stop ? Detail::EmergencyStop : Detail::None);
             m.accessory.output = Bit(b1, 0);
             m.accessory.active = Bit(b1, 3) != 0;
-        } else if (n == 5 && Bit(b1, 3) && (b[2] & 0xF0) == 0xE0 &&
+        } else if (n == 5 && (Bit(b1, 3) || (b1 & 0x0F) == 0) && (b[2] & 0xF0) == 0xE0 &&
                    SetLongFormCv(m, b.subspan(2))) {
+            // 1AAA1AAR: the CVs of one output; 1AAA0000: of the whole decoder.
             SetKind(m, Kind::AccessoryCv);
+            if (!Bit(b1, 3)) {
+                m.accessory.hasPair = false;
+                m.accessory.userAddress = 0;
+            }
         }
         return;
     }

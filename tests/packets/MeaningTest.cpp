@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "packets/FaultMeasurement.h"
 #include "packets/LayoutText.h"
 #include "packets/Meaning.h"
 #include "packets/MeaningRows.h"
@@ -293,6 +294,35 @@ TEST(PacketText, FaultsOncePerKindAndPlace) {
     fault.byte = 2;
     broken.AddFault(fault);
     EXPECT_EQ(FaultText(broken).View(), "broken after 2 bytes");
+}
+
+TEST(FaultMeasurement, SaysWhatWasMeasuredInMicroseconds) {
+    struct Row {
+        std::vector<double> us;
+        const char* limit;
+        const char* text;
+    };
+    const Row rows[] = {
+        {{86}, "zero 90-10000 µs", "half-bit 86 µs outside zero 90-10000 µs"},
+        {{71}, "one 52-64, zero 90-10000 µs",
+         "half-bit 71 µs between the windows (one 52-64, zero 90-10000 µs)"},
+        // A pause after the end bit: a width far past the windows, in whole µs.
+        {{50060}, "one 52-64, zero 90-10000 µs",
+         "half-bit 50060 µs above the windows (one 52-64, zero 90-10000 µs)"},
+        {{58, 3058}, "", "halves 58 and 3058 µs, not of one class"},
+        {{58.25, 66}, "", "halves 58.25 and 66 µs, not of one class"},
+        {{58, 66, 8}, "6 µs", "halves 58 and 66 µs, skew 8 µs > 6 µs"},
+        {{9900, 9900, 19800}, "12000 µs", "halves 9900 and 9900 µs, bit 19800 µs > 12000 µs"},
+        {{}, "10 bits", "preamble 9 bits < 10"},
+    };
+    for (const Row& row : rows) {
+        Fault fault;
+        for (double us : row.us) fault.AddMicroseconds(us);
+        fault.SetLimit(row.limit);
+        ShortText text;
+        AddMeasurement(text, fault, 9);
+        EXPECT_EQ(text.View(), row.text);
+    }
 }
 
 TEST(PacketJson, WholeAndBrokenPackets) {
