@@ -11,6 +11,31 @@ constexpr unsigned MaxRepeat = 1'000'000;
 constexpr unsigned MaxPreambleBits = 1000;
 // More than any packet the standards define, less than what the decoder keeps.
 constexpr std::size_t MaxListedBytes = 31;
+// Far longer than any line of a list, comment included: a longer one is not
+// a list, and is not gathered into memory.
+constexpr std::size_t MaxLineBytes = 1 << 20;
+// A word of the file quoted in a message is cut to about this many bytes.
+constexpr std::size_t MaxQuotedBytes = 60;
+
+std::string Quoted(const std::string& word) {
+    return "'" + (word.size() > MaxQuotedBytes ? word.substr(0, MaxQuotedBytes) + "..." : word) +
+           "'";
+}
+
+// The next line without its newline; false at the end of the list.
+bool ReadLine(std::istream& in, std::string& line, std::size_t lineNumber) {
+    line.clear();
+    std::streambuf& bytes = *in.rdbuf();
+    for (int c = bytes.sbumpc(); c != std::char_traits<char>::eof(); c = bytes.sbumpc()) {
+        if (c == '\n') return true;
+        if (line.size() == MaxLineBytes) {
+            throw PacketListError(lineNumber, "the line is longer than 1 MiB; this is not a packet "
+                                              "list (one packet a line: 03 3F 9D)");
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    return !line.empty();
+}
 
 std::string Uncommented(const std::string& line) {
     return line.substr(0, line.find('#'));
@@ -40,7 +65,7 @@ unsigned Count(std::istringstream& words, const std::string& name, unsigned min,
         value > max) {
         throw PacketListError(lineNumber, "'" + name + "' takes a whole number from " +
                                               std::to_string(min) + " to " + std::to_string(max) +
-                                              (read ? ", not '" + word + "'" : ""));
+                                              (read ? ", not " + Quoted(word) : ""));
     }
     return value;
 }
@@ -64,8 +89,8 @@ ListedPacket ParseListedPacket(const std::string& line, std::size_t lineNumber) 
             std::uint8_t byte = 0;
             if (!HexByte(word, byte)) {
                 throw PacketListError(lineNumber,
-                                      "'" + word +
-                                          "' is not a hex byte; write bytes as two hex digits "
+                                      Quoted(word) +
+                                          " is not a hex byte; write bytes as two hex digits "
                                           "(03 3F 9D), then 'repeat N' or 'preamble N'");
             }
             packet.bytes.push_back(byte);
@@ -84,7 +109,7 @@ ListedPacket ParseListedPacket(const std::string& line, std::size_t lineNumber) 
 }
 
 bool PacketListReader::Next(ListedPacket& packet) {
-    while (std::getline(in, line)) {
+    while (ReadLine(in, line, lineNumber + 1)) {
         ++lineNumber;
         if (IsBlankListLine(line)) continue;
         packet = ParseListedPacket(line, lineNumber);

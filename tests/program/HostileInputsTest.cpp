@@ -327,4 +327,37 @@ std::string HoleName(const ::testing::TestParamInfo<Hole>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Holes, HostileInputs, ::testing::ValuesIn(Holes), HoleName);
 
+// A packet list for simulate is file content too: no line gathered without
+// bound, no word quoted whole, no control byte raw.
+TEST(HostileInputs, PacketListsAreReadWithinBoundsAndQuotedShort) {
+    const struct {
+        const char* name;
+        std::string list;
+        std::string message;
+    } cases[] = {
+        {"a line longer than 1 MiB", "03 3F\n" + Endless + "\n", "list.txt:2: the line is longer than 1 MiB"},
+        {"a long word", "03 " + std::string(500, 'z') + "\n",
+         "list.txt:1: '" + std::string(60, 'z') + "...' is not a hex byte"},
+        {"a long count", "03 3F repeat " + std::string(500, '9') + "\n",
+         "'repeat' takes a whole number from 1 to 1000000, not '" + std::string(60, '9') + "...'"},
+        {"escapes", "03 \x1b]0;owned\x07\n", "list.txt:1: '\\x1b]0;owned\\x07' is not a hex byte"},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        WriteFile(dir / "list.txt", c.list);
+        const Outcome run = RunProgram(
+            {"simulate", "-o", (dir / "out.sr").string(), "--packets", (dir / "list.txt").string()},
+            "", [] {
+                if (!SanitizerShadow) {
+                    const struct rlimit limit { AddressSpaceLimit, AddressSpaceLimit };
+                    setrlimit(RLIMIT_AS, &limit);
+                }
+            });
+        EXPECT_EQ(run.status, 2) << c.name;
+        ASSERT_EQ(Lines(run.err).size(), 1u) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_LT(run.err.size(), 300u) << c.name;
+    }
+}
+
 }  // namespace
