@@ -132,7 +132,8 @@ TEST(ProgramInterrupt, TimingReportSaysItCoversOnlyWhatCameBefore) {
         std::vector<std::string> args{"timing", "--duration", "3h"};
         if (json) args.push_back("--json");
         LiveProgram program(args, {});
-        program.ReadFor(500ms);
+        // Seconds of work ahead; the signal comes once the program runs.
+        program.ReadFor(1500ms);
         program.Signal(SIGINT);
         EXPECT_EQ(program.Finish(), 130) << program.Err();
         const std::vector<std::string> lines = Lines(program.Out());
@@ -150,13 +151,17 @@ TEST(ProgramInterrupt, TimingReportSaysItCoversOnlyWhatCameBefore) {
     }
     // Standard input stalled: the reader still owns the measurement, so
     // there is no report, and standard error says why.
-    LiveProgram stalled({"timing", "-", "--samplerate", "1M", "--channel", "0"}, {});
+    LiveProgram stalled({"timing", "-", "--samplerate", "1M"}, {});
     stalled.Write(RawSamples(*ShortSignal().ToCapture()).substr(0, 6300));
-    stalled.ReadFor(500ms);
+    // The note on the channel comes once the program watches for signals.
+    ASSERT_TRUE(stalled.ReadUntil("standard input is read once")) << stalled.Err();
+    stalled.ReadFor(300ms);
     stalled.Signal(SIGINT);
     ASSERT_TRUE(stalled.EndsWithin(10s)) << "still waiting for input";
     EXPECT_EQ(stalled.Finish(), 130);
     EXPECT_EQ(stalled.Out(), "");
-    EXPECT_EQ(stalled.Err(),
-              "railsnoop: interrupted while the input was still open: nothing to report\n");
+    const std::vector<std::string> said = Lines(stalled.Err());
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(),
+              "railsnoop: interrupted while the input was still open: nothing to report");
 }
