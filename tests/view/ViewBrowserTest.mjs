@@ -434,6 +434,13 @@ describe('a capture of known half-bits', () => {
                              s.dispatchEvent(new Event('change')); })()`);
     await browser.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: overByte + 1, y: canvas.y + 80 });
     assert.match(await browser.evaluate(`document.getElementById('readout').textContent`), /frame 1: 55\b/);
+
+    // --base chooses the base the page opens in.
+    await load(makePage('known-binary', [known.path, '--samplerate', '1M', '--base', 'bin']));
+    assert.equal(await browser.evaluate(`document.getElementById('base').value`), '0');
+    await browser.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: overByte, y: canvas.y + 80 });
+    assert.match(await browser.evaluate(`document.getElementById('readout').textContent`),
+                 /frame 1: 0b0*110111\b/);
   });
 });
 
