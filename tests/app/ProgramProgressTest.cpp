@@ -53,6 +53,16 @@ TEST(ProgramProgress, BarOnTheTerminalOnlyAndErasedAtTheEnd) {
     EXPECT_EQ(program.Out().find_first_of("\r\033"), std::string::npos) << program.Out();
 }
 
+TEST(ProgramProgress, TimingShowsTheBarToo) {
+    LiveProgram program({"timing", "--duration", "2h"}, {Stream::Pipe, Stream::Terminal});
+    ASSERT_EQ(program.Finish(), 0);
+    const std::string& shown = program.Terminal();
+    ASSERT_NE(shown.find("decoding ["), std::string::npos) << shown.substr(0, 300);
+    EXPECT_NE(shown.find(" s of 7200 s"), std::string::npos) << shown.substr(0, 300);
+    EXPECT_EQ(TerminalLines(shown).back(), "");
+    EXPECT_EQ(program.Out().rfind("timing of the simulated signal\n", 0), 0u) << program.Out();
+}
+
 TEST(ProgramProgress, RowsAndBarOnOneTerminalNeverShareALine) {
     LiveProgram program({"decode", "--duration", "1h"}, {Stream::Terminal, Stream::Terminal});
     ASSERT_EQ(program.Finish(), 0);
