@@ -138,6 +138,24 @@ async function rectOf(selector) {
     .getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; })()`);
 }
 
+// One row of the trace's canvas, read back once: [r, g, b, a] a CSS pixel.
+async function canvasRow(y) {
+  return browser.evaluate(`(() => {
+    const c = document.getElementById('trace'); const r = c.width / c.clientWidth;
+    const p = c.getContext('2d').getImageData(0, Math.round(${y} * r), c.width, 1).data;
+    const row = [];
+    for (let x = 0; x < c.clientWidth; x++) {
+      const i = Math.round(x * r) * 4;
+      row.push([p[i], p[i + 1], p[i + 2], p[i + 3]]);
+    }
+    return row; })()`);
+}
+const MarkerLaneY = 124;
+const isColour = ([r, g, b, a], [R, G, B]) =>
+  a > 200 && Math.abs(r - R) < 40 && Math.abs(g - G) < 40 && Math.abs(b - B) < 40;
+const PacketEndBlue = [0x2f, 0x6f, 0xd0];
+const ErrorRed = [0xd6, 0x28, 0x28];
+
 // Frames of the decode that overlap [start, end): the ones the view draws.
 function framesIn(frames, start, end) {
   return frames.filter((f) => f.end > start && f.start < end).length;
@@ -341,6 +359,11 @@ describe('the simulated signal', () => {
     const page = await state();
     assertHolds(page, decoded);
     assert.equal(page.shown, decoded.packets.length);
+    // The whole second: the faults' markers, not the start bits and packet
+    // ends of every packet, which would cover the lane.
+    const markers = await canvasRow(MarkerLaneY);
+    assert.ok(markers.some((p) => isColour(p, ErrorRed)), 'error markers in the lane');
+    assert.ok(!markers.some((p) => isColour(p, PacketEndBlue)), 'no packet-end markers');
     const timing = JSON.parse(run(['timing', '--json', '--no-progress'])).timing;
     // Its 800 µs gaps after end bits are too long for cutouts: as many as timing finds.
     assert.equal(page.cutouts, timing.cutouts.count);
@@ -380,6 +403,8 @@ describe('the simulated signal', () => {
     assert.ok(page.viewStart > start - (end - start), 'the view is about the packet, not the capture');
     assert.equal(page.drawn, framesIn(decoded.frames, page.viewStart, page.viewEnd));
     assert.equal(await browser.evaluate(`document.querySelectorAll('#table .row.picked').length`), 1);
+    assert.ok((await canvasRow(MarkerLaneY)).some((p) => isColour(p, PacketEndBlue)),
+              'at one packet its end is marked');
 
     // The down arrow in the table goes on to the next packet, the trace with it.
     await browser.key('ArrowDown');
@@ -461,16 +486,7 @@ describe('timing marks', () => {
     const canvas = await rectOf('#trace');
     const column = (sample) => Math.floor((sample - whole.viewStart) /
                                           (whole.viewEnd - whole.viewStart) * canvas.width);
-    // One row of the timing lane, read back once: [r, g, b, a] a pixel.
-    const row = await browser.evaluate(`(() => {
-      const c = document.getElementById('trace'); const r = c.width / c.clientWidth;
-      const p = c.getContext('2d').getImageData(0, Math.round(179 * r), c.width, 1).data;
-      const row = [];
-      for (let x = 0; x < c.clientWidth; x++) {
-        const i = Math.round(x * r) * 4;
-        row.push([p[i], p[i + 1], p[i + 2], p[i + 3]]);
-      }
-      return row; })()`);
+    const row = await canvasRow(179);  // the timing lane
     const at = column(known.glitchStartUs);
     const near = row.slice(at - 1, at + 3);
     assert.ok(near.some(([r, g, b, a]) => a > 200 && r > 200 && g > 80 && g < 130 && b < 60),

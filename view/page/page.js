@@ -241,6 +241,7 @@
     [9, { shape: 'cross', colour: '#d62828' }],
   ]);
   const OtherMarker = { shape: 'ring', colour: '#65707c' };
+  const Routine = new Set([11, 10]);  // start bit, packet end
   // Drawn in this order, so an error lies on top of whatever shares its place.
   const MarkerOrder = [11, 10, 3, 7, 9];
 
@@ -514,6 +515,10 @@
         // drawn one is covered by it.
         let i = lowerBound(samples, this.start);
         const end = this.viewEnd();
+        // Start bits and packet ends come with every packet: where they would
+        // crowd the lane they are left out, so the faults stand out.
+        const crowded = lowerBound(samples, end, i) - i > this.width / 16;
+        if (Routine.has(type) && crowded) continue;
         while (i < samples.length && samples[i] < end) {
           const x = this.xOf(samples[i]);
           drawSymbol(ctx, style, x, y, 9);
