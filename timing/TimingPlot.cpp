@@ -190,13 +190,14 @@ void WriteTimingPlot(const TimingAnalyzer& t, const std::string& title, std::ost
     skewFrom = 0;
     const std::vector<Panel> panels{
         Histogram("one half-bits", t.One().histogram, nullptr, oneFrom, oneTo,
-                  {{"NMRA decoder 52-64", 52, 64, "#2a9d8f"},
+                  {{"NMRA, RCN decoder 52-64", 52, 64, "#2a9d8f"},
                    {"NMRA station, RCN track 55-61", 55, 61, "#e76f51"},
                    {"RCN station 56-60", 56, 60, "#8d5fd3"}}),
         Histogram("zero half-bits", t.Zero().histogram, &t.StretchedZero().histogram, zeroFrom,
                   zeroTo,
                   {{"NMRA decoder 90-10000", 90, 10000, "#2a9d8f"},
                    {"NMRA station 95-9900", 95, 9900, "#e76f51"},
+                   {"RCN decoder 90-119", 90, 119, "#4c7fbf"},
                    {"RCN track 95-116", 95, 116, "#f4a261"},
                    {"RCN station 97-114", 97, 114, "#8d5fd3"}}),
         Histogram("one bit skew |first - second half|", t.OneSkew().widths.histogram, nullptr,

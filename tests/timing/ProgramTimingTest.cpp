@@ -158,7 +158,8 @@ TEST(ProgramTiming, PlotIsWellFormedSvgWithABarForEveryWidthSeen) {
         EXPECT_GE(std::stod(svg.substr(height + 8)), 3.0) << svg.substr(at, 200);
     }
     EXPECT_EQ(oneBars, NumberAfter(run.out, "count", run.out.find("\"one\":")));
-    for (const char* band : {"NMRA decoder 52-64", "RCN station 97-114", "station: within 3"}) {
+    for (const char* band : {"NMRA, RCN decoder 52-64", "RCN station 97-114", "RCN decoder 90-119",
+                             "station: within 3"}) {
         EXPECT_NE(svg.find(band), std::string::npos) << band;
     }
 }
