@@ -469,6 +469,27 @@ describe('a capture of known half-bits', () => {
   });
 });
 
+describe('wheels', () => {
+  test('a wheel that counts in lines zooms as far as one that counts in pixels', async () => {
+    await load(makePage('known', [knownCsv().path, '--samplerate', '1M']));
+    const spans = [];
+    for (const [deltaY, deltaMode] of [[-160, 0], [-10, 1]]) {
+      await browser.evaluate(`document.getElementById('zoom-fit').click()`);
+      await browser.settled();
+      const whole = await state();
+      await browser.evaluate(`(() => { const c = document.getElementById('trace');
+        const r = c.getBoundingClientRect();
+        c.dispatchEvent(new WheelEvent('wheel', { deltaY: ${deltaY}, deltaMode: ${deltaMode},
+          clientX: r.x + r.width / 2, clientY: r.y + 80, bubbles: true, cancelable: true })); })()`);
+      await browser.settled();
+      const zoomed = await state();
+      spans.push((whole.viewEnd - whole.viewStart) / (zoomed.viewEnd - zoomed.viewStart));
+    }
+    assert.ok(spans[0] > 1.2, 'the pixel wheel zooms in: ' + spans);
+    assert.ok(Math.abs(spans[1] - spans[0]) < 0.01, 'lines count as 16 pixels: ' + spans);
+  });
+});
+
 describe('timing marks', () => {
   test('a glitch is drawn in the timing lane and named by the cursor', async () => {
     const known = knownCsv({ glitch: true });

@@ -824,7 +824,9 @@
     canvas.addEventListener('wheel', (event) => {
       event.preventDefault();
       const x = event.offsetX;
-      trace.zoom(Math.pow(1.0015, -event.deltaY), x);
+      // Some browsers count the wheel in lines or pages, not pixels.
+      const pixels = event.deltaY * (event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? 400 : 1);
+      trace.zoom(Math.pow(1.0015, -pixels), x);
     }, { passive: false });
     let dragFrom = null;
     let pressedAt = null;
