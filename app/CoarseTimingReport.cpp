@@ -77,10 +77,9 @@ void CutoutLine(const coarse::PacketTiming& t, std::ostream& out) {
         return;
     }
     out << Thousands(levels.Count())
-        << " RailCom cutouts after end bits (not counted as faults); the end bit's last half and "
-           "the cutout "
+        << " RailCom cutouts after end bits (not counted as faults); the long level they make "
         << levels.Min() << " to " << levels.Max() << " µs, mean " << Fixed(levels.Mean(), 1)
-        << " µs\n";
+        << " µs (with the end bit's last half where the probe joins them)\n";
 }
 
 void ComplianceLines(const coarse::PacketTiming& t, std::ostream& out) {

@@ -37,7 +37,8 @@ public:
     std::uint64_t PreamblesUnder(std::uint32_t bits) const;
     // From a whole packet's end bit to the next packet's start bit, in samples.
     const timing::RunningStats& Gaps() const { return gaps; }
-    // The long level after an end bit (its last half and the cutout), in µs.
+    // The long level a cutout makes after an end bit (with the end bit's last
+    // half where the probe joins them), in µs.
     const timing::RunningStats& CutoutLevels() const { return cutoutLevels; }
     // Samples before the first packet's preamble (0 when there is none).
     std::uint64_t LeadInSamples() const { return leadIn; }

@@ -63,6 +63,13 @@ bool HasMeasurement(const Fault& fault) {
 
 void AddMeasurement(ShortText& text, const Fault& fault, std::uint32_t preambleBits) {
     if (!HasMeasurement(fault)) return;
+    // The cutout's own length, no window missed.
+    if (fault.type == FaultType::Cutout && fault.usCount == 1 && fault.Limit().empty()) {
+        text.Add("level ");
+        AddUs(text, fault.us[0]);
+        text.Add(" µs");
+        return;
+    }
     switch (fault.usCount) {
         case 0: {  // a preamble: its limit is a count of bits
             const std::vector<double> limit = NumbersOf(fault.Limit());

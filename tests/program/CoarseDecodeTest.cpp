@@ -230,6 +230,11 @@ TEST(CoarseTiming, ReportsWhatThePacketsShowAndLeavesOutTheMicroseconds) {
     EXPECT_NE(json.out.find("\"cutouts\":{\"count\":4"), std::string::npos) << json.out;
     EXPECT_EQ(json.out.find("halfBits"), std::string::npos) << json.out;
 
+    // In the packet lines a cutout is a length, not a window missed.
+    const Outcome packets = RunProgram({"decode", path.string(), "--packets"});
+    EXPECT_EQ(Count(Lines(packets.out), "RailCom cutout: level 5"), 4u) << packets.out;
+    EXPECT_EQ(packets.out.find("outside"), std::string::npos) << packets.out;
+
     const Outcome plot =
         RunProgram({"timing", path.string(), "--plot", (dir / "widths.svg").string()});
     EXPECT_EQ(plot.status, 2);
