@@ -490,6 +490,31 @@ describe('wheels', () => {
   });
 });
 
+describe('older browsers', () => {
+  const cases = [
+    { lacks: 'CanvasRenderingContext2D.prototype.roundRect', errors: 0, says: '' },
+    { lacks: 'window.DecompressionStream', errors: 1, says: 'open the page in a current browser' },
+  ];
+  for (const c of cases) {
+    test('without ' + c.lacks + ': ' + (c.errors ? 'says what to do' : 'draws all the same'), async () => {
+      const { identifier } = await browser.send('Page.addScriptToEvaluateOnNewDocument',
+                                                { source: 'delete ' + c.lacks + ';' });
+      try {
+        await load(makePage('known', [knownCsv().path, '--samplerate', '1M']));
+      } finally {
+        await browser.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+      }
+      const page = await state();
+      assert.equal(page.errors, c.errors);
+      const problem = await browser.evaluate(`(() => { const p = document.getElementById('problem');
+        return p.hidden ? '' : p.textContent; })()`);
+      if (c.says) assert.match(problem, new RegExp(c.says));
+      else assert.equal(problem, '');
+      if (!c.errors) assert.equal(page.drawn, page.frames);
+    });
+  }
+});
+
 describe('timing marks', () => {
   test('a glitch is drawn in the timing lane and named by the cursor', async () => {
     const known = knownCsv({ glitch: true });

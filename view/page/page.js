@@ -498,7 +498,9 @@
       ctx.strokeStyle = edge;
       ctx.lineWidth = 1;
       ctx.beginPath();
-      ctx.roundRect(left + 0.5, lane.top + 0.5, Math.max(right - left - 1, 1), lane.height - 1, 4);
+      const box = [left + 0.5, lane.top + 0.5, Math.max(right - left - 1, 1), lane.height - 1];
+      // Square corners in a browser that has no rounded ones.
+      if (ctx.roundRect) ctx.roundRect(...box, 4); else ctx.rect(...box);
       ctx.fill();
       ctx.stroke();
     }
