@@ -56,7 +56,7 @@ const std::vector<std::uint64_t>& Signal() {
 
 // Fewer packets: their records all wait (a consumer far behind), none dropped.
 const std::vector<std::uint64_t>& NarrowOnes() {
-    static const std::vector<std::uint64_t> edges = MakeSignal(3'000, 50);
+    static const std::vector<std::uint64_t> edges = MakeSignal(2'000, 50);
     return edges;
 }
 

@@ -1,5 +1,8 @@
 #include "timing/FaultLog.h"
 
+#include <chrono>
+#include <thread>
+
 namespace timing {
 namespace {
 
@@ -49,6 +52,26 @@ void FaultLog::Push(const FaultRecord& record) {
     }
     writeBlock->records[writeIndex++] = record;
     tail.store(at + 1, std::memory_order_release);
+}
+
+void FaultLog::AwaitRoom() {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto Patience = std::chrono::milliseconds(100);
+    const std::uint64_t at = tail.load(std::memory_order_relaxed);
+    std::uint64_t seen = head.load(std::memory_order_acquire);
+    if (at - seen <= MaxWaiting / 2 || seen == gaveUpAt) return;
+    auto deadline = Clock::now() + Patience;
+    while (at - seen > MaxWaiting / 2) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const std::uint64_t now = head.load(std::memory_order_acquire);
+        if (now != seen) {
+            seen = now;
+            deadline = Clock::now() + Patience;
+        } else if (Clock::now() > deadline) {
+            gaveUpAt = seen;
+            return;
+        }
+    }
 }
 
 // Onto the record place.number, which has been pushed: past the end of a

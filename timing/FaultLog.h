@@ -11,8 +11,9 @@
 // The reader may run far ahead of the plug-in (a raw file is read at the
 // speed of memory), so the records wait in blocks chained as they fill. A
 // block the consumer is done with goes back to the producer, which allocates
-// only when more records wait than ever before. Past MaxWaiting a record is
-// dropped and counted: its fault is then shown without numbers.
+// only when more records wait than ever before. Far ahead, the producer
+// waits between batches for the consumer (AwaitRoom); past MaxWaiting a
+// record is dropped and counted: its fault is then shown without numbers.
 #pragma once
 
 #include <array>
@@ -59,6 +60,11 @@ public:
 
     // Producer.
     void Push(const FaultRecord& record);
+    // Producer, between batches of edges: while more than half the limit
+    // waits, gives the writers time to catch up, so records are not dropped.
+    // Never for long without progress: should no marker come to take what
+    // waits, the reading goes on.
+    void AwaitRoom();
     // The lead-in ends at this sample (the first complete preamble).
     void SetLeadInEnd(std::uint64_t sample) { leadInEnd.store(sample, std::memory_order_release); }
 
@@ -95,6 +101,9 @@ private:
     // The producer's.
     Block* writeBlock;
     std::size_t writeIndex = 0;
+    // AwaitRoom gave up while the consumer stood here: no waiting again
+    // until it moves.
+    std::uint64_t gaveUpAt = std::numeric_limits<std::uint64_t>::max();
     // Records pushed (published with release) and taken or passed over.
     std::atomic<std::uint64_t> tail{0};
     std::atomic<std::uint64_t> head{0};

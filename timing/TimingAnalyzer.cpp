@@ -116,6 +116,7 @@ void TimingAnalyzer::CountPreambles(RuleTally& tally) const {
 }
 
 void TimingAnalyzer::Feed(const std::uint64_t* edges, std::size_t count) {
+    if (log != nullptr) log->AwaitRoom();
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint64_t edge = edges[i];
         const std::uint64_t open = previousEdge;

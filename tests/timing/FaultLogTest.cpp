@@ -97,3 +97,41 @@ TEST(FaultLog, OneProducerAndOneConsumerOnTwoThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reader far ahead of the writers: between batches it waits for them, so
+// nothing is dropped; with nobody taking, it waits a moment and goes on.
+TEST(FaultLog, AProducerFarAheadWaitsForTheConsumerButNeverForever) {
+    FaultLog alone(1'000'000);
+    for (std::uint64_t i = 0; i <= FaultLog::MaxWaiting / 2; ++i) alone.Push(At(i * 100, 3));
+    alone.AwaitRoom();  // returns: no marker will ever come
+    alone.AwaitRoom();  // and at once, nothing having moved
+
+    FaultLog log(1'000'000);
+    constexpr std::uint64_t Records = 3 * FaultLog::MaxWaiting;
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (std::uint64_t i = 1; i <= Records; ++i) {
+            if (i % 1024 == 0) log.AwaitRoom();  // a batch of edges
+            log.Push(At(i * 100, 3, static_cast<double>(i)));
+        }
+        done.store(true);
+    });
+    std::uint64_t taken = 0;
+    FaultRecord r;
+    for (std::uint64_t i = 1; i <= Records; ++i) {
+        for (bool finished = false; !finished; std::this_thread::yield()) {
+            finished = done.load();
+            if (log.Take(i * 100, 3, r)) {
+                taken += r.us[0] == static_cast<double>(i);
+                break;
+            }
+        }
+    }
+    producer.join();
+    EXPECT_EQ(taken, Records);
+    EXPECT_EQ(log.Dropped(), 0u);
+}
+
+}  // namespace
