@@ -1,7 +1,7 @@
-// The real 1 MHz captures kept to every 10th, 20th, 40th or 50th sample,
-// written as a session at 100, 50, 25 or 20 kHz and read back: the coarse
-// reader finds the same packets that the reference list of each capture
-// holds at 1 MHz.
+// The real 1 MHz captures kept to every 10th, 16th, 20th, 40th, 41st or 50th
+// sample, written as a session at 100, 62.5, 50, 25, 24.39 or 20 kHz and read
+// back: the coarse reader finds the same packets that the reference list of
+// each capture holds at 1 MHz.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -103,7 +103,7 @@ class ThinnedCaptures : public ::testing::TestWithParam<std::tuple<std::string, 
 
 INSTANTIATE_TEST_SUITE_P(Captures, ThinnedCaptures,
                          ::testing::Combine(::testing::Values("decoder_2_light", "decoder_133"),
-                                            ::testing::Values(10u, 20u, 40u, 50u)),
+                                            ::testing::Values(10u, 16u, 20u, 40u, 41u, 50u)),
                          [](const auto& info) {
                              return std::get<0>(info.param) + "_" +
                                     std::to_string(1000 / std::get<1>(info.param)) + "kHz";
