@@ -240,8 +240,17 @@ int RunCoarseDecode(const DecodeOptions& options, capture::CaptureReader& source
             {totals.edges, source.ChannelNames(), channel, rateHz, source.SampleRate()});
     }
     if (extension) {
-        extension->ReportCoarse(output.timing,
-                                {source.Name(), notice, totals.samples, totals.edges});
+        CoarseReportFacts facts;
+        facts.source = source.Name();
+        facts.notice = notice;
+        facts.samples = totals.samples;
+        facts.edges = totals.edges;
+        if (totals.dropped) {
+            facts.maxPulse = totals.dropped->maxSamples;
+            facts.pulsesDropped = totals.dropped->count;
+            facts.widestDropped = totals.dropped->widestSamples;
+        }
+        extension->ReportCoarse(output.timing, facts);
     } else {
         writer->WriteSummary(totals);
     }

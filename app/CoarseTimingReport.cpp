@@ -82,6 +82,16 @@ void CutoutLine(const coarse::PacketTiming& t, std::ostream& out) {
         << " µs (with the end bit's last half where the probe joins them)\n";
 }
 
+void DroppedLine(const coarse::PacketTiming& t, const CoarseReportFacts& facts,
+                 std::ostream& out) {
+    if (!facts.maxPulse) return;
+    const auto us = [&](std::uint64_t samples) { return Short(samples * 1e6 / t.SampleRate()); };
+    out << "dropped:   " << Thousands(facts.pulsesDropped) << " pulses up to "
+        << us(*facts.maxPulse) << " µs before reading (--ignore-pulses)";
+    if (facts.pulsesDropped) out << ", widest " << us(facts.widestDropped) << " µs";
+    out << "\n";
+}
+
 void ComplianceLines(const coarse::PacketTiming& t, std::ostream& out) {
     char header[160];
     std::snprintf(header, sizeof header, "%-57s %9s %9s\n", "compliance", "checked", "outside");
@@ -114,6 +124,7 @@ void WriteCoarseTimingText(const coarse::PacketTiming& t, const CoarseReportFact
     PreambleLine(t, out);
     PacketLines(t, facts, out);
     CutoutLine(t, out);
+    DroppedLine(t, facts, out);
     out << "\n";
     ComplianceLines(t, out);
 }
@@ -149,7 +160,9 @@ void WriteCoarseTimingJson(const coarse::PacketTiming& t, const CoarseReportFact
             << ",\"max\":" << t.CutoutLevels().Max()
             << ",\"mean\":" << JsonNumber(t.CutoutLevels().Mean()) << "}";
     }
-    out << "},\"leadInSamples\":" << t.LeadInSamples() << ",\"compliance\":[";
+    out << "},\"leadInSamples\":" << t.LeadInSamples();
+    if (facts.maxPulse) out << ",\"pulsesDropped\":" << facts.pulsesDropped;
+    out << ",\"compliance\":[";
     separator = "";
     for (const PreambleRule& rule : PreambleRules) {
         out << separator << "{\"standard\":\"" << rule.standard << "\",\"rule\":\"" << rule.text

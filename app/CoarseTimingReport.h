@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -18,6 +19,10 @@ struct CoarseReportFacts {
     std::string notice;  // the coarse reader's line (see CoarseNotice)
     std::uint64_t samples = 0;
     std::uint64_t edges = 0;
+    // --ignore-pulses: the widest pulse dropped, in samples, and how many.
+    std::optional<std::uint64_t> maxPulse;
+    std::uint64_t pulsesDropped = 0;
+    std::uint64_t widestDropped = 0;
 };
 
 void WriteCoarseTimingText(const coarse::PacketTiming& timing, const CoarseReportFacts& facts,

@@ -166,6 +166,13 @@ TEST_F(CoarseDecode, PacketListAndIgnoredPulsesAsAtThePluginsRate) {
     EXPECT_EQ(rows[0].rfind("start [s],", 0), 0u) << rows[0];
     EXPECT_NE(rows[1].find(",14,03 3F 9D A1,ok,"), std::string::npos) << rows[1];
     EXPECT_NE(rows[3].find(",16,FF 00 FF,ok,"), std::string::npos) << rows[3];
+
+    const Outcome timing = RunProgram({"timing", noisy.string(), "--ignore-pulses", "3us"});
+    EXPECT_EQ(timing.status, 0) << timing.err;
+    EXPECT_NE(timing.out.find("packets:   3 read in full"), std::string::npos) << timing.out;
+    EXPECT_NE(timing.out.find("dropped:   2 pulses up to 10 µs before reading (--ignore-pulses)"),
+              std::string::npos)
+        << timing.out;
 }
 
 TEST(DecodeNoPacket, EdgesWithoutPacketsSayWhatIsLikelyWrong) {
