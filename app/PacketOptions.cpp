@@ -79,7 +79,7 @@ void AddPacketOptions(CLI::App& command, PacketOptions& options) {
             [&reading](const std::string& text) {
                 reading.accessoryOffset = static_cast<std::int32_t>(
                     WholeNumber("--accessory-offset", text, -2048, 2048,
-                                "an address offset; use a whole number such as 4"));
+                                "an address offset; use -2048 to 2048, e.g. 4"));
             },
             "Add N to every accessory address shown (4 for stations that count one decoder "
             "higher)")
@@ -99,7 +99,7 @@ void AddPacketOptions(CLI::App& command, PacketOptions& options) {
             [&filter](const std::string& text) {
                 filter.accessory = static_cast<std::int32_t>(
                     WholeNumber("--accessory", text, -4096, 4096,
-                                "an accessory address; use the number the packet list shows"));
+                                "an accessory address; use -4096 to 4096, as the packet list shows"));
             },
             "Show only packets to this accessory address (as shown, offset applied)")
         ->type_name("N");

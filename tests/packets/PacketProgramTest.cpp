@@ -201,6 +201,9 @@ TEST_F(SimulatedPackets, BadListsAndOptionsGetOneLineAndStatusTwo) {
         {{"decode", "--kind", "speed,"}, nullptr, "--kind '' is not a packet kind"},
         {{"decode", "--cv", "0"}, nullptr, "--cv '0' is not a CV number"},
         {{"decode", "--accessory-offset", "four"}, nullptr, "is not an address offset"},
+        // A whole number out of range is told the range, not to give a whole number.
+        {{"decode", "--accessory-offset", "99999"}, nullptr, "use -2048 to 2048"},
+        {{"decode", "--accessory", "5000"}, nullptr, "use -4096 to 4096"},
         {{"decode", "--service-mode", "--no-service-mode"}, nullptr, "excludes"},
     };
     for (const BadRun& c : cases) {
