@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "app/CaptureLength.h"
@@ -142,6 +143,22 @@ void RefuseExport(const DecodeOptions& options, const std::string& name, U32 rat
                     minimum + " or more");
 }
 
+// Options that only the plug-in takes say so rather than go unheeded.
+void WarnOfPluginOptions(const DecodeOptions& options, U32 rateHz) {
+    std::vector<std::string> given;
+    if (options.strict) given.emplace_back("--strict");
+    if (options.settingsText) given.emplace_back("--settings");
+    if (options.markers) given.emplace_back("--markers");
+    if (given.empty()) return;
+    std::string names = given.front();
+    for (std::size_t i = 1; i < given.size(); ++i) {
+        names += (i + 1 == given.size() ? " and " : ", ") + given[i];
+    }
+    std::cerr << "railsnoop: warning: " << names << (given.size() == 1 ? " is" : " are")
+              << " for the plug-in, which reads nothing at " << capture::SigrokRateText(rateHz)
+              << ": left out\n";
+}
+
 // Reads each packet for its meaning and writes those the filters let through.
 class PacketOutput {
 public:
@@ -180,6 +197,7 @@ int RunCoarseDecode(const DecodeOptions& options, capture::CaptureReader& source
             ? FindDccChannel(source, rateHz, Reopener(options), UnitSizeDoubt(options))
             : ChooseChannel(source.ChannelNames(), options.channel, source.Name());
     std::cerr << notice << "\n";
+    WarnOfPluginOptions(options, rateHz);
 
     std::shared_ptr<hostside::Capture> capture = source.Open(channel, rateHz);
     PacketQueue queue;

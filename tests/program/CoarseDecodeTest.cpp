@@ -95,6 +95,16 @@ TEST_F(CoarseDecode, ExportIsRefusedWithTheReason) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
 }
 
+TEST_F(CoarseDecode, PluginOptionsAreNamedAsLeftOut) {
+    const Outcome run =
+        RunProgram({"decode", session.string(), "--strict", "--markers"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, Notice50k +
+                           "\nrailsnoop: warning: --strict and --markers are for the plug-in, "
+                           "which reads nothing at 50 kHz: left out\n");
+    EXPECT_EQ(Count(Lines(run.out), "packets:        4"), 1u) << run.out;
+}
+
 TEST_F(CoarseDecode, RawSamplesAtAGivenRate) {
     const std::string raw = RawSamples(*[&] {
         const std::vector<U64> edges = Traffic().Sampled(100'000, Sampling::Late, 3);
