@@ -121,8 +121,8 @@ unsigned FindDccChannel(const capture::CaptureReader& source, U32 sampleRateHz,
     }
     if (dcc.empty()) {
         throw UserError(source.Name() +
-                        ": no channel carries a DCC signal (half-bits of 52-64 us and "
-                        "90-10000 us); its channels: " +
+                        ": no channel carries a DCC signal (half-bits of 46-70 us and "
+                        "80-15000 us, as the plug-in reads them); its channels: " +
                         EdgeList(channels, sampleRateHz) + doubt +
                         "; give --channel NAME or INDEX to decode one anyway");
     }

@@ -4,10 +4,11 @@ namespace app {
 
 namespace {
 
-// Half-bit windows in microseconds, as decoders accept them (one: 52-64,
-// zero: 90-10000; a stretched zero's whole bit up to 12000).
-constexpr double OneLow = 52, OneHigh = 64;
-constexpr double ZeroLow = 90, ZeroHigh = 12000;
+// Half-bit windows in microseconds, as the plug-in reads them: its relaxed
+// windows (one: 46-70, zero: 80-15000), so a station a little outside what
+// decoders must accept is still found, as the plug-in still decodes it.
+constexpr double OneLow = 46, OneHigh = 70;
+constexpr double ZeroLow = 80, ZeroHigh = 15000;
 // Too few widths say nothing either way.
 constexpr std::size_t FewestWidths = 30;
 

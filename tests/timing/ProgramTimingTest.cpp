@@ -284,6 +284,11 @@ TEST(ProgramTiming, EveryFaultOfALongFaultyCaptureCarriesItsNumbers) {
     ScratchDir scratch;
     const fs::path raw = scratch / "narrow-ones.bin";
     WriteFile(raw, RawSamples(*signal.Half(200).ToCapture()));
+    // The plug-in reads such a station: its channel is found as carrying DCC.
+    const Outcome found =
+        RunProgram({"decode", raw.string(), "--samplerate", "1M", "--quiet", "--no-progress"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_NE(found.err.find("channel 0 '0' chosen"), std::string::npos) << found.err;
     for (const std::vector<std::string>& filter :
          {std::vector<std::string>{}, std::vector<std::string>{"--address", "4"}}) {
         std::vector<std::string> args{"decode",    raw.string(), "--samplerate", "1M",
