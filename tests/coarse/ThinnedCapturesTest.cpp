@@ -1,12 +1,14 @@
 // The real 1 MHz captures kept to every 10th, 16th, 20th, 40th, 41st or 50th
 // sample, written as a session at 100, 62.5, 50, 25, 24.39 or 20 kHz and read
 // back: the coarse reader finds the same packets that the reference list of
-// each capture holds at 1 MHz.
+// each capture holds at 1 MHz; from 50 kHz on also with each edge a sample
+// late or early at random.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,13 +78,16 @@ Edges ReadSession(const std::string& path, U32 rate) {
 
 // Sample k of the thinned capture is sample k * every of the original: the
 // level changes before it when an odd number of edges lie since the last one.
-void WriteThinned(const Edges& original, unsigned every, const std::string& path) {
+// With random, each edge lands on the kept sample before it or after it.
+void WriteThinned(const Edges& original, unsigned every, const std::string& path,
+                  std::mt19937* random) {
     capture::SrWriter writer(path, 1'000'000 / every, original.initialHigh ? BitHigh : BitLow,
                              "data");
     const U64 samples = (original.samples + every - 1) / every;
     std::vector<U64> thinned;
     for (U64 edge : original.at) {
-        const U64 at = (edge + every - 1) / every;
+        const bool early = random != nullptr && (*random)() % 2 == 0;
+        const U64 at = (edge + (early ? 0 : every - 1)) / every;
         if (at >= samples) break;  // after the last sample kept
         if (!thinned.empty() && thinned.back() == at) {
             thinned.pop_back();  // a pulse between two samples is not seen
@@ -109,10 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Captures, ThinnedCaptures,
                                     std::to_string(1000 / std::get<1>(info.param)) + "kHz";
                          });
 
-TEST_P(ThinnedCaptures, SamePacketsAsAt1MHz) {
-    const auto& [name, every] = GetParam();
+void ExpectSamePackets(const std::string& name, unsigned every, std::mt19937* random) {
     const fs::path folder = SHARED_CAPTURES_DIR;
-    if (!fs::exists(folder / (name + ".sr"))) GTEST_SKIP() << folder << " holds no " << name;
     const std::vector<Reference> expected = ReadReference(folder / (name + ".packets.jsonl"));
     ASSERT_FALSE(expected.empty());
 
@@ -121,7 +124,8 @@ TEST_P(ThinnedCaptures, SamePacketsAsAt1MHz) {
         (fs::path(::testing::TempDir()) /
          (name + "-" + std::to_string(rate) + "-" + std::to_string(getpid()) + ".sr"))
             .string();
-    WriteThinned(ReadSession((folder / (name + ".sr")).string(), 1'000'000), every, thinned);
+    WriteThinned(ReadSession((folder / (name + ".sr")).string(), 1'000'000), every, thinned,
+                 random);
     const Edges edges = ReadSession(thinned, rate);
     fs::remove(thinned);
 
@@ -150,6 +154,19 @@ TEST_P(ThinnedCaptures, SamePacketsAsAt1MHz) {
         EXPECT_NEAR(static_cast<double>(got.startBit * every),
                     static_cast<double>(expected[i].start), 2.0 * every)
             << "packet " << i;
+    }
+}
+
+TEST_P(ThinnedCaptures, SamePacketsAsAt1MHz) {
+    const auto& [name, every] = GetParam();
+    if (!fs::exists(fs::path(SHARED_CAPTURES_DIR) / (name + ".sr"))) {
+        GTEST_SKIP() << SHARED_CAPTURES_DIR << " holds no " << name;
+    }
+    ExpectSamePackets(name, every, nullptr);
+    // From 50 kHz on, each edge a sample late or early at random too.
+    if (every <= 20) {
+        std::mt19937 random(every);
+        ExpectSamePackets(name, every, &random);
     }
 }
 
