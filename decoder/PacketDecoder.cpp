@@ -1,110 +1,87 @@
 #include "decoder/PacketDecoder.h"
 
-#include "vocabulary/MarkerTypes.h"
-
+namespace decoder {
 namespace {
 // Fewer preamble bits than this are not a preamble at all: nothing is emitted.
 constexpr U32 ShortestPreambleBits = 6;
 constexpr U32 FirstBitMask = 0x80;
 }  // namespace
 
-PacketDecoder::PacketDecoder(Analyzer& analyzer, RailsnoopResults& results,
-                             const Channel& dataChannel, const DecoderLimits& limits,
-                             const BitTimingFilterType& activeProfile, const U64& edgeSample,
-                             U32& decoderState)
-    : analyzer(analyzer),
-      results(results),
-      dataChannel(dataChannel),
-      fixed(limits.fixed),
-      profile(activeProfile),
-      zeroHalf(MakeWindow(activeProfile.zeroHalfMin, activeProfile.zeroHalfMax)),
-      oneHalf(MakeWindow(activeProfile.oneHalfMin, activeProfile.oneHalfMax)),
-      edgeSample(edgeSample),
-      decoderState(decoderState) {}
-
-// width in [min, max] exactly when width - min, wrapping below min, is at
-// most max - min. A window with max below min holds nothing: it becomes the
-// width 0, which never occurs (edges strictly increase).
-PacketDecoder::Window PacketDecoder::MakeWindow(U64 min, U64 max) {
-    if (max < min) return Window{0, 0};
-    return Window{min, max - min};
+PacketDecoder::PacketDecoder(DecoderOutput& output, const BitTimingFilterType& activeProfile,
+                             const FixedTimingLimits& fixed, U32& state)
+    : output(output), profile(activeProfile), fixed(fixed), state(state) {
+    Enter(DecoderState::SeekPreamble);
 }
 
-DCCBitState PacketDecoder::ClassifyOutOfProfile(U64 width) {
-    const HalfBitClass result = ClassifyHalfBit(width, profile, fixed);
-    if (result.outOfProfile) Mark(edgeSample + width / 2, OutOfProfileMarker);
-    return result.state;
+DCCBitState PacketDecoder::ClassifyRelaxed(U64 openingEdge, U64 width) {
+    const DCCBitState half = RelaxedHalfBitClass(width, fixed);
+    if (half != HalfBitInvalid) output.AddMarker(openingEdge + width / 2, OutOfProfileMarker);
+    return half;
 }
 
 // Before a packet has started there is nothing to report; inside one, the
 // packet breaks off at this half-bit.
-void PacketDecoder::OnInvalidHalfBit() {
-    if (decoderState >= PacketStartBit) Mark(edgeSample, ErrorMarker);
-    decoderState = SeekPreamble;
+void PacketDecoder::OnInvalidHalfBit(U64 openingEdge) {
+    if (InPacket()) output.AddMarker(openingEdge, ErrorMarker);
+    Enter(DecoderState::SeekPreamble);
 }
 
-void PacketDecoder::OnClassMismatch() {
-    pendingHalf = Railsnoop::HalfBitInvalid;
-    decoderState = SeekPreamble;
-    Mark(edgeSample, ErrorMarker);
+void PacketDecoder::OnClassMismatch(U64 openingEdge) {
+    Enter(DecoderState::SeekPreamble);
+    output.AddMarker(openingEdge, ErrorMarker);
 }
 
-bool PacketDecoder::OnBitOutOfProfile(BitCheck check) {
-    Mark(edgeSample, BitTimingMarker);
+bool PacketDecoder::OnBitOutOfProfile(BitCheck check, U64 middleEdge) {
+    output.AddMarker(middleEdge, BitTimingMarker);
     if (check != BitCheck::Rejected) return true;
-    decoderState = SeekPreamble;
+    Enter(DecoderState::SeekPreamble);
     return false;
 }
 
-void PacketDecoder::EndPreamble(U64 width) {
+void PacketDecoder::EndPreamble(U64 openingEdge, U64 width) {
     if (halfBitCount / 2 < ShortestPreambleBits) {
-        decoderState = SeekPreamble;
+        Enter(DecoderState::SeekPreamble);
         return;
     }
-    EmitPreamble();
+    EmitPreamble(openingEdge);
     // This zero half-bit is the first half of the packet start bit.
-    pendingHalf = Railsnoop::HalfBitZero;
+    pendingHalf = HalfBitZero;
     firstHalfWidth = width;
-    decoderState = PacketStartBit;
+    Enter(DecoderState::PacketStartBit);
 }
 
-// Pairing guarantees both halves match the zero held on entry, so a
-// completed bit here is a zero; anything else cannot start a packet.
-void PacketDecoder::PacketStartBitOn(bool one, U64 closingEdge) {
-    if (one) {
-        decoderState = SeekPreamble;
-        return;
-    }
-    Mark(edgeSample, StartBitMarker);
-    checksum = 0;
-    StartByte(closingEdge);
-}
-
-void PacketDecoder::ByteEndBitOn(bool one, U64 closingEdge) {
+void PacketDecoder::EndByte(bool one, U64 middleEdge, U64 closingEdge) {
     if (!one) {
         EmitByte(FrameKind::Data);
-        Mark(edgeSample, StartBitMarker);
+        output.AddMarker(middleEdge, StartBitMarker);
         StartByte(closingEdge);
         return;
     }
     EmitByte(FrameKind::Checksum);
-    Mark(edgeSample, PacketEndMarker);
-    decoderState = SeekPreamble;
+    output.AddMarker(middleEdge, PacketEndMarker);
+    Enter(DecoderState::SeekPreamble);
 }
 
-void PacketDecoder::EmitPreamble() {
+void PacketDecoder::StartByte(U64 closingEdge) {
+    frameStart = closingEdge + 1;
+    byteValue = 0;
+    bitMask = FirstBitMask;
+    Enter(DecoderState::DataBits);
+}
+
+void PacketDecoder::EmitPreamble(U64 endSample) {
     const U32 bits = halfBitCount / 2;
     Frame frame;
     frame.startSample = frameStart;
-    frame.endSample = edgeSample;
+    frame.endSample = endSample;
     frame.dataValue = static_cast<U16>(bits);
     frame.frameKind = FrameKind::Preamble;
     frame.frameFlags = 0;
     if (bits < profile.minPreambleBits) {
         frame.frameFlags = FrameErrorFlag;
-        Mark((frame.startSample + frame.endSample) / 2, ErrorMarker);
+        output.AddMarker((frame.startSample + frame.endSample) / 2, ErrorMarker);
     }
-    Emit(frame);
+    output.AddFrame(frame);
 }
 
 // checksum already holds this byte too: it is 0 exactly when the packet's
@@ -119,24 +96,9 @@ void PacketDecoder::EmitByte(FrameKind::Kind kind) {
     if (kind == FrameKind::Checksum && checksum != 0) {
         frame.frameFlags = FrameErrorFlag;
         frame.dataValue = U64{static_cast<U8>(checksum ^ byteValue)} * 256 + byteValue;
-        Mark((frame.startSample + frame.endSample) / 2, ErrorMarker);
+        output.AddMarker((frame.startSample + frame.endSample) / 2, ErrorMarker);
     }
-    Emit(frame);
+    output.AddFrame(frame);
 }
 
-void PacketDecoder::StartByte(U64 closingEdge) {
-    frameStart = closingEdge + 1;
-    byteValue = 0;
-    bitMask = FirstBitMask;
-    decoderState = DataBits;
-}
-
-void PacketDecoder::Emit(Frame& frame) {
-    results.AddFrame(frame);
-    results.CommitResults();
-    analyzer.ReportProgress(frame.endSample);
-}
-
-void PacketDecoder::Mark(U64 sample, MarkerType type) {
-    results.AddMarker(sample, type, dataChannel);
-}
+}  // namespace decoder

@@ -1,8 +1,8 @@
 // The packet state machine of one decoding run. It is fed one half-bit at a
-// time (its opening edge, which the analyzer's edgeSample holds too, and its
-// closing edge) and hands frames and markers to the run's results.
+// time, as the edge that opens it and its width in samples, and hands frames
+// and markers to a DecoderOutput.
 //
-// States, kept in the analyzer's decoderState:
+// States, held in the analyzer's decoderState:
 //   SeekPreamble    waiting for the first one half-bit of a preamble
 //   CountPreamble   counting one half-bits; a zero half-bit ends the preamble
 //   PacketStartBit  that zero half-bit is held; the next half completes the start bit
@@ -11,14 +11,15 @@
 // Any fault goes back to SeekPreamble; the half-bit that caused it is consumed.
 #pragma once
 
-#include "analyzer/Analyzer.h"
-#include "analyzer/Channel.h"
 #include "analyzer/Frame.h"
+#include "decoder/DecoderOutput.h"
 #include "decoder/HalfBitClassification.h"
-#include "results/RailsnoopResults.h"
 #include "vocabulary/FrameKind.h"
+#include "vocabulary/MarkerTypes.h"
 
-enum DecoderState : U32 {
+namespace decoder {
+
+enum class DecoderState : U32 {
     SeekPreamble = 0,
     CountPreamble = 1,
     PacketStartBit = 2,
@@ -28,157 +29,116 @@ enum DecoderState : U32 {
 
 class PacketDecoder {
 public:
-    // Everything is borrowed from the analyzer for the length of one run,
-    // except the data channel, copied once: the host may apply new settings
-    // on another thread while the run goes on, and a marker must never see a
-    // channel half written.
-    PacketDecoder(Analyzer& analyzer, RailsnoopResults& results, const Channel& dataChannel,
-                  const DecoderLimits& limits, const BitTimingFilterType& activeProfile,
-                  const U64& edgeSample, U32& decoderState);
+    // The profile and limits are copied; output and state are borrowed for
+    // the length of the run. state is set to SeekPreamble.
+    PacketDecoder(DecoderOutput& output, const BitTimingFilterType& activeProfile,
+                  const FixedTimingLimits& fixed, U32& state);
 
-    // Runs for every edge: inline, and only the steps most half-bits take
-    // (a window test, a count, a bit into the byte) stay on this path; what
-    // happens a few times a packet (frames, markers, faults) is out of line.
-    // openingEdge is the analyzer's edgeSample, passed along so that this
-    // path need not read it back from memory.
-    void OnHalfBit(U64 openingEdge, U64 closingEdge) {
-        const U64 width = closingEdge - openingEdge;
-        const DCCBitState halfClass = Classify(width);
-        if (halfClass == Railsnoop::HalfBitInvalid) [[unlikely]] {
-            OnInvalidHalfBit();
+    // Runs for every edge, so it is inline; what happens a few times a packet
+    // (frames, markers, faults) is out of line.
+    void OnHalfBit(U64 openingEdge, U64 width) {
+        const DCCBitState half = Classify(openingEdge, width);
+        if (half == HalfBitInvalid) {
+            OnInvalidHalfBit(openingEdge);
             return;
         }
-        switch (decoderState) {
-            case SeekPreamble:
-                pendingHalf = Railsnoop::HalfBitInvalid;
-                SeekPreambleOn(halfClass, openingEdge);
+        const U64 closingEdge = openingEdge + width;
+        switch (static_cast<DecoderState>(state)) {
+            case DecoderState::SeekPreamble:
+                if (half == HalfBitOne) {
+                    frameStart = openingEdge + 1;
+                    halfBitCount = 1;
+                    Enter(DecoderState::CountPreamble);
+                }
                 return;
-            case CountPreamble:
-                pendingHalf = Railsnoop::HalfBitInvalid;
-                CountPreambleOn(halfClass, width);
+            case DecoderState::CountPreamble:
+                if (half == HalfBitOne) {
+                    ++halfBitCount;
+                    return;
+                }
+                EndPreamble(openingEdge, width);
                 return;
-            case PacketStartBit:
-            case DataBits:
-            case ByteEndBit:
-                PairHalves(halfClass, width, closingEdge);
+            case DecoderState::PacketStartBit:
+                // The zero half held on entry pairs only with a zero: the bit
+                // completed here is the start bit.
+                if (!CompleteBit(half, openingEdge, width)) return;
+                output.AddMarker(openingEdge, StartBitMarker);
+                checksum = 0;
+                StartByte(closingEdge);
                 return;
-            default:
-                decoderState = SeekPreamble;
+            // Most half-bits are data bits: tested first, this takes 124 M
+            // instead of 130 M instructions for bench/run's 3.36 M edges.
+            case DecoderState::DataBits:
+                [[likely]] {
+                    if (!CompleteBit(half, openingEdge, width)) return;
+                    if (half == HalfBitOne) byteValue |= bitMask;
+                    bitMask >>= 1;
+                    if (bitMask == 0) {
+                        byteEnd = closingEdge;
+                        checksum ^= byteValue;
+                        Enter(DecoderState::ByteEndBit);
+                    }
+                    return;
+                }
+            case DecoderState::ByteEndBit:
+                if (!CompleteBit(half, openingEdge, width)) return;
+                EndByte(half == HalfBitOne, openingEdge, closingEdge);
                 return;
         }
+        Enter(DecoderState::SeekPreamble);  // a value that is no state
     }
 
 private:
-    // Both ends included; as one unsigned compare (see MakeWindow).
-    struct Window {
-        U64 min;
-        U64 span;
-        bool Holds(U64 width) const { return width - min <= span; }
-    };
-    static Window MakeWindow(U64 min, U64 max);
+    void Enter(DecoderState next) { state = static_cast<U32>(next); }
+    bool InPacket() const { return state >= static_cast<U32>(DecoderState::PacketStartBit); }
 
-    // The active profile's windows first (zero before one); only a width
-    // outside both goes on to the relaxed windows. Zero and one half-bits
-    // follow each other at random inside data bytes, so the choice between
-    // them is a select, not a branch the processor would mispredict.
-    DCCBitState Classify(U64 width) {
-        const bool zero = zeroHalf.Holds(width);
-        const bool one = oneHalf.Holds(width);
-        if (!(zero || one)) [[unlikely]]
-            return ClassifyOutOfProfile(width);
-        return zero ? Railsnoop::HalfBitZero : Railsnoop::HalfBitOne;
+    // The active profile's windows, then the relaxed ones (out of line: a
+    // half-bit only they take gets a marker at its middle).
+    DCCBitState Classify(U64 openingEdge, U64 width) {
+        const DCCBitState half = ProfileHalfBitClass(width, profile);
+        return half != HalfBitInvalid ? half : ClassifyRelaxed(openingEdge, width);
     }
-    // The relaxed windows, with the marker at the half-bit's middle.
-    DCCBitState ClassifyOutOfProfile(U64 width);
-    void OnInvalidHalfBit();
+    DCCBitState ClassifyRelaxed(U64 openingEdge, U64 width);
+    void OnInvalidHalfBit(U64 openingEdge);
 
-    void PairHalves(DCCBitState halfClass, U64 width, U64 closingEdge) {
-        if (pendingHalf == Railsnoop::HalfBitInvalid) {
-            pendingHalf = halfClass;
+    // Pairs the half-bits of a packet into bits. True when this half completes
+    // a bit the timing check lets through; false while the bit is half done,
+    // and when a mismatch or a rejected bit ends the packet.
+    bool CompleteBit(DCCBitState half, U64 openingEdge, U64 width) {
+        if (pendingHalf == HalfBitInvalid) {
+            pendingHalf = half;
             firstHalfWidth = width;
-            return;
+            return false;
         }
-        if (halfClass != pendingHalf) [[unlikely]] {
-            OnClassMismatch();
-            return;
+        const DCCBitState first = pendingHalf;
+        pendingHalf = HalfBitInvalid;
+        if (half != first) {
+            OnClassMismatch(openingEdge);
+            return false;
         }
-        pendingHalf = Railsnoop::HalfBitInvalid;
-        if (!BitInProfile(halfClass, width)) [[unlikely]] {
-            if (!OnBitOutOfProfile(CheckBit(halfClass, width))) return;
-        }
-        const bool one = halfClass == Railsnoop::HalfBitOne;
-        if (decoderState == DataBits) [[likely]] {
-            DataBitsOn(one, closingEdge);
-        } else if (decoderState == PacketStartBit) {
-            PacketStartBitOn(one, closingEdge);
-        } else {
-            ByteEndBitOn(one, closingEdge);
-        }
+        const BitCheck check = CheckBit(half, firstHalfWidth, width, profile, fixed);
+        return check == BitCheck::Accepted || OnBitOutOfProfile(check, openingEdge);
     }
-    void OnClassMismatch();
+    void OnClassMismatch(U64 openingEdge);
     // Marks a bit the check did not accept; false when it ends the packet.
-    bool OnBitOutOfProfile(BitCheck check);
+    bool OnBitOutOfProfile(BitCheck check, U64 middleEdge);
 
-    // The accepted case of CheckBit, both checks computed and one selected.
-    bool BitInProfile(DCCBitState bitClass, U64 secondHalfWidth) const {
-        const U64 skew = firstHalfWidth > secondHalfWidth ? firstHalfWidth - secondHalfWidth
-                                                          : secondHalfWidth - firstHalfWidth;
-        const bool zeroFits = firstHalfWidth + secondHalfWidth <= profile.zeroBitMax;
-        const bool oneFits = skew <= profile.oneHalfSkewMax;
-        const bool zero = bitClass == Railsnoop::HalfBitZero;
-        return (zero & zeroFits) | (!zero & oneFits);
-    }
-    BitCheck CheckBit(DCCBitState bitClass, U64 secondHalfWidth) const {
-        if (bitClass == Railsnoop::HalfBitZero) {
-            return CheckZeroBit(firstHalfWidth, secondHalfWidth, profile, fixed);
-        }
-        return CheckOneBit(firstHalfWidth, secondHalfWidth, profile, fixed);
-    }
-
-    // One action per state, named after it.
-    void SeekPreambleOn(DCCBitState halfClass, U64 openingEdge) {
-        if (halfClass != Railsnoop::HalfBitOne) return;
-        frameStart = openingEdge + 1;
-        halfBitCount = 1;
-        decoderState = CountPreamble;
-    }
-    void CountPreambleOn(DCCBitState halfClass, U64 width) {
-        if (halfClass == Railsnoop::HalfBitOne) {
-            ++halfBitCount;
-            return;
-        }
-        EndPreamble(width);
-    }
     // A zero half-bit after the ones: the preamble ends, or was too short.
-    void EndPreamble(U64 width);
-    void PacketStartBitOn(bool one, U64 closingEdge);
-    void DataBitsOn(bool one, U64 closingEdge) {
-        byteValue = static_cast<U8>(byteValue | (bitMask & (0U - U32{one})));
-        bitMask >>= 1;
-        if (bitMask != 0) return;
-        byteEnd = closingEdge;
-        checksum = static_cast<U8>(checksum ^ byteValue);
-        decoderState = ByteEndBit;
-    }
-    void ByteEndBitOn(bool one, U64 closingEdge);
-
-    void EmitPreamble();
-    void EmitByte(FrameKind::Kind kind);
+    void EndPreamble(U64 openingEdge, U64 width);
+    // The bit after a byte: a zero starts another byte, a one ends the packet.
+    void EndByte(bool one, U64 middleEdge, U64 closingEdge);
     void StartByte(U64 closingEdge);
-    void Emit(Frame& frame);
-    void Mark(U64 sample, MarkerType type);
+    void EmitPreamble(U64 endSample);
+    void EmitByte(FrameKind::Kind kind);
 
-    Analyzer& analyzer;
-    RailsnoopResults& results;
-    const Channel dataChannel;
-    const FixedTimingLimits fixed;
+    DecoderOutput& output;
     const BitTimingFilterType profile;
-    const Window zeroHalf;
-    const Window oneHalf;
-    const U64& edgeSample;
-    U32& decoderState;
+    const FixedTimingLimits fixed;
+    U32& state;
 
-    DCCBitState pendingHalf = Railsnoop::HalfBitInvalid;
+    // pendingHalf is read in the packet states only, and entering them sets
+    // it, so the preamble states leave it as it is.
+    DCCBitState pendingHalf = HalfBitInvalid;
     U64 firstHalfWidth = 0;
     U32 halfBitCount = 0;
     U32 bitMask = 0;
@@ -187,3 +147,5 @@ private:
     U64 frameStart = 0;
     U64 byteEnd = 0;
 };
+
+}  // namespace decoder

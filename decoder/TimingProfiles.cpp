@@ -1,5 +1,9 @@
 #include "decoder/TimingProfiles.h"
 
+#include "decoder/MicrosecondsToSamples.h"
+
+namespace decoder {
+
 BitTimingFilterType ProfileInSamples(const BitTimingFilterType& profileUs, U32 sampleRateHz) {
     return BitTimingFilterType{
         MicrosecondsToSamples(sampleRateHz, profileUs.zeroHalfMin),
@@ -26,3 +30,5 @@ DecoderLimits BuildDecoderLimits(U32 sampleRateHz) {
         },
     };
 }
+
+}  // namespace decoder

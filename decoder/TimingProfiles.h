@@ -5,9 +5,22 @@
 #pragma once
 
 #include "analyzer/AnalyzerTypes.h"
-#include "shell/Railsnoop.h"
 
-using BitTimingFilterType = Railsnoop::BitTimingFilterType;
+namespace decoder {
+
+// The class of one half-bit.
+enum DCCBitState : U32 { HalfBitInvalid = 0, HalfBitZero = 1, HalfBitOne = 2 };
+
+// One timing profile: six widths, then a number of bits.
+struct BitTimingFilterType {
+    U64 zeroHalfMin;
+    U64 zeroHalfMax;
+    U64 zeroBitMax;
+    U64 oneHalfMin;
+    U64 oneHalfMax;
+    U64 oneHalfSkewMax;
+    U32 minPreambleBits;
+};
 
 // What a command station must transmit: checked when the user asks for strict
 // timing. Widths in microseconds, the last field in bits.
@@ -41,12 +54,9 @@ struct DecoderLimits {
     FixedTimingLimits fixed;
 };
 
-// rate * us / 1'000'000 in 64-bit integers, truncated.
-constexpr U64 MicrosecondsToSamples(U32 sampleRateHz, U64 us) {
-    return U64{sampleRateHz} * us / 1'000'000;
-}
-
 // A profile in samples; minPreambleBits is a count and is copied as it is.
 BitTimingFilterType ProfileInSamples(const BitTimingFilterType& profileUs, U32 sampleRateHz);
 
 DecoderLimits BuildDecoderLimits(U32 sampleRateHz);
+
+}  // namespace decoder

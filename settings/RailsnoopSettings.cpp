@@ -6,7 +6,7 @@ namespace {
 // Until the user picks one, the channel is "none": every bit of device and
 // index set, a digital channel.
 Channel UnsetChannel() {
-    return Channel(~U64{0}, ~U32{0}, static_cast<ChannelDataType>(1));
+    return Channel(~U64{0}, ~U32{0}, DigitalChannel);
 }
 
 constexpr const char* ChannelLabel = "DCC";

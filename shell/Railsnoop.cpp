@@ -1,5 +1,7 @@
 #include "shell/Railsnoop.h"
 
+#include "decoder/HalfBitClassification.h"
+
 namespace {
 // One text for the member and the exported function, so both hand out the
 // same pointer.
@@ -40,6 +42,26 @@ const char* Railsnoop::GetAnalyzerName() const {
 
 bool Railsnoop::NeedsRerun() {
     return false;
+}
+
+// The simulator is set up on the first request only, with the host's
+// simulation rate: the rate passed here is that of the host's display and
+// only converts the target sample.
+U32 Railsnoop::GenerateSimulationData(U64 newestSampleRequested, U32 sampleRate,
+                                      SimulationChannelDescriptor** simulationChannels) {
+    if (!simulatorReady) {
+        simulator.Setup(GetSimulationSampleRate(), ownedSettings.get());
+        simulatorReady = true;
+    }
+    return simulator.Generate(newestSampleRequested, sampleRate, simulationChannels);
+}
+
+// The decoding run classifies with the same windows; this member gives the
+// answer to anyone holding a profile.
+Railsnoop::DCCBitState Railsnoop::DetermineHalfBitType(U64 width,
+                                                       const BitTimingFilterType* profile) {
+    if (profile == nullptr) return HalfBitInvalid;  // no windows: nothing fits
+    return decoder::ProfileHalfBitClass(width, *profile);
 }
 
 extern "C" {

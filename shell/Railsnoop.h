@@ -7,25 +7,18 @@
 
 #include "analyzer/Analyzer.h"
 #include "analyzer/AnalyzerExport.h"
+#include "decoder/TimingProfiles.h"
 #include "results/RailsnoopResults.h"
 #include "settings/RailsnoopSettings.h"
 #include "simulation/RailsnoopSimulator.h"
 
 class PLUGIN_API Railsnoop : public Analyzer {
 public:
-    // Class of one half-bit.
-    enum DCCBitState : U32 { HalfBitInvalid = 0, HalfBitZero = 1, HalfBitOne = 2 };
-
-    // One timing profile: six widths in samples, then a number of bits.
-    struct BitTimingFilterType {
-        U64 zeroHalfMin;
-        U64 zeroHalfMax;
-        U64 zeroBitMax;
-        U64 oneHalfMin;
-        U64 oneHalfMax;
-        U64 oneHalfSkewMax;
-        U32 minPreambleBits;
-    };
+    // The class of one half-bit and a timing profile, named in the analyzer
+    // as the host's view of it has them; the decoder defines them.
+    using DCCBitState = decoder::DCCBitState;
+    using enum decoder::DCCBitState;
+    using BitTimingFilterType = decoder::BitTimingFilterType;
 
     Railsnoop();
     ~Railsnoop() override;
@@ -41,7 +34,8 @@ protected:
     DCCBitState DetermineHalfBitType(U64 width, const BitTimingFilterType* profile);
 
 private:
-    // The decoding run: set-up, then the edge loop, which has no exit.
+    // The decoding run: set-up, then the edge loop, which has no exit
+    // (DecodingRun.cpp).
     void RunDecoder();
 
     std::unique_ptr<RailsnoopSettings> ownedSettings;

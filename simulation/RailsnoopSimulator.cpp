@@ -4,6 +4,7 @@
 #include <span>
 
 #include "analyzer/AnalyzerHelpers.h"
+#include "decoder/MicrosecondsToSamples.h"
 #include "settings/RailsnoopSettings.h"
 
 namespace {
@@ -64,7 +65,6 @@ constexpr ReplacedBit ReplacedBits[] = {
 };
 
 constexpr std::size_t CycleHalfBits = 480;
-constexpr U64 MicrosPerSecond = 1'000'000;
 constexpr U64 LongGapZeroHalves = 8;
 
 // Appends half-bits to the cycle while it is expanded.
@@ -151,14 +151,9 @@ static_assert(CountOf(Width::Zero) == 175);
 static_assert(CountOf(Width::Long) == 5);
 static_assert(CountOf(Width::Micros) == 8);
 
-// Samples in N microseconds at rate, truncated.
-constexpr U64 MicrosToSamples(U64 rate, U64 micros) {
-    return rate * micros / MicrosPerSecond;
-}
-
 // The simulator's widths in samples, fixed by Setup.
 struct SampleWidths {
-    U64 rate;
+    U32 rate;
     U64 zeroHalf;
     U64 oneHalf;
 
@@ -171,7 +166,7 @@ struct SampleWidths {
             case Width::Long:
                 return LongGapZeroHalves * zeroHalf;
             case Width::Micros:
-                return MicrosToSamples(rate, half.micros);
+                return decoder::MicrosecondsToSamples(rate, half.micros);
         }
         return 0;
     }
@@ -203,8 +198,8 @@ void RailsnoopSimulator::Setup(U32 simulationSampleRate, RailsnoopSettings* anal
     descriptor.SetChannel(settings->dataChannel);
     descriptor.SetSampleRate(simulationSampleRateHz);
     descriptor.SetInitialBitState(BitHigh);
-    zeroHalfWidth = MicrosToSamples(simulationSampleRateHz, 100);
-    oneHalfWidth = MicrosToSamples(simulationSampleRateHz, 58);
+    zeroHalfWidth = decoder::MicrosecondsToSamples(simulationSampleRateHz, 100);
+    oneHalfWidth = decoder::MicrosecondsToSamples(simulationSampleRateHz, 58);
 }
 
 U32 RailsnoopSimulator::Generate(U64 targetSample, U32 sampleRate,

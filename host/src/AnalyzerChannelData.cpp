@@ -2,12 +2,10 @@
 
 #include "CaptureCursor.h"
 
-AnalyzerChannelData::AnalyzerChannelData(CaptureCursor* owned)
-    : stop(&owned->StopFlag()), cursor(owned) {}
+AnalyzerChannelData::AnalyzerChannelData(std::unique_ptr<CaptureCursor> owned)
+    : stop(&owned->StopFlag()), cursor(std::move(owned)) {}
 
-AnalyzerChannelData::~AnalyzerChannelData() {
-    delete cursor;
-}
+AnalyzerChannelData::~AnalyzerChannelData() = default;
 
 void AnalyzerChannelData::AdvanceSlowly() {
     if (next == end) {

@@ -141,7 +141,8 @@ AnalyzerChannelData* AnalyzerCore::ChannelData(const Channel& channel) {
     }
     auto cursor = std::make_unique<CaptureCursor>(std::move(capture), run);
     CaptureCursor* raw = cursor.get();
-    cursors.push_back(ChannelCursor{channel, std::make_unique<AnalyzerChannelData>(raw), raw});
-    cursor.release();  // the channel data owns it now
+    // Owned by the channel data from here on, whatever push_back does.
+    auto data = std::make_unique<AnalyzerChannelData>(std::move(cursor));
+    cursors.push_back(ChannelCursor{channel, std::move(data), raw});
     return cursors.back().data.get();
 }

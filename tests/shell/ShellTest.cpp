@@ -1,7 +1,10 @@
 // The analyzer object and the library's entry points, as the host meets them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "shell/Railsnoop.h"
 #include "support/DccSignal.h"
@@ -61,6 +64,7 @@ TEST(WorkerRun, MarkersGoOnTheDataChannel) {
 // destroying an analyzer whose run waits for more edges, or one still busy
 // with a long capture, must neither crash nor hang.
 TEST(WorkerRun, DestroyWhileTheRunWaitsOrWorks) {
+    std::weak_ptr<hostside::Capture> waitedOn;
     {
         auto session = NewSession();
         ConfigureSession(*session, false);
@@ -70,18 +74,34 @@ TEST(WorkerRun, DestroyWhileTheRunWaitsOrWorks) {
         capture->AppendEdges(start.Edges().data(), start.Edges().size());
         session->SetSampleRate(1'000'000);
         session->AttachCapture(DataChannel(), capture);
+        waitedOn = capture;
+        capture.reset();
         session->Start();
+        // The run has decoded the packet and now waits for edges that never come.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (session->FrameCount() < 3 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(session->FrameCount(), 3u);  // preamble, data byte, checksum
+        EXPECT_TRUE(session->IsRunning());
+        EXPECT_FALSE(session->WaitUntilIdle(std::chrono::milliseconds(0)));
     }
+    EXPECT_TRUE(waitedOn.expired()) << "the analyzer and its run let go of the capture";
+
+    std::weak_ptr<hostside::Capture> decoded;
     {
         DccSignal longSignal(1'000'000);
         for (int i = 0; i < 20'000; ++i) longSignal.Packet(14, {0x03, 0x3F, 0x3C});
         auto session = NewSession();
         ConfigureSession(*session, false);
         session->SetSampleRate(1'000'000);
-        session->AttachCapture(DataChannel(), longSignal.ToCapture());
+        std::shared_ptr<hostside::Capture> capture = longSignal.ToCapture();
+        decoded = capture;
+        session->AttachCapture(DataChannel(), std::move(capture));
         session->Start();
+        EXPECT_TRUE(session->IsRunning());
     }
-    SUCCEED();
+    EXPECT_TRUE(decoded.expired()) << "the analyzer and its run let go of the capture";
 }
 
 }  // namespace

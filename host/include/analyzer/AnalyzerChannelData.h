@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "analyzer/AnalyzerExport.h"
 #include "analyzer/AnalyzerTypes.h"
@@ -22,7 +23,7 @@ class CaptureCursor;
 
 class ANALYZER_API AnalyzerChannelData {
 public:
-    explicit AnalyzerChannelData(CaptureCursor* cursor);
+    explicit AnalyzerChannelData(std::unique_ptr<CaptureCursor> cursor);
     AnalyzerChannelData(const AnalyzerChannelData&) = delete;
     AnalyzerChannelData& operator=(const AnalyzerChannelData&) = delete;
     ~AnalyzerChannelData();
@@ -47,5 +48,5 @@ private:
     const U64* next = nullptr;  // the edge after currentSample, while next != end
     const U64* end = nullptr;
     const std::atomic<bool>* stop;
-    CaptureCursor* cursor;
+    std::unique_ptr<CaptureCursor> cursor;
 };
