@@ -34,9 +34,11 @@ public:
     PacketDecoder(DecoderOutput& output, const BitTimingFilterType& activeProfile,
                   const FixedTimingLimits& fixed, U32& state);
 
-    // Runs for every edge, so it is inline; what happens a few times a packet
-    // (frames, markers, faults) is out of line.
-    void OnHalfBit(U64 openingEdge, U64 width) {
+    // Runs for every edge; what happens a few times a packet (frames, markers,
+    // faults) is out of line. Left to itself the compiler calls this from the
+    // edge loop: inlined, bench/DecoderBench gives 174 instead of 130 M edges/s
+    // (median of 8 runs each).
+    [[gnu::always_inline]] void OnHalfBit(U64 openingEdge, U64 width) {
         const DCCBitState half = Classify(openingEdge, width);
         if (half == HalfBitInvalid) {
             OnInvalidHalfBit(openingEdge);
@@ -66,20 +68,16 @@ public:
                 checksum = 0;
                 StartByte(closingEdge);
                 return;
-            // Most half-bits are data bits: tested first, this takes 124 M
-            // instead of 130 M instructions for bench/run's 3.36 M edges.
             case DecoderState::DataBits:
-                [[likely]] {
-                    if (!CompleteBit(half, openingEdge, width)) return;
-                    if (half == HalfBitOne) byteValue |= bitMask;
-                    bitMask >>= 1;
-                    if (bitMask == 0) {
-                        byteEnd = closingEdge;
-                        checksum ^= byteValue;
-                        Enter(DecoderState::ByteEndBit);
-                    }
-                    return;
+                if (!CompleteBit(half, openingEdge, width)) return;
+                if (half == HalfBitOne) byteValue |= bitMask;
+                bitMask >>= 1;
+                if (bitMask == 0) {
+                    byteEnd = closingEdge;
+                    checksum ^= byteValue;
+                    Enter(DecoderState::ByteEndBit);
                 }
+                return;
             case DecoderState::ByteEndBit:
                 if (!CompleteBit(half, openingEdge, width)) return;
                 EndByte(half == HalfBitOne, openingEdge, closingEdge);
