@@ -462,8 +462,11 @@ TEST(Results, EveryBatchHoldsTheMarkersAddedBeforeItsFrames) {
     session->Start();
     std::atomic<bool> done{false};
     U64 batches = 0;
+    // One read after the run has ended too: on a busy machine the reader may
+    // not get to run before then.
     std::thread reader([&] {
-        while (!done) {
+        for (bool ended = false; !ended;) {
+            ended = done;
             session->ReadResults([&](hostside::ResultsBatch& batch) {
                 if (batch.FrameCount() == 0) return;
                 ++batches;
