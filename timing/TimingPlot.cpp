@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "timing/NumberText.h"
+#include "view/HtmlText.h"
 
 namespace timing {
 namespace {
@@ -34,29 +35,6 @@ struct Panel {
     std::uint64_t total;                // all of the class, beyond the axis too
     std::vector<Band> bands;
 };
-
-std::string Escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 std::string Num(double value) {
     char text[32];
@@ -87,8 +65,8 @@ void DrawLegend(std::ostream& out, const Panel& panel, int baseline) {
         out << "<rect class=\"legend\" x=\"" << Num(at) << "\" y=\"" << baseline - 9
             << "\" width=\"10\" height=\"10\" fill=\"" << band.colour
             << "\" fill-opacity=\"0.45\"/>\n";
-        out << "<text class=\"band-label\" x=\"" << Num(at + 14) << "\" y=\"" << baseline
-            << "\">" << Escaped(band.label) << " µs</text>\n";
+        out << "<text class=\"band-label\" x=\"" << Num(at + 14) << "\" y=\"" << baseline << "\">"
+            << view::HtmlText(band.label) << " µs</text>\n";
         // About 6 px a character at the label's size.
         at += 14 + 6.2 * static_cast<double>(std::string(band.label).size() + 3) + 16;
     }
@@ -109,8 +87,8 @@ void DrawPanel(std::ostream& out, const Panel& panel, int top) {
 
     out << "<g class=\"panel\">\n";
     out << "<text class=\"title\" x=\"" << Left << "\" y=\"" << top - 30 << "\">"
-        << Escaped(panel.title) << ": " << Thousands(panel.total) << " in all, " << Thousands(shown)
-        << " from " << panel.fromUs << " to " << panel.toUs << " µs";
+        << view::HtmlText(panel.title) << ": " << Thousands(panel.total) << " in all, "
+        << Thousands(shown) << " from " << panel.fromUs << " to " << panel.toUs << " µs";
     if (panel.total > shown) out << ", " << Thousands(panel.total - shown) << " off the axis";
     out << "</text>\n";
     DrawLegend(out, panel, top - 12);
@@ -124,7 +102,7 @@ void DrawPanel(std::ostream& out, const Panel& panel, int top) {
         const int laneTop = top + i * plotHeight / (2 * std::max(1, lanes));
         out << "<rect class=\"band\" x=\"" << Num(x(low)) << "\" y=\"" << laneTop << "\" width=\""
             << Num(x(high) - x(low)) << "\" height=\"" << top + plotHeight - laneTop << "\" fill=\""
-            << band.colour << "\" fill-opacity=\"0.18\"><title>" << Escaped(band.label)
+            << band.colour << "\" fill-opacity=\"0.18\"><title>" << view::HtmlText(band.label)
             << "</title></rect>\n";
     }
     // One bar a microsecond.
@@ -211,8 +189,9 @@ void WriteTimingPlot(const TimingAnalyzer& t, const std::string& title, std::ost
         << "<style>.title{font-size:14px;font-weight:bold}.tick{font-size:11px}"
            ".band-label{font-size:11px}.unit{font-size:11px}</style>\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-        << "<text class=\"title\" x=\"" << Left << "\" y=\"24\">DCC timing of " << Escaped(title)
-        << " (resolution " << Short(clock.ResolutionUs()) << " µs)</text>\n";
+        << "<text class=\"title\" x=\"" << Left << "\" y=\"24\">DCC timing of "
+        << view::HtmlText(title) << " (resolution " << Short(clock.ResolutionUs())
+        << " µs)</text>\n";
     int top = Top + 30;
     for (const Panel& panel : panels) {
         DrawPanel(out, panel, top);
