@@ -5,10 +5,10 @@
 //   build-*/bin/CoarseReaderBench
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "bench/EdgesPerSecond.h"
 #include "coarse/CoarseReader.h"
 
 namespace {
@@ -56,16 +56,7 @@ double readerRate = 0, bareRate = 0;
 
 template <typename Body>
 double EdgesPerSecond(benchmark::State& state, Body body) {
-    const std::vector<std::uint64_t>& edges = Signal();
-    double seconds = 0, done = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        body(edges);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        done += static_cast<double>(edges.size());
-    }
-    state.counters["edges/s"] = benchmark::Counter(done, benchmark::Counter::kIsRate);
-    return seconds > 0 ? done / seconds : 0;
+    return bench::EdgesPerSecond(state, body, Signal());
 }
 
 // In reader-sized batches, as the capture's writer hands them on.

@@ -8,10 +8,10 @@
 //   build-*/bin/TimingBench
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "bench/EdgesPerSecond.h"
 #include "timing/FaultLog.h"
 #include "timing/GlitchFilter.h"
 #include "timing/TimingAnalyzer.h"
@@ -62,18 +62,10 @@ const std::vector<std::uint64_t>& NarrowOnes() {
 
 double timingRate = 0, bareRate = 0, filterRate = 0, loggedRate = 0, faultyRate = 0;
 
+// The clean signal unless another list is named.
 template <typename Body>
-double EdgesPerSecond(benchmark::State& state, Body body,
-                      const std::vector<std::uint64_t>& edges = Signal()) {
-    double seconds = 0, done = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        body(edges);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        done += static_cast<double>(edges.size());
-    }
-    state.counters["edges/s"] = benchmark::Counter(done, benchmark::Counter::kIsRate);
-    return seconds > 0 ? done / seconds : 0;
+double EdgesPerSecond(benchmark::State& state, Body body) {
+    return bench::EdgesPerSecond(state, body, Signal());
 }
 
 // In reader-sized batches, as the capture's writer appends them.
@@ -98,7 +90,7 @@ void BM_TimingFeedWithFaultLog(benchmark::State& state) {
 
 // Each pass a fresh log, so its blocks are allocated as the records come.
 void BM_FaultyWithFaultLog(benchmark::State& state) {
-    faultyRate = EdgesPerSecond(
+    faultyRate = bench::EdgesPerSecond(
         state,
         [](const auto& edges) {
             timing::FaultLog log(RateHz);
