@@ -1,11 +1,13 @@
 #include "capture/VcdReader.h"
 
 #include <charconv>
+#include <optional>
 
 #include "capture/CaptureError.h"
 #include "capture/DecimalNumber.h"
 #include "capture/QuotedText.h"
 #include "capture/ReaderChecks.h"
+#include "capture/SampleRateText.h"
 
 namespace capture {
 namespace {
@@ -13,6 +15,8 @@ namespace {
 // Bounds of a header's declarations, far beyond any real one.
 constexpr std::size_t MaxDeclarationWords = 64;
 constexpr std::size_t MaxTimescaleText = 64;
+// A comment is read for a rate only this far; the rest is skipped.
+constexpr std::size_t MaxCommentWords = 16;
 
 struct TimeUnit {
     const char* name;
@@ -86,6 +90,8 @@ void VcdReader::ReadHeader() {
             ReadVariable();
         else if (token == "$timescale")
             ReadTimescale();
+        else if (token == "$comment")
+            ReadComment();
         else if (token == "$enddefinitions") {
             SkipSection(std::string(token));
             break;
@@ -98,6 +104,37 @@ void VcdReader::ReadHeader() {
     if (timescaleFactor == 0) {
         Fail("the header has no $timescale; add one, e.g. '$timescale 1 us $end'");
     }
+    // A rate no timescale can spell (3 MHz, 62.5 kHz): the time stamps are
+    // finer than the samples, so the stated rate counts them. A stated rate
+    // finer than the time stamps cannot be the file's.
+    const U64 stampsPerSecond = PowerOfTen(timescalePower) / timescaleFactor;
+    if (statedRate != 0 && statedRate <= stampsPerSecond) timescaleRate = statedRate;
+}
+
+void VcdReader::ReadComment() {
+    std::string rate;
+    bool afterKeyword = false;
+    std::size_t words = 0;
+    while (input.NextToken(token)) {
+        if (token == "$end") {
+            const std::optional<U64> hz = ParseSampleRate(rate);
+            if (!rate.empty() && hz && *hz != 0 && *hz <= 0xFFFFFFFFull) {
+                statedRate = static_cast<U32>(*hz);
+            }
+            return;
+        }
+        if (++words > MaxCommentWords) {
+            rate.clear();
+            afterKeyword = false;
+            continue;
+        }
+        if (afterKeyword) rate += token;
+        if (token == "samplerate" || token == "at") {
+            afterKeyword = true;
+            rate.clear();
+        }
+    }
+    Fail("$comment has no $end; the file is cut short");
 }
 
 void VcdReader::ReadVariable() {

@@ -1,6 +1,8 @@
 // A Value Change Dump (.vcd). Every 1-bit (or wider) variable of the header
-// is a channel, named by its reference. The sample rate is 1 / timescale;
-// another rate maps each time stamp to round(time * rate).
+// is a channel, named by its reference. The sample rate is 1 / timescale,
+// or the rate a header comment states when the time stamps are at least that
+// fine (a rate such as 3 MHz that no timescale spells); another rate maps each
+// time stamp to round(time * rate).
 //
 // Values: 0 and 1 set the level; x and z keep the level before them (a
 // channel that starts at x reads low until its first 0 or 1). A vector value
@@ -46,6 +48,9 @@ private:
     void ReadHeader();
     void ReadVariable();
     void ReadTimescale();
+    // A comment that states the sample rate: "samplerate 3 MHz" (our writer)
+    // or "Acquisition with 1/8 channels at 62.5 kHz" (sigrok).
+    void ReadComment();
     void SkipSection(const std::string& keyword);
     // One step of the dump; false at its end.
     bool Step();
@@ -64,6 +69,7 @@ private:
     unsigned timescalePower = 0;
     std::string timescaleText;
     U32 timescaleRate = 0;
+    U32 statedRate = 0;  // by a comment; 0: none
     std::string id;   // of the chosen channel
     TickScale ticks;  // a time stamp t is sample t * rate * factor / 10^power
     U64 time = 0;

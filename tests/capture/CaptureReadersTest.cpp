@@ -469,6 +469,43 @@ TEST(CaptureReaders, VcdAtAnotherRate) {
     EXPECT_EQ(read.capture->TotalSamples(), 300u);
 }
 
+// A rate no timescale spells is read from the comment that states it, so a
+// file the writer made at such a rate reads back at that rate, edge for edge.
+TEST(CaptureReaders, VcdRateStatedInAComment) {
+    const DccSignal signal = SomePackets();
+    for (U32 rate : {3'000'000U, 1'500'000U, 24'000'000U, 62'500U, 1'000'000U}) {
+        SCOPED_TRACE(rate);
+        std::vector<U64> edges;
+        for (U64 edge : signal.Edges()) edges.push_back(edge * rate / 1'000'000);
+        const std::string path = TempPath("stated.vcd");
+        capture::VcdWriter writer(path, rate, BitHigh, "DCC");
+        writer.AddEdges(edges.data(), edges.size());
+        writer.Finish(edges.back() + 10);
+        const Read read = ReadAll(path, "vcd", 0, 0);
+        EXPECT_EQ(read.error, "");
+        EXPECT_EQ(read.capture->SampleRate(), rate);
+        EXPECT_EQ(read.edges, edges);
+    }
+    struct Row {
+        const char* header;
+        U32 rate;
+    };
+    const Row rows[] = {
+        {"$comment\n  Acquisition with 1/8 channels at 62.5 kHz\n$end $timescale 1 us $end", 62'500},
+        {"$comment samplerate 3 MHz $end $timescale 1 ns $end", 3'000'000},
+        // Samples finer than the time stamps: the comment is not the file's.
+        {"$comment samplerate 8 MHz $end $timescale 1 us $end", 1'000'000},
+        {"$comment written by hand at the club $end $timescale 1 us $end", 1'000'000},
+        {"$timescale 10 us $end", 100'000},
+    };
+    for (const Row& row : rows) {
+        const std::string path = TempPath("comment.vcd");
+        WriteFile(path, std::string(row.header) +
+                            " $var wire 1 ! dcc $end $enddefinitions $end\n#0 0!\n#10 1!\n");
+        EXPECT_EQ(OpenCaptureReader(path, "vcd", 1)->SampleRate(), row.rate) << row.header;
+    }
+}
+
 TEST(CaptureReaders, VcdErrorsGiveTheLine) {
     struct Case {
         std::string body;
