@@ -5,15 +5,11 @@
 #include <cstring>
 
 #include "capture/QuotedText.h"
+#include "capture/ZipSignatures.h"
 
 namespace capture {
 namespace {
 
-constexpr U32 LocalSignature = 0x04034b50;
-constexpr U32 CentralSignature = 0x02014b50;
-constexpr U32 EndSignature = 0x06054b50;
-constexpr U32 End64Signature = 0x06064b50;
-constexpr U32 End64LocatorSignature = 0x07064b50;
 constexpr std::size_t LocalHeaderBytes = 30;
 constexpr std::size_t CentralHeaderBytes = 46;
 constexpr std::size_t EndBytes = 22;
@@ -67,7 +63,7 @@ void ApplyZip64(const U8* extra, std::size_t length, ZipEntry& entry, bool withO
 void ReadLocalHeader(const RandomAccessFile& file, ZipEntry& entry) {
     U8 header[LocalHeaderBytes];
     if (file.ReadAt(entry.headerOffset, header, sizeof header) != sizeof header ||
-        Get32(header) != LocalSignature) {
+        Get32(header) != LocalHeaderSignature) {
         Bad("entry " + QuotedText(entry.name) + " has no local header at byte " +
             std::to_string(entry.headerOffset));
     }
@@ -99,10 +95,10 @@ End FindEnd(const RandomAccessFile& file) {
         end.directoryOffset = Get32(p + 16);
         U8 locator[20];
         if (end.recordOffset >= 20 && file.ReadAt(end.recordOffset - 20, locator, 20) == 20 &&
-            Get32(locator) == End64LocatorSignature) {
+            Get32(locator) == Zip64LocatorSignature) {
             const U64 end64 = Get64(locator + 8);
             U8 record[56];
-            if (file.ReadAt(end64, record, 56) != 56 || Get32(record) != End64Signature) {
+            if (file.ReadAt(end64, record, 56) != 56 || Get32(record) != Zip64EndSignature) {
                 Bad("its Zip64 end record is missing");
             }
             end.entries = Get64(record + 32);
@@ -124,7 +120,7 @@ std::vector<ZipEntry> ParseDirectory(const std::vector<U8>& directory, U64 count
     std::size_t at = 0;
     while (at + CentralHeaderBytes <= directory.size() && entries.size() < count) {
         const U8* p = directory.data() + at;
-        if (Get32(p) != CentralSignature) break;
+        if (Get32(p) != CentralHeaderSignature) break;
         const std::size_t nameBytes = Get16(p + 28);
         const std::size_t extraBytes = Get16(p + 30);
         const std::size_t commentBytes = Get16(p + 32);
@@ -200,7 +196,7 @@ void CheckNames(const std::vector<ZipEntry>& entries) {
 
 bool StartsAsZip(const RandomAccessFile& file) {
     U8 head[4];
-    return file.ReadAt(0, head, 4) == 4 && Get32(head) == LocalSignature;
+    return file.ReadAt(0, head, 4) == 4 && Get32(head) == LocalHeaderSignature;
 }
 
 std::vector<ZipEntry> ReadZipDirectory(const RandomAccessFile& file) {
@@ -230,9 +226,9 @@ LocalZipEntries ScanEntries(const RandomAccessFile& file) {
     for (;;) {
         U8 header[LocalHeaderBytes];
         const std::size_t got = file.ReadAt(at, header, sizeof header);
-        if (got >= 4 && Get32(header) != LocalSignature) {
+        if (got >= 4 && Get32(header) != LocalHeaderSignature) {
             const U32 signature = Get32(header);
-            found.stopReason = signature == CentralSignature || signature == EndSignature
+            found.stopReason = signature == CentralHeaderSignature || signature == EndSignature
                                    ? "its central directory is cut short"
                                    : "byte " + std::to_string(at) + " starts no entry";
             return found;

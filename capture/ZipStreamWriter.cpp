@@ -8,17 +8,13 @@
 #include <ctime>
 
 #include "capture/CaptureError.h"
+#include "capture/ZipSignatures.h"
 
 namespace capture {
 namespace {
 
 constexpr std::size_t OutputBytes = 1 << 20;
 constexpr std::size_t DeflateWindowBytes = 256 * 1024;
-constexpr U32 LocalHeaderSignature = 0x04034b50;
-constexpr U32 CentralHeaderSignature = 0x02014b50;
-constexpr U32 EndSignature = 0x06054b50;
-constexpr U32 Zip64EndSignature = 0x06064b50;
-constexpr U32 Zip64LocatorSignature = 0x07064b50;
 constexpr U16 VersionDeflate = 20;
 constexpr U16 VersionZip64 = 45;
 constexpr U16 MadeOnUnix = 3 << 8;

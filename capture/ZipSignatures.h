@@ -1,0 +1,15 @@
+// The signatures that open the records of a zip archive, as the session
+// reader looks for them and the session writer writes them.
+#pragma once
+
+#include "analyzer/AnalyzerTypes.h"
+
+namespace capture {
+
+inline constexpr U32 LocalHeaderSignature = 0x04034b50;
+inline constexpr U32 CentralHeaderSignature = 0x02014b50;
+inline constexpr U32 EndSignature = 0x06054b50;
+inline constexpr U32 Zip64EndSignature = 0x06064b50;
+inline constexpr U32 Zip64LocatorSignature = 0x07064b50;
+
+}  // namespace capture
