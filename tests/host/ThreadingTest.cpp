@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/DccSignal.h"
+#include "hostside/ResultsBatch.h"
 #include "support/PluginHarness.h"
 #include "vocabulary/FrameKind.h"
 
@@ -211,8 +212,9 @@ TEST(ThreadingDestroy, AnAnalyzerWhileAnotherThreadAsksForTexts) {
     session.reset();
 }
 
-// Reads texts of every committed frame while the worker appends, checking
-// that each committed frame has texts and a row in an export of the moment.
+// Reads texts of every committed frame while the worker appends, one by one
+// and a batch at a time, checking that each committed frame has texts and a
+// row in an export of the moment.
 TEST(ThreadingReaders, TextsAndExportWhileTheWorkerAppends) {
     const DccSignal& signal = LongSignal();
     auto capture = GrowingCapture(signal, 0);
@@ -223,6 +225,7 @@ TEST(ThreadingReaders, TextsAndExportWhileTheWorkerAppends) {
     std::atomic<bool> done{false};
     std::atomic<int> emptyTexts{0};
     std::atomic<int> framesOutOfOrder{0};
+    std::atomic<int> batches{0};  // read by the pump-like reader below
     std::vector<std::thread> threads;
     // Ends and joins every thread however the test body leaves.
     struct Joiner {
@@ -233,7 +236,6 @@ TEST(ThreadingReaders, TextsAndExportWhileTheWorkerAppends) {
             for (std::thread& t : threads) t.join();
         }
     } joiner{done, threads};
-    threads.emplace_back([&] { AppendRest(*capture, signal, 977); });
     threads.emplace_back([&] {
         while (!done.load()) {
             const U64 count = session->FrameCount();
@@ -242,6 +244,25 @@ TEST(ThreadingReaders, TextsAndExportWhileTheWorkerAppends) {
                 if (session->FrameTableTexts(i, Decimal).empty()) ++emptyTexts;
             }
         }
+    });
+    // As the program's output pump reads: a batch at a time from the run's
+    // first moment, while the worker, which has just named its bubble
+    // channel, waits for the first edges.
+    threads.emplace_back([&] {
+        while (!done.load()) {
+            ++batches;
+            session->ReadResults([&](hostside::ResultsBatch& batch) {
+                const U64 count = batch.FrameCount();
+                for (U64 i = count > 8 ? count - 8 : 0; i < count; ++i) {
+                    if (batch.LongestBubbleText(i, Hexadecimal).empty()) ++emptyTexts;
+                    if (batch.TableText(i, Decimal).empty()) ++emptyTexts;
+                }
+            });
+        }
+    });
+    threads.emplace_back([&] {
+        while (batches.load() < 1000 && !done.load()) std::this_thread::yield();
+        AppendRest(*capture, signal, 977);
     });
     threads.emplace_back([&] {
         while (!done.load()) {
