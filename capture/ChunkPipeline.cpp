@@ -5,7 +5,9 @@
 namespace capture {
 
 unsigned ChunkPipeline::WorkersFor(std::size_t chunkCount) {
-    constexpr unsigned MostThatHelp = 4;
+    // Three keep ahead of the decoder on a 1 MHz session (bench/run): each
+    // reads a 4 MiB chunk in about 1.5 ms, the decoder takes about 0.5 ms.
+    constexpr unsigned MostThatHelp = 3;
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     const unsigned spare = processors > 2 ? processors - 2 : 1;  // the decoder and the pump
     return static_cast<unsigned>(
@@ -16,7 +18,9 @@ ChunkPipeline::ChunkPipeline(const RandomAccessFile& source, std::vector<const Z
                              unsigned unitSize, unsigned channel, unsigned workerCount)
     : file(source), chunks(std::move(entries)) {
     const unsigned count = std::max(1u, workerCount);
-    for (unsigned i = 0; i <= count; ++i)
+    // Two chunks a worker: one that waits its turn to be handed on, one
+    // being read, so that a worker held up for a moment stalls nobody.
+    for (unsigned i = 0; i < 2 * count + 1; ++i)
         slots.push_back(std::make_unique<Slot>(unitSize, channel));
     workers.reserve(count);
     for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { Work(); });
@@ -34,6 +38,7 @@ ChunkPipeline::~ChunkPipeline() {
 // Takes on the next chunk while its slot is free (the chunk one round of
 // slots before it has been handed out and done with), reads it outside the lock.
 void ChunkPipeline::Work() {
+    WholeChunk::Scratch scratch;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
         changed.wait(lock, [this] {
@@ -48,7 +53,7 @@ void ChunkPipeline::Work() {
         lock.unlock();
         bool whole = false;
         try {
-            whole = slot.chunk.Read(file, *chunks[index]);
+            whole = slot.chunk.Read(file, *chunks[index], scratch);
         } catch (...) {
             whole = false;  // the streaming reader meets the same fault and says what it is
         }

@@ -1,7 +1,7 @@
 // Sample chunks read and checked ahead of the reader by a few worker threads
-// (WholeChunk each: read, checked, scanned), handed out strictly in chunk order. At most one chunk
-// a worker, plus the one being handed out, is held at a time: memory stays a few chunks whatever
-// the session's length.
+// (WholeChunk each: read, checked, scanned), handed out strictly in chunk order. Each worker holds
+// one chunk's bytes while it reads it; at most two chunks' edges a worker, plus those of the one
+// being handed out, wait at a time: memory stays a few chunks whatever the session's length.
 #pragma once
 
 #include <condition_variable>

@@ -1,6 +1,7 @@
 #include "capture/SampleFeed.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace capture {
 
@@ -40,6 +41,12 @@ std::shared_ptr<hostside::Capture> SampleFeed::Attach(U32 sampleRateHz) {
 }
 
 void SampleFeed::Publish() {
+    // A reader faster than the run waits for it, holding a few blocks of
+    // edges instead of the file's; a run that stops taking edges is not
+    // waited for again.
+    if (waitForRun && !capture->WaitForRoom(MostUnread, std::chrono::seconds(1))) {
+        waitForRun = false;
+    }
     capture->AppendEdges(edges.get(), held);
     held = 0;
     capture->ExtendTo(extractor.SampleCount());

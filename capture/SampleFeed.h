@@ -34,6 +34,11 @@ public:
     hostside::Capture* Target() const { return capture.get(); }
 
 private:
+    // Edges stored and not yet read beyond which the feed waits for the run
+    // (2 MiB of them; several of the capture's storage blocks, so a run that
+    // has caught up never holds that many).
+    static constexpr U64 MostUnread = 256 * 1024;
+
     void Publish();
     void Reserve(std::size_t count);
 
@@ -42,6 +47,7 @@ private:
     std::size_t room = 0;
     std::size_t held = 0;  // edges found before the capture exists
     std::shared_ptr<hostside::Capture> capture;
+    bool waitForRun = true;
 };
 
 }  // namespace capture

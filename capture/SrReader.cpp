@@ -198,14 +198,16 @@ void SrReader::StartChunk() {
     const std::size_t index = nextChunk++;
     currentChunk = &chunks[index];
     if (!WholeSamples(*currentChunk)) Damaged(CutChunkReason(*currentChunk));
-    if (!pipeline) {
+    // One chunk gains nothing from reading ahead: streamed, its inflating
+    // overlaps the decoding and only a piece of it is held at a time.
+    if (!pipeline && chunks.size() > 1) {
         std::vector<const ZipEntry*> entries;
         for (const Chunk& chunk : chunks) entries.push_back(chunk.entry);
         pipeline =
             std::make_unique<ChunkPipeline>(file, std::move(entries), metadata.unitSize, channel,
                                             ChunkPipeline::WorkersFor(chunks.size()));
     }
-    whole = pipeline->Take(index);
+    whole = pipeline ? pipeline->Take(index) : nullptr;
     if (whole) return;
     try {
         current = std::make_unique<ZipEntryReader>(file, *currentChunk->entry);

@@ -3,18 +3,18 @@
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <new>
 
 namespace capture {
 
-WholeChunk::WholeChunk(unsigned sampleBytes, unsigned channelIndex)
-    : decompressor(libdeflate_alloc_decompressor()), unitSize(sampleBytes), channel(channelIndex) {
-    if (decompressor == nullptr) throw std::bad_alloc();
-}
+// Without a decompressor (no memory for it) every deflated chunk is streamed.
+WholeChunk::Scratch::Scratch() : decompressor(libdeflate_alloc_decompressor()) {}
 
-WholeChunk::~WholeChunk() {
+WholeChunk::Scratch::~Scratch() {
     libdeflate_free_decompressor(decompressor);
 }
+
+WholeChunk::WholeChunk(unsigned sampleBytes, unsigned channelIndex)
+    : unitSize(sampleBytes), channel(channelIndex) {}
 
 template <typename T>
 void WholeChunk::Reserve(std::unique_ptr<T[]>& buffer, std::size_t& room, std::size_t count) {
@@ -24,43 +24,47 @@ void WholeChunk::Reserve(std::unique_ptr<T[]>& buffer, std::size_t& room, std::s
     room = count;
 }
 
-bool WholeChunk::Read(const RandomAccessFile& file, const ZipEntry& entry) {
+bool WholeChunk::Read(const RandomAccessFile& file, const ZipEntry& entry, Scratch& scratch) {
     edgeCount = 0;
-    if (!Inflate(file, entry)) return false;
+    if (!Inflate(file, entry, scratch)) return false;
     scanner = std::make_unique<EdgeExtractor>(unitSize, channel);
-    return Scan(static_cast<std::size_t>(entry.size)) && scanner->PendingBytes() == 0;
+    return Scan(scratch.samples.get(), static_cast<std::size_t>(entry.size)) &&
+           scanner->PendingBytes() == 0;
 }
 
-bool WholeChunk::Scan(std::size_t size) {
+bool WholeChunk::Scan(const U8* samples, std::size_t size) {
     constexpr std::size_t PieceBytes = 1024 * 1024;
     Reserve(edges, edgesRoom, MostEdges + scanner->MaxEdges(PieceBytes));
     for (std::size_t at = 0; at < size; at += PieceBytes) {
         if (edgeCount > MostEdges) return false;
         const std::size_t piece = std::min(PieceBytes, size - at);
-        edgeCount += scanner->Extract(samples.get() + at, piece, edges.get() + edgeCount);
+        edgeCount += scanner->Extract(samples + at, piece, edges.get() + edgeCount);
     }
     return edgeCount <= MostEdges;
 }
 
-bool WholeChunk::Inflate(const RandomAccessFile& file, const ZipEntry& entry) {
+bool WholeChunk::Inflate(const RandomAccessFile& file, const ZipEntry& entry, Scratch& scratch) {
     if (entry.size > Limit || entry.compressedSize > Limit) return false;
-    if (entry.method != ZipStored && entry.method != ZipDeflated) return false;
+    if (entry.method != ZipStored &&
+        (entry.method != ZipDeflated || scratch.decompressor == nullptr)) {
+        return false;
+    }
     const auto stored = static_cast<std::size_t>(entry.compressedSize);
     const auto expected = static_cast<std::size_t>(entry.size);
+    Reserve(scratch.samples, scratch.samplesRoom, expected);
+    U8* samples = scratch.samples.get();
     if (entry.method == ZipStored) {
         if (stored != expected) return false;
-        Reserve(samples, samplesRoom, expected);
-        if (file.ReadAt(entry.dataOffset, samples.get(), stored) != stored) return false;
+        if (file.ReadAt(entry.dataOffset, samples, stored) != stored) return false;
     } else {
-        Reserve(packed, packedRoom, stored);
-        Reserve(samples, samplesRoom, expected);
-        if (file.ReadAt(entry.dataOffset, packed.get(), stored) != stored) return false;
+        Reserve(scratch.packed, scratch.packedRoom, stored);
+        if (file.ReadAt(entry.dataOffset, scratch.packed.get(), stored) != stored) return false;
         std::size_t produced = 0;
         const libdeflate_result result = libdeflate_deflate_decompress(
-            decompressor, packed.get(), stored, samples.get(), expected, &produced);
+            scratch.decompressor, scratch.packed.get(), stored, samples, expected, &produced);
         if (result != LIBDEFLATE_SUCCESS || produced != expected) return false;
     }
-    return libdeflate_crc32(0, samples.get(), expected) == entry.crc;
+    return libdeflate_crc32(0, samples, expected) == entry.crc;
 }
 
 }  // namespace capture

@@ -5,6 +5,10 @@
 // that is exactly as the directory says passes; anything else (a short file,
 // a broken stream, a size or CRC that differs) is left to the streaming
 // reader, which says what is wrong and where, and keeps what came before.
+//
+// The chunk keeps only its edges; the bytes it is read through live in a
+// Scratch, one a reading thread, so that chunks waiting to be handed on hold
+// a few hundred kilobytes each, not the megabytes of their samples.
 #pragma once
 
 #include <memory>
@@ -29,15 +33,32 @@ public:
     // samples or more at the plug-in's rates.
     static constexpr std::size_t MostEdges = Limit / 32;
 
+    // The stored and the inflated bytes of the chunk being read, kept from
+    // chunk to chunk by the thread that reads them.
+    class Scratch {
+    public:
+        Scratch();
+        ~Scratch();
+        Scratch(const Scratch&) = delete;
+        Scratch& operator=(const Scratch&) = delete;
+
+    private:
+        friend class WholeChunk;
+        libdeflate_decompressor* decompressor;
+        std::unique_ptr<U8[]> packed;
+        std::size_t packedRoom = 0;
+        std::unique_ptr<U8[]> samples;
+        std::size_t samplesRoom = 0;
+    };
+
     // The channel whose edges are wanted, as EdgeExtractor takes it.
     WholeChunk(unsigned unitSize, unsigned channel);
-    ~WholeChunk();
     WholeChunk(const WholeChunk&) = delete;
     WholeChunk& operator=(const WholeChunk&) = delete;
 
-    // Reads and checks entry and scans it; true when it passed. Throws
-    // CaptureError only for a read error of the file itself.
-    bool Read(const RandomAccessFile& file, const ZipEntry& entry);
+    // Reads and checks entry through scratch and scans it; true when it
+    // passed. Throws CaptureError only for a read error of the file itself.
+    bool Read(const RandomAccessFile& file, const ZipEntry& entry, Scratch& scratch);
     // The extractor that scanned the chunk (its first and last level, its
     // samples) and the edges it found.
     const EdgeExtractor& Scanner() const { return *scanner; }
@@ -45,18 +66,13 @@ public:
     std::size_t EdgeCount() const { return edgeCount; }
 
 private:
-    // Grows buffer to hold count bytes; keeps it from chunk to chunk.
+    // Grows buffer to hold count items; keeps it from chunk to chunk.
     template <typename T>
     static void Reserve(std::unique_ptr<T[]>& buffer, std::size_t& room, std::size_t count);
-    bool Inflate(const RandomAccessFile& file, const ZipEntry& entry);
+    static bool Inflate(const RandomAccessFile& file, const ZipEntry& entry, Scratch& scratch);
     // Scans the inflated samples a piece at a time; false once past MostEdges.
-    bool Scan(std::size_t size);
+    bool Scan(const U8* samples, std::size_t size);
 
-    libdeflate_decompressor* decompressor;
-    std::unique_ptr<U8[]> packed;
-    std::size_t packedRoom = 0;
-    std::unique_ptr<U8[]> samples;
-    std::size_t samplesRoom = 0;
     unsigned unitSize;
     unsigned channel;
     std::unique_ptr<EdgeExtractor> scanner;

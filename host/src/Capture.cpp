@@ -110,6 +110,8 @@ void Capture::Complete() {
     }
     storage->complete.store(true, std::memory_order_release);
     storage->WakeWaiters();
+    std::lock_guard<std::mutex> lock(storage->releaseMutex);
+    storage->freed.notify_all();
 }
 
 void Capture::Fail(const std::string& reason) {
@@ -119,6 +121,25 @@ void Capture::Fail(const std::string& reason) {
         storage->damaged.store(true, std::memory_order_release);
     }
     Complete();
+}
+
+bool Capture::WaitForRoom(U64 heldAtMost, std::chrono::milliseconds patience) {
+    if (!storage->releaseOnceRead.load(std::memory_order_acquire)) return true;
+    std::unique_lock<std::mutex> lock(storage->releaseMutex);
+    const auto roomOrDone = [this, heldAtMost] {
+        return storage->complete.load(std::memory_order_acquire) ||
+               storage->edgeCount.load(std::memory_order_relaxed) -
+                       storage->releasedBelow.load(std::memory_order_relaxed) <=
+                   heldAtMost;
+    };
+    while (!roomOrDone()) {
+        const U64 before = storage->releasedBelow.load(std::memory_order_relaxed);
+        const bool moved = storage->freed.wait_for(lock, patience, [&] {
+            return roomOrDone() || storage->releasedBelow.load(std::memory_order_relaxed) != before;
+        });
+        if (!moved) return false;
+    }
+    return true;
 }
 
 void Capture::ReleaseEdgesOnceRead() {

@@ -82,5 +82,8 @@ void CaptureCursor::ReleaseConsumedBlocks() {
         storage.edges.Release(b);
     }
     const U64 below = firstKept * CaptureStorage::Edges::BlockSize;
-    if (below > released) storage.releasedBelow.store(below, std::memory_order_release);
+    if (below > released) {
+        storage.releasedBelow.store(below, std::memory_order_release);
+        storage.freed.notify_all();
+    }
 }

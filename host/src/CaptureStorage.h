@@ -54,6 +54,7 @@ public:
     std::atomic<bool> releaseClaimed{false};
     std::mutex releaseMutex;  // held to free a block, and to read an edge in release mode
     std::atomic<U64> releasedBelow{0};
+    std::condition_variable freed;  // a block freed or the capture complete (WaitForRoom)
 };
 
 }  // namespace hostside

@@ -4,7 +4,9 @@
 // error rather than a read of freed memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -20,9 +22,9 @@ constexpr U32 Rate = 1'000'000;
 // The capture stores edges in blocks of 65536; these packets span several.
 constexpr int Packets = 4'000;
 
-DccSignal ManyPackets() {
+DccSignal ManyPackets(int packets = Packets) {
     DccSignal signal(Rate);
-    for (int i = 0; i < Packets; ++i) {
+    for (int i = 0; i < packets; ++i) {
         const U8 address = static_cast<U8>(i & 0x7F);
         const U8 command = static_cast<U8>(0x40 | (i % 61));
         // Every seventh packet has a wrong checksum, so errors cross blocks too.
@@ -113,6 +115,55 @@ TEST(EdgeRelease, ASecondRunFailsWithAMessage) {
             << (sameSession ? "same session: " : "new session: ") << failure;
         EXPECT_EQ(session->FrameCount(), 0u);
         session->Stop();
+    }
+}
+
+// A writer faster than the run waits for it: it is never more than the room
+// it asks for (and the block the run is in) ahead of what the run has read,
+// and the run decodes exactly as without the waits.
+TEST(EdgeRelease, AWriterThatWaitsForRoomStaysCloseBehindTheRun) {
+    const DccSignal signal = ManyPackets(4 * Packets);
+    const std::vector<U64>& edges = signal.Edges();
+    constexpr U64 Room = 2 * 65536;
+    ASSERT_GT(edges.size(), 3 * Room);
+    const DecodeResult kept = Decode(signal);
+
+    auto capture = std::make_shared<Capture>(Rate, BitHigh);
+    capture->ReleaseEdgesOnceRead();
+    auto session = NewSession();
+    ConfigureSession(*session, false);
+    session->SetSampleRate(Rate);
+    session->AttachCapture(DataChannel(), capture);
+    session->Start();
+    U64 farthestAhead = 0;
+    for (std::size_t at = 0; at < edges.size(); at += 4000) {
+        // Only a hang would use up this patience.
+        ASSERT_TRUE(capture->WaitForRoom(Room, std::chrono::seconds(60)));
+        const U64 read = static_cast<U64>(
+            std::upper_bound(edges.begin(), edges.end(), session->Progress()) - edges.begin());
+        farthestAhead = std::max(farthestAhead, capture->EdgeCount() - read);
+        capture->AppendEdges(edges.data() + at, std::min<std::size_t>(4000, edges.size() - at));
+    }
+    capture->ExtendTo(edges.back() + 1);
+    capture->Complete();
+    ASSERT_TRUE(session->WaitUntilIdle(std::chrono::seconds(60)));
+    EXPECT_LE(farthestAhead, Room + 65536 + 4000);
+    EXPECT_EQ(Collect(std::move(session)).Events(), kept.Events());
+}
+
+// Nobody to wait for: a capture that keeps its edges, or is complete, has
+// room at once; one whose run never reads gives up after the patience.
+TEST(EdgeRelease, WaitingForRoomEndsWithoutARun) {
+    std::vector<U64> edges(200'000);
+    for (std::size_t i = 0; i < edges.size(); ++i) edges[i] = i + 1;
+    for (const bool release : {false, true}) {
+        auto capture = std::make_shared<Capture>(Rate, BitHigh);
+        if (release) capture->ReleaseEdgesOnceRead();
+        capture->AppendEdges(edges.data(), edges.size());
+        EXPECT_EQ(capture->WaitForRoom(1000, std::chrono::milliseconds(20)), !release)
+            << (release ? "released" : "kept");
+        capture->Complete();
+        EXPECT_TRUE(capture->WaitForRoom(1000, std::chrono::milliseconds(20)));
     }
 }
 

@@ -7,6 +7,7 @@
 // level at s differs from the level at s - 1, so every edge is at least 1.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,12 @@ public:
     // HostError; counts, length and levels stay available.
     void ReleaseEdgesOnceRead();
 
+    // For a writer faster than the run that reads the capture: in release
+    // mode, waits while more than heldAtMost edges are stored and not yet
+    // freed, so that memory stays flat however long the input. Returns true
+    // at once when edges are kept or the capture is complete; false when the
+    // run freed nothing for patience (stalled or gone): stop waiting for it.
+    bool WaitForRoom(U64 heldAtMost, std::chrono::milliseconds patience);
     // Puts a tap between the writer and the stored edges (see EdgeTap.h).
     // Call before a run starts: the edges stored so far go through the tap
     // first, in order, and are stored again as it returns them. Throws
