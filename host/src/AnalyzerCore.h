@@ -52,6 +52,9 @@ public:
     std::atomic<U32> simulationSampleRate{1'000'000};
     std::atomic<U64> progress{0};
 
+    // The worker run's state: the results store paces the worker with it.
+    RunState& Run() { return run; }
+
 private:
     struct ChannelCursor {
         Channel channel;

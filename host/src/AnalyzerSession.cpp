@@ -281,7 +281,10 @@ void AnalyzerSession::ReleaseResultsBelow(U64 frames, U64 markers) {
     AnalyzerCore& core = AnalyzerAccess::Core(*analyzer);
     // Exclusive: no reader may be inside a block while it is freed.
     std::unique_lock<std::shared_mutex> guard(core.resultsGuard);
-    if (core.results != nullptr) ResultsAccess::Store(*core.results).ReleaseBelow(frames, markers);
+    if (core.results == nullptr) return;
+    ResultsStore& store = ResultsAccess::Store(*core.results);
+    store.ReleaseBelow(frames, markers);
+    store.PaceWith(core.Run());
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "ResultsStore.h"
 
+#include <chrono>
 #include <string>
 
 #include "hostside/HostError.h"
@@ -67,6 +68,31 @@ void ResultsStore::AddMarker(U64 sample, MarkerType type, const Channel& channel
 void ResultsStore::Commit() {
     markersCommitted.store(markersAdded.load(std::memory_order_relaxed), std::memory_order_release);
     framesCommitted.store(framesAdded.load(std::memory_order_relaxed), std::memory_order_release);
+    if (RunState* run = pacer.load(std::memory_order_acquire); run != nullptr && Held() > MostHeld) {
+        WaitForRoom(*run);
+    }
+}
+
+void ResultsStore::WaitForRoom(RunState& run) {
+    constexpr auto Patience = std::chrono::seconds(5);
+    std::unique_lock<std::mutex> lock(run.mutex);
+    while (Held() > MostHeld && !run.stop.load(std::memory_order_relaxed)) {
+        const U64 before = framesFreed.load(std::memory_order_relaxed);
+        const bool moved = run.changed.wait_for(lock, Patience, [&] {
+            return run.stop.load(std::memory_order_relaxed) ||
+                   framesFreed.load(std::memory_order_relaxed) != before;
+        });
+        if (!moved) {
+            pacingEnded.store(true, std::memory_order_relaxed);
+            pacer.store(nullptr, std::memory_order_relaxed);
+            return;
+        }
+    }
+}
+
+void ResultsStore::PaceWith(RunState& run) {
+    if (!pacingEnded.load(std::memory_order_relaxed)) pacer.store(&run, std::memory_order_release);
+    run.WakeWaiters();
 }
 
 void ResultsStore::SetBubbleChannel(const Channel& channel) {

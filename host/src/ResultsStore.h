@@ -9,6 +9,11 @@
 // may release the blocks below a point; what lies there is gone, and asking
 // for it throws HostError. The host releases only while no reader reads the
 // store (it holds the results guard exclusively).
+//
+// Once the host frees results as it passes them on, it paces the run: a
+// worker more than MostHeld frames ahead of what the host has freed waits in
+// Commit, so a host slower than the decoding (output to a slow file) holds
+// a bounded backlog, not the run.
 #pragma once
 
 #include <atomic>
@@ -18,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "RunState.h"
 #include "SegmentedArray.h"
 #include "analyzer/Channel.h"
 #include "analyzer/Frame.h"
@@ -40,6 +46,11 @@ public:
     // markers (both at most the committed counts). Nobody may read the store
     // meanwhile.
     void ReleaseBelow(U64 frames, U64 markers);
+    // Host side, after a release: paces the run from now on (see above) and
+    // wakes a worker waiting for room. A host that frees nothing for a few
+    // seconds while the worker waits is not waited for again.
+    void PaceWith(RunState& run);
+    static constexpr U64 MostHeld = 128 * 1024;
     // Something was released: the run as a whole can no longer be read.
     bool Released() const {
         return framesFreed.load(std::memory_order_relaxed) > 0 ||
@@ -66,6 +77,12 @@ private:
     static_assert(sizeof(StoredMarker) == 24);
 
     U32 ChannelNumber(const Channel& channel);
+    // Worker side: waits while more than MostHeld committed frames are unfreed.
+    void WaitForRoom(RunState& run);
+    U64 Held() const {
+        return framesCommitted.load(std::memory_order_relaxed) -
+               framesFreed.load(std::memory_order_relaxed);
+    }
 
     // 8Ki items a block: 2^34 items a list.
     SegmentedArray<Frame, 13> frames;
@@ -78,5 +95,7 @@ private:
     U64 channelCount = 0;             // worker only
     U32 lastChannel = 0;              // worker only: the channel of the last marker
     std::atomic<U64> framesFreed{0};  // the first frame still stored
+    std::atomic<RunState*> pacer{nullptr};  // the run being paced, once the host frees
+    std::atomic<bool> pacingEnded{false};   // the host stopped freeing: no more waits
     std::atomic<U64> markersFreed{0};
 };

@@ -5,6 +5,7 @@
 // text and export plumbing, the settings records and the plug-in loader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -515,6 +516,38 @@ TEST(Results, ReleasedResultsAreGoneAndTheRestStaysReadable) {
     EXPECT_THROW(session->FrameAt(49'000), HostError);
     EXPECT_EQ(session->FrameAt(49'999).dataValue, 49'999u);
     EXPECT_EQ(session->FrameCount(), 50'000u);
+}
+
+// A host that frees results as it passes them on, and passes them on slowly,
+// paces the run: the worker waits instead of running the whole capture ahead,
+// and every frame still comes, in order, once.
+TEST(Results, AHostThatFreesAsItGoesHoldsTheRunToABoundedBacklog) {
+    constexpr U64 Edges = 2'000'000;
+    auto session = SessionOn(CompleteCapture(Edges));
+    WalkerOf(*session).commitEvery = 64;
+    session->Start();
+    U64 passed = 0;
+    U64 mostAhead = 0;
+    bool inOrder = true;
+    const auto deadline = std::chrono::steady_clock::now() + HangGuard;
+    while (passed < Edges && std::chrono::steady_clock::now() < deadline) {
+        session->ReadResults([&](hostside::ResultsBatch& batch) {
+            // Pacing starts with the first release.
+            if (passed > 0) mostAhead = std::max(mostAhead, batch.FrameCount() - passed);
+            // A batch at a time, as the program's pump passes them on.
+            const U64 end = std::min(batch.FrameCount(), passed + 32'768);
+            for (; passed < end; ++passed) {
+                inOrder = inOrder && batch.FrameAt(passed).dataValue == passed;
+            }
+        });
+        session->ReleaseResultsBelow(passed, session->MarkerCount());
+        // Slower than the worker, which would otherwise be done long before.
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(passed, Edges);
+    EXPECT_TRUE(inOrder);
+    EXPECT_LE(mostAhead, Edges / 8);
+    session->Stop();
 }
 
 TEST(Results, NothingToReadBeforeTheFirstRun) {

@@ -113,6 +113,8 @@ public:
     // storage blocks of them): a run written out as it goes keeps memory
     // flat. Afterwards the run can no longer be read whole: Frames(),
     // Markers() and Export throw HostError, as does asking for a freed item.
+    // From the first call on, a run that gets more than a bounded backlog of
+    // frames ahead of what was freed waits for the caller to catch up.
     void ReleaseResultsBelow(U64 frames, U64 markers);
 
     // Result strings.
