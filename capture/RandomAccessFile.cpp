@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,7 @@ std::string TemporaryFolder() {
 
 }  // namespace
 
-RandomAccessFile::RandomAccessFile(const std::string& path)
+RandomAccessFile::RandomAccessFile(const std::string& path, std::string_view start)
     : name(path == "-" ? "standard input" : path) {
     const int opened = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (opened < 0) {
@@ -39,7 +40,7 @@ RandomAccessFile::RandomAccessFile(const std::string& path)
         return;
     }
     try {
-        CopyToTemporary(opened);
+        CopyToTemporary(opened, start);
     } catch (...) {
         if (opened != STDIN_FILENO) ::close(opened);
         throw;
@@ -51,7 +52,7 @@ RandomAccessFile::~RandomAccessFile() {
     if (fd >= 0) ::close(fd);
 }
 
-void RandomAccessFile::CopyToTemporary(int source) {
+void RandomAccessFile::CopyToTemporary(int source, std::string_view start) {
     const std::string folder = TemporaryFolder();
     fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -79,7 +80,14 @@ void RandomAccessFile::CopyToTemporary(int source) {
             }
             done += wrote;
         }
+        const U64 from = size;
         size += static_cast<U64>(got);
+        if (from < start.size()) {
+            const std::size_t count =
+                std::min(start.size() - static_cast<std::size_t>(from), static_cast<std::size_t>(got));
+            // Not the kind of file wanted: what came is enough for the reader to say so.
+            if (std::string_view(piece.data(), count) != start.substr(from, count)) break;
+        }
     }
 }
 

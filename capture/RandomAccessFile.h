@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "analyzer/AnalyzerTypes.h"
 
@@ -14,7 +15,9 @@ namespace capture {
 class RandomAccessFile {
 public:
     // Throws CaptureError naming the file when it cannot be opened or copied.
-    explicit RandomAccessFile(const std::string& path);
+    // A pipe whose first bytes are not those of `start` is copied no further
+    // than them: it is not the kind of file wanted, and may not end.
+    explicit RandomAccessFile(const std::string& path, std::string_view start = {});
     RandomAccessFile(const RandomAccessFile&) = delete;
     RandomAccessFile& operator=(const RandomAccessFile&) = delete;
     ~RandomAccessFile();
@@ -28,7 +31,7 @@ public:
     std::size_t ReadAt(U64 offset, void* buffer, std::size_t count) const;
 
 private:
-    void CopyToTemporary(int source);
+    void CopyToTemporary(int source, std::string_view start);
 
     std::string name;
     int fd = -1;

@@ -71,7 +71,7 @@ ChunkNumber ParseChunkName(const std::string& entry, const std::string& prefix,
 
 }  // namespace
 
-SrReader::SrReader(const std::string& path) : file(path) {
+SrReader::SrReader(const std::string& path) : file(path, "PK") {
     ReadEntries();
     const ZipEntry* entry = FindEntry("metadata");
     if (!entry) {
