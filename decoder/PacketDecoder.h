@@ -36,8 +36,8 @@ public:
 
     // Runs for every edge; what happens a few times a packet (frames, markers,
     // faults) is out of line. Left to itself the compiler calls this from the
-    // edge loop: inlined, bench/DecoderBench gives 174 instead of 130 M edges/s
-    // (median of 8 runs each).
+    // edge loop: inlined, bench/DecoderBench gives 183 instead of 149 M edges/s
+    // (median of 7 runs each).
     [[gnu::always_inline]] void OnHalfBit(U64 openingEdge, U64 width) {
         const DCCBitState half = Classify(openingEdge, width);
         if (half == HalfBitInvalid) {
