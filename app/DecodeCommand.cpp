@@ -228,9 +228,11 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
     if (notes) taker.emplace(gate, *notes, measuring->log, measuring->profile);
     ResultWriter& writer = taker ? static_cast<ResultWriter&>(*taker) : gate;
     // Results written and not read again are freed as they go: a capture of
-    // any length decodes in flat memory. An export reads the whole run after.
-    const Written written =
-        options.exportPath.empty() && !keepRun ? Written::Released : Written::Kept;
+    // any length decodes in flat memory. An export reads every frame after
+    // (and no marker); a view of the run reads it all.
+    const Written written = keepRun                      ? Written::Kept
+                            : options.exportPath.empty() ? Written::Released
+                                                         : Written::MarkersReleased;
     ResultPump pump(session, writer, options.base, written);
     SourceReader reader(*source, capture);
     const std::optional<Interruption> stop =

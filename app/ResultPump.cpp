@@ -12,7 +12,9 @@ constexpr U64 BatchItems = 64 * 1024;
 
 ResultPump::ResultPump(hostside::AnalyzerSession& session, ResultWriter& writer, DisplayBase base,
                        Written written)
-    : session(session), writer(writer), base(base), written(written), texts(writer.TextsNeeded()) {}
+    : session(session), writer(writer), base(base), written(written), texts(writer.TextsNeeded()) {
+    if (written == Written::Released) session.PaceResults();
+}
 
 void ResultPump::PassFrame(hostside::ResultsBatch& batch) {
     view.index = framesDone;
@@ -52,6 +54,7 @@ bool ResultPump::DrainBatch() {
     session.ReadResults([&](hostside::ResultsBatch& batch) { more = PassOn(batch); });
     writer.EndBatch();
     if (written == Written::Released) session.ReleaseResultsBelow(framesDone, markersDone);
+    if (written == Written::MarkersReleased) session.ReleaseMarkersBelow(markersDone);
     return !more;
 }
 

@@ -15,6 +15,7 @@ namespace app {
 enum class Written {
     Kept,      // the run stays whole (an export, a view of the run read it later)
     Released,  // freed as they go: memory stays flat however long the run
+    MarkersReleased,  // markers freed as they go, frames kept for an export
 };
 
 class ResultPump {

@@ -4,6 +4,7 @@
 #include <shared_mutex>
 
 #include "AnalyzerCore.h"
+#include "ResultsAccess.h"
 
 Analyzer::Analyzer() : core(std::make_unique<AnalyzerCore>()) {}
 
@@ -20,6 +21,9 @@ void Analyzer::SetAnalyzerSettings(AnalyzerSettings* settings) {
 void Analyzer::SetAnalyzerResults(AnalyzerResults* results) {
     std::unique_lock<std::shared_mutex> guard(core->resultsGuard);
     core->results = results;
+    if (results != nullptr && core->paceResults.load(std::memory_order_relaxed)) {
+        ResultsAccess::Store(*results).PaceWith(core->Run());
+    }
 }
 
 U32 Analyzer::GetSampleRate() const {

@@ -77,8 +77,9 @@ AnalyzerResults& RequireResults(AnalyzerResults* results) {
 }
 
 // A run that freed results as it passed them on cannot be read whole again.
-void RequireWhole(const ResultsStore* store, const char* what) {
-    if (store != nullptr && store->Released()) {
+// An export reads frames only: the plug-in has no way to read markers.
+void RequireWhole(const ResultsStore* store, const char* what, bool markers = false) {
+    if (store != nullptr && (markers ? store->MarkersReleased() : store->FramesReleased())) {
         throw HostError(std::string("cannot read ") + what +
                         ": this run freed its results as they were passed on; keep the run "
                         "whole (no ReleaseResultsBelow) to read them all");
@@ -243,7 +244,7 @@ std::vector<Marker> AnalyzerSession::Markers() const {
     return WithResults(*analyzer, [](AnalyzerResults*, ResultsStore* store) {
         std::vector<Marker> markers;
         if (store == nullptr) return markers;
-        RequireWhole(store, "every marker");
+        RequireWhole(store, "every marker", true);
         const U64 count = store->MarkerCount();
         markers.reserve(count);
         for (U64 i = 0; i < count; ++i) markers.push_back(store->MarkerAt(i));
@@ -285,6 +286,16 @@ void AnalyzerSession::ReleaseResultsBelow(U64 frames, U64 markers) {
     ResultsStore& store = ResultsAccess::Store(*core.results);
     store.ReleaseBelow(frames, markers);
     store.PaceWith(core.Run());
+}
+
+void AnalyzerSession::PaceResults() {
+    AnalyzerAccess::Core(*analyzer).paceResults.store(true, std::memory_order_relaxed);
+}
+
+void AnalyzerSession::ReleaseMarkersBelow(U64 markers) {
+    AnalyzerCore& core = AnalyzerAccess::Core(*analyzer);
+    std::unique_lock<std::shared_mutex> guard(core.resultsGuard);
+    if (core.results != nullptr) ResultsAccess::Store(*core.results).ReleaseBelow(0, markers);
 }
 
 namespace {

@@ -51,11 +51,9 @@ public:
     // seconds while the worker waits is not waited for again.
     void PaceWith(RunState& run);
     static constexpr U64 MostHeld = 128 * 1024;
-    // Something was released: the run as a whole can no longer be read.
-    bool Released() const {
-        return framesFreed.load(std::memory_order_relaxed) > 0 ||
-               markersFreed.load(std::memory_order_relaxed) > 0;
-    }
+    // Some frames, or some markers, were released: they can no longer be read whole.
+    bool FramesReleased() const { return framesFreed.load(std::memory_order_relaxed) > 0; }
+    bool MarkersReleased() const { return markersFreed.load(std::memory_order_relaxed) > 0; }
 
     std::vector<std::string> strings;
     std::function<bool(U64, U64)> exportProgress;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -518,6 +519,24 @@ TEST(Results, ReleasedResultsAreGoneAndTheRestStaysReadable) {
     EXPECT_EQ(session->FrameCount(), 50'000u);
 }
 
+// Markers freed alone leave every frame readable, and the export too.
+TEST(Results, ReleasedMarkersLeaveTheFramesWholeForTheExport) {
+    auto session = SessionOn(CompleteCapture(50'000));
+    WalkerOf(*session).settings.markEdges = true;
+    session->Start();
+    ASSERT_TRUE(session->WaitUntilIdle(HangGuard));
+    session->ReleaseMarkersBelow(30'000);
+    EXPECT_THROW(session->MarkerAt(0), HostError);
+    EXPECT_THROW(session->Markers(), HostError);
+    EXPECT_EQ(session->MarkerAt(40'000).sample, 40'000u);  // marker k marks edge k
+    EXPECT_EQ(session->Frames().size(), 50'000u);
+    EXPECT_EQ(session->FrameAt(0).dataValue, 0u);
+    const std::string path = ::testing::TempDir() + "released-markers-export.txt";
+    EXPECT_NO_THROW(session->Export(path, Decimal));
+    std::remove(path.c_str());
+    session->Stop();
+}
+
 // A host that frees results as it passes them on, and passes them on slowly,
 // paces the run: the worker waits instead of running the whole capture ahead,
 // and every frame still comes, in order, once.
@@ -525,6 +544,7 @@ TEST(Results, AHostThatFreesAsItGoesHoldsTheRunToABoundedBacklog) {
     constexpr U64 Edges = 2'000'000;
     auto session = SessionOn(CompleteCapture(Edges));
     WalkerOf(*session).commitEvery = 64;
+    session->PaceResults();
     session->Start();
     U64 passed = 0;
     U64 mostAhead = 0;
@@ -532,8 +552,7 @@ TEST(Results, AHostThatFreesAsItGoesHoldsTheRunToABoundedBacklog) {
     const auto deadline = std::chrono::steady_clock::now() + HangGuard;
     while (passed < Edges && std::chrono::steady_clock::now() < deadline) {
         session->ReadResults([&](hostside::ResultsBatch& batch) {
-            // Pacing starts with the first release.
-            if (passed > 0) mostAhead = std::max(mostAhead, batch.FrameCount() - passed);
+            mostAhead = std::max(mostAhead, batch.FrameCount() - passed);
             // A batch at a time, as the program's pump passes them on.
             const U64 end = std::min(batch.FrameCount(), passed + 32'768);
             for (; passed < end; ++passed) {

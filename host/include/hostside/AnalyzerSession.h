@@ -116,6 +116,13 @@ public:
     // From the first call on, a run that gets more than a bounded backlog of
     // frames ahead of what was freed waits for the caller to catch up.
     void ReleaseResultsBelow(U64 frames, U64 markers);
+    // Says that the caller will free results as it passes them on: from the
+    // start of the next run, not only from the first ReleaseResultsBelow, a
+    // run more than a bounded backlog of frames ahead waits for it.
+    void PaceResults();
+    // Frees the markers below markers only: the frames stay whole for an
+    // export (which reads frames only); Markers() throws HostError afterwards.
+    void ReleaseMarkersBelow(U64 markers);
 
     // Result strings.
     std::vector<std::string> BubbleTexts(U64 frameIndex, DisplayBase base);
