@@ -37,6 +37,8 @@ public:
     // between the means, and 1 for a bit that is none. Halves paired the wrong way round make bits
     // of a one half and a zero half, halfway between: this tells the polarities apart.
     double Misfit() const { return misfit; }
+    // A first half has been read and its bit waits for the second.
+    bool InBit() const { return inBit; }
 
 private:
     void ReadBit(std::uint64_t start, std::uint64_t middle, std::uint64_t end);

@@ -1,5 +1,6 @@
 #include "coarse/CoarseReader.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace coarse {
@@ -21,6 +22,7 @@ CoarseReader::Lane::Lane(CoarseReader& reader, const HalfBitClasses& classes, bo
       opensHigh(opensHigh) {}
 
 void CoarseReader::Lane::Take(const packets::Packet& packet) {
+    if (GoodPacket(packet)) goodEnd = packet.end;
     reader.Taken(*this, packet);
 }
 
@@ -39,11 +41,79 @@ void CoarseReader::Edge(std::uint64_t sample) {
     const std::uint64_t from = lastEdge;
     started = true;
     lastEdge = sample;
-    if (longLevel) {
-        StartChoice(from);
+    if (startBitLane) SettleStartBit();
+    if (longLevel && !startBitLane) {
+        startBitLane = StartBitMayOpen(from);
+        if (startBitLane) {
+            startBitFrom = from;
+        } else {
+            StartChoice(from);
+        }
     } else if (!chosen) {
         ChooseWhenClear();
     }
+}
+
+// After a whole preamble a long level that opens a bit may be the first half
+// of a stretched packet start bit (a zero half may last 9900 us) as well as a
+// pause. At the lowest rates the bit it opens reads as a zero in either case,
+// so only the packet tells: one that checks was sent so.
+CoarseReader::Lane* CoarseReader::StartBitMayOpen(std::uint64_t from) {
+    if (!chosen && EndedAGoodPacket(from)) return nullptr;  // a level that ends a packet
+    const auto may = [](const Lane& lane) {
+        return lane.framer.PreambleRead() && lane.bits.InBit();
+    };
+    if (chosen) return may(*chosen) ? chosen : nullptr;
+    // Before a choice, a long level inside one reading's packet may be one
+    // of its stretched zeros; inside both, it is kept as such (see StartChoice).
+    const auto open = [&may](const Lane& lane) { return lane.framer.InPacket() || may(lane); };
+    if (open(lanes[0]) && open(lanes[1])) return nullptr;
+    for (Lane& lane : lanes) {
+        if (open(lane)) return &lane;
+    }
+    return nullptr;
+}
+
+// While the packet around the long level is being read, the long levels
+// inside it are its stretched zeros; a packet that checks, read whole and
+// waiting for the bit after it, settles it as such; none, or one that does
+// not check, makes the long level a pause.
+void CoarseReader::SettleStartBit() {
+    const Lane& lane = *startBitLane;
+    if (lane.framer.InBytes() || (lane.framer.PreambleRead() && lane.bits.InBit())) return;
+    const packets::Packet* waiting = lane.framer.Waiting();
+    if (waiting && IsStartBitPacket(lane, *waiting)) {
+        if (GoodPacket(*waiting)) {
+            startBitLane = nullptr;
+        } else {
+            WasAPause();
+        }
+        return;
+    }
+    WasAPause();
+}
+
+CoarseReader::Lane* CoarseReader::EndedAGoodPacket(std::uint64_t at) {
+    for (Lane& lane : lanes) {
+        const packets::Packet* waiting = lane.framer.Waiting();
+        const std::uint64_t end =
+            waiting && GoodPacket(*waiting) ? std::max(waiting->end, lane.goodEnd) : lane.goodEnd;
+        if (end != 0 && static_cast<double>(end) + classes.bitSplit >= static_cast<double>(at)) {
+            return &lane;
+        }
+    }
+    return nullptr;
+}
+
+bool CoarseReader::IsStartBitPacket(const Lane& lane, const packets::Packet& packet) const {
+    return &lane == startBitLane && packet.start < startBitFrom && packet.end > startBitFrom;
+}
+
+// The bits after the long level are weighed afresh from its start; the
+// reading that took it for a start bit keeps no packet from it.
+void CoarseReader::WasAPause() {
+    startBitLane = nullptr;
+    Reweigh(startBitFrom);
 }
 
 void CoarseReader::Edges(const std::uint64_t* samples, std::size_t count) {
@@ -52,10 +122,18 @@ void CoarseReader::Edges(const std::uint64_t* samples, std::size_t count) {
 
 void CoarseReader::Finish() {
     for (Lane& lane : lanes) lane.framer.Finish();
+    startBitLane = nullptr;
     if (!chosen) ChooseBetter();
 }
 
 void CoarseReader::Taken(Lane& lane, const packets::Packet& packet) {
+    if (startBitLane && IsStartBitPacket(lane, packet)) {
+        if (!GoodPacket(packet)) {
+            WasAPause();
+            return;
+        }
+        startBitLane = nullptr;
+    }
     if (packet.start < choiceFrom) {
         if (&lane == chosenBefore) HandOn(packet);
         return;
@@ -74,16 +152,17 @@ void CoarseReader::Taken(Lane& lane, const packets::Packet& packet) {
 
 void CoarseReader::ChooseWhenClear() {
     const double difference = Misfit(lanes[0]) - Misfit(lanes[1]);
-    if (difference >= MisfitToChoose) {
+    // Fewer packets that check outweigh a better fit: a reading that skips
+    // the bits it cannot pair collects less misfit.
+    if (difference >= MisfitToChoose && GoodPackets(lanes[1]) >= GoodPackets(lanes[0])) {
         Choose(lanes[1]);
-    } else if (-difference >= MisfitToChoose) {
+    } else if (-difference >= MisfitToChoose && GoodPackets(lanes[0]) >= GoodPackets(lanes[1])) {
         Choose(lanes[0]);
     }
 }
 
-// On what there is: the reading whose bits fit clearly better (the earlier
-// choice need only fit about as well), else the one with more packets that
-// check, else the better fit.
+// On what there is: the reading with more packets that check, else the one
+// whose bits fit better (the earlier choice need only fit about as well).
 void CoarseReader::ChooseBetter() {
     Choose(Better());
 }
@@ -93,20 +172,21 @@ CoarseReader::Lane& CoarseReader::Better() {
     if (chosenBefore == &lanes[0]) misfit0 -= MisfitToChoose / 3;
     if (chosenBefore == &lanes[1]) misfit1 -= MisfitToChoose / 3;
     const std::size_t good0 = GoodPackets(lanes[0]), good1 = GoodPackets(lanes[1]);
-    if (std::abs(misfit0 - misfit1) < MisfitToChoose / 3 && good0 != good1) {
+    if (good0 != good1) {
         return good1 > good0 ? lanes[1] : lanes[0];
     }
     return misfit1 < misfit0 ? lanes[1] : lanes[0];
 }
 
+bool CoarseReader::GoodPacket(const packets::Packet& packet) {
+    return !packet.broken && packet.checksum == packets::ChecksumVerdict::Ok;
+}
+
 std::size_t CoarseReader::GoodPackets(const Lane& lane) {
-    const auto good = [](const packets::Packet& packet) {
-        return !packet.broken && packet.checksum == packets::ChecksumVerdict::Ok;
-    };
     std::size_t count = 0;
-    for (std::size_t i = 0; i < lane.heldCount; ++i) count += good(lane.held[i]) ? 1 : 0;
+    for (std::size_t i = 0; i < lane.heldCount; ++i) count += GoodPacket(lane.held[i]) ? 1 : 0;
     const packets::Packet* waiting = lane.framer.Waiting();
-    return count + (waiting && good(*waiting) ? 1 : 0);
+    return count + (waiting && GoodPacket(*waiting) ? 1 : 0);
 }
 
 void CoarseReader::Choose(Lane& lane) {
@@ -126,6 +206,11 @@ void CoarseReader::StartChoice(std::uint64_t from) {
     // The other reading's packet, if it is in one, is no packet: the level
     // ended what was sent.
     Other(judged).framer.Restart();
+    Reweigh(from);
+}
+
+void CoarseReader::Reweigh(std::uint64_t from) {
+    if (!chosen) Choose(Better());
     chosenBefore = chosen;
     chosen = nullptr;
     choiceFrom = from;

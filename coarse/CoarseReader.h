@@ -9,7 +9,9 @@
 // hand on once chosen. After a long level between packets (a cutout, a
 // pause) a station may go on with either level first, so the choice is made
 // afresh from there; a packet whose preamble began before that level is still
-// the earlier choice's.
+// the earlier choice's. A long level after a whole preamble or inside a
+// packet may instead be a stretched zero half (of the start bit, of a byte):
+// whether the packet around it checks tells which.
 //
 // Fed one edge at a time in the order of the capture; fixed memory, nothing
 // allocated per edge.
@@ -64,15 +66,23 @@ private:
         std::array<packets::Packet, HeldPackets> held{};
         std::size_t heldCount = 0;
         double misfitFrom = 0;  // the misfit where the current choice began
+        std::uint64_t goodEnd = 0;  // where the last packet that checks ended
     };
 
     void Taken(Lane& lane, const packets::Packet& packet);
     void Choose(Lane& lane);
     void ChooseBetter();
     Lane& Better();
+    static bool GoodPacket(const packets::Packet& packet);
     static std::size_t GoodPackets(const Lane& lane);
     void ChooseWhenClear();
     void StartChoice(std::uint64_t from);
+    Lane* StartBitMayOpen(std::uint64_t from);
+    Lane* EndedAGoodPacket(std::uint64_t at);
+    void SettleStartBit();
+    bool IsStartBitPacket(const Lane& lane, const packets::Packet& packet) const;
+    void WasAPause();
+    void Reweigh(std::uint64_t from);
     void HandOn(packets::Packet packet);
     Lane& Other(const Lane& lane) { return &lane == &lanes[0] ? lanes[1] : lanes[0]; }
     double Misfit(const Lane& lane) const { return lane.bits.Misfit() - lane.misfitFrom; }
@@ -83,6 +93,11 @@ private:
     Lane* chosen = nullptr;        // for packets from choiceFrom on; none yet
     Lane* chosenBefore = nullptr;  // for those that began before it
     std::uint64_t choiceFrom = 0;
+    // A long level that may be a stretched zero half in this lane's reading
+    // (of its packet, or the first half of its start bit), or a pause: the
+    // packet around it tells.
+    Lane* startBitLane = nullptr;
+    std::uint64_t startBitFrom = 0;
     bool level;  // before the next edge
     bool started = false;
     std::uint64_t lastEdge = 0;

@@ -47,6 +47,10 @@ public:
     // Inside a packet that a long level cannot have ended: the level was a
     // stretched half of one of its zeros, not a pause between packets.
     bool InPacket() const { return state != State::Preamble && !pendingSet && !tentative; }
+    // A whole preamble read: the next zero is the packet start bit.
+    bool PreambleRead() const { return state == State::Preamble && ones >= MinPreambleBits; }
+    // Reading the bytes of a packet, or of what may be one.
+    bool InBytes() const { return state != State::Preamble; }
     // Drops the packet being read, if any, and looks for a preamble afresh.
     void Restart();
     // A whole packet read and not yet handed on (it waits for the next bit).

@@ -223,6 +223,29 @@ TEST_P(CoarseRates, StretchedZerosAreZeros) {
     }
 }
 
+// A station that stretches every zero, both halves alike: the first half of
+// each packet start bit, after a whole preamble, is as long as a pause
+// between packets, and must not be read as one.
+TEST_P(CoarseRates, StationStretchingEveryZeroHalf) {
+    for (double zeroHalfUs : {300.0, 2000.0}) {
+        TrackTimes signal;
+        signal.ZeroHalfUs(zeroHalfUs);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            for (const auto& bytes : Traffic) signal.Packet(14, bytes);
+        }
+        signal.Ones(4);
+        std::vector<Expected> expected;
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            for (const auto& bytes : Traffic) expected.push_back({bytes});
+        }
+        for (unsigned seed = 0; seed < 10; ++seed) {
+            ExpectPackets(Read(signal, GetParam(), Sampling::Late, seed), expected,
+                          "zero halves " + std::to_string(zeroHalfUs) + " us, seed " +
+                              std::to_string(seed));
+        }
+    }
+}
+
 // A zero whose first half is as short as a zero's may be and whose second
 // half runs on reads at low rates like an end bit and a gap: the packet
 // around it says which.
