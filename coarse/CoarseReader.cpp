@@ -162,15 +162,16 @@ void CoarseReader::ChooseWhenClear() {
 }
 
 // On what there is: the reading with more packets that check, else the one
-// whose bits fit better (the earlier choice need only fit about as well).
+// whose bits fit better. The choice before a long level is no better a
+// guess than the other: the level may take the place of an odd number of
+// halves (a cutout with its stub) as well as an even one, and an idle
+// packet read half a bit out of step (7F 00 7F) checks too.
 void CoarseReader::ChooseBetter() {
     Choose(Better());
 }
 
 CoarseReader::Lane& CoarseReader::Better() {
-    double misfit0 = Misfit(lanes[0]), misfit1 = Misfit(lanes[1]);
-    if (chosenBefore == &lanes[0]) misfit0 -= MisfitToChoose / 3;
-    if (chosenBefore == &lanes[1]) misfit1 -= MisfitToChoose / 3;
+    const double misfit0 = Misfit(lanes[0]), misfit1 = Misfit(lanes[1]);
     const std::size_t good0 = GoodPackets(lanes[0]), good1 = GoodPackets(lanes[1]);
     if (good0 != good1) {
         return good1 > good0 ? lanes[1] : lanes[0];

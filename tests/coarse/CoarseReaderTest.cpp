@@ -402,6 +402,24 @@ TEST_P(CoarseRates, AfterAPauseOrACutoutEitherLevelMayOpenTheBits) {
     }
 }
 
+// Idle packets each followed by a stub and a cutout that take three halves:
+// the bits go on half a bit out of step. Read a half out of step an idle
+// packet is 7F 00 7F, which checks too, so only the widths tell the two
+// readings apart.
+TEST_P(CoarseRates, IdlePacketsAfterCutoutsThatTurnTheLevel) {
+    TrackTimes signal;
+    for (int i = 0; i < 6; ++i) {
+        signal.Packet(16, WithChecksum({0xFF, 0x00}));
+        signal.Halves({29, 442, 51});
+    }
+    signal.Ones(14);
+    const std::vector<Expected> expected(6, Expected{WithChecksum({0xFF, 0x00})});
+    for (unsigned seed = 0; seed < 20; ++seed) {
+        ExpectPackets(Read(signal, GetParam(), Sampling::Late, seed), expected,
+                      "seed " + std::to_string(seed));
+    }
+}
+
 TEST_P(CoarseRates, CaptureStartingInsideAPacketReadsFromTheFirstPreamble) {
     TrackTimes signal;
     signal.Zero().Byte(0x3F).Zero().Byte(0x9D).One();  // the tail of a packet
