@@ -46,6 +46,19 @@ void Feed(Capture& capture, const std::vector<U64>& edges) {
     capture.Complete();
 }
 
+// A run started over a capture that frees its edges once read, before any
+// edge is in it.
+std::unique_ptr<hostside::AnalyzerSession> StartRunFreeingEdges(
+    const std::shared_ptr<Capture>& capture) {
+    capture->ReleaseEdgesOnceRead();
+    auto session = NewSession();
+    ConfigureSession(*session, false);
+    session->SetSampleRate(Rate);
+    session->AttachCapture(DataChannel(), capture);
+    session->Start();
+    return session;
+}
+
 TEST(EdgeRelease, DecodesAsAKeptCaptureAndFreedEdgesErrorClearly) {
     const DccSignal signal = ManyPackets();
     const std::vector<U64>& edges = signal.Edges();
@@ -53,12 +66,7 @@ TEST(EdgeRelease, DecodesAsAKeptCaptureAndFreedEdgesErrorClearly) {
     const DecodeResult kept = Decode(signal);
 
     auto capture = std::make_shared<Capture>(Rate, BitHigh);
-    capture->ReleaseEdgesOnceRead();
-    auto session = NewSession();
-    ConfigureSession(*session, false);
-    session->SetSampleRate(Rate);
-    session->AttachCapture(DataChannel(), capture);
-    session->Start();
+    auto session = StartRunFreeingEdges(capture);
     // Another thread reads edges while the run frees them: each read gives
     // the stored edge or a HostError, never freed memory.
     std::atomic<bool> done{false};
@@ -129,12 +137,7 @@ TEST(EdgeRelease, AWriterThatWaitsForRoomStaysCloseBehindTheRun) {
     const DecodeResult kept = Decode(signal);
 
     auto capture = std::make_shared<Capture>(Rate, BitHigh);
-    capture->ReleaseEdgesOnceRead();
-    auto session = NewSession();
-    ConfigureSession(*session, false);
-    session->SetSampleRate(Rate);
-    session->AttachCapture(DataChannel(), capture);
-    session->Start();
+    auto session = StartRunFreeingEdges(capture);
     U64 farthestAhead = 0;
     for (std::size_t at = 0; at < edges.size(); at += 4000) {
         // Only a hang would use up this patience.
