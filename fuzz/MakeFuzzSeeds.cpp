@@ -1,7 +1,7 @@
 // Writes the seed corpora of the fuzz targets: the plug-in's simulated signal
 // and slices of the shared real captures, in each target's input layout.
 //
-//   MakeFuzzSeeds OUTDIR [SHARED_CAPTURES_DIR]
+//   MakeFuzzSeeds OUTDIR [EXAMPLE_CAPTURES_DIR]
 //
 // OUTDIR/<target>/ receives the seeds; a missing captures folder only means
 // fewer seeds. Seeds stay small (a few kilobytes) so the fuzzer mutates fast.
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "capture/CaptureReader.h"
-#include "capture/SrWriter.h"
-#include "capture/VcdWriter.h"
+#include "writers/SrWriter.h"
+#include "writers/VcdWriter.h"
 #include "hostside/AnalyzerSession.h"
 #include "hostside/HostError.h"
 #include "hostside/PluginLibrary.h"
@@ -307,7 +307,7 @@ void SharedCaptureSeeds(const fs::path& out, const fs::path& shared) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: MakeFuzzSeeds OUTDIR [SHARED_CAPTURES_DIR]\n";
+        std::cerr << "usage: MakeFuzzSeeds OUTDIR [EXAMPLE_CAPTURES_DIR]\n";
         return 2;
     }
     const fs::path out = argv[1];

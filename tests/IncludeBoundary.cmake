@@ -3,8 +3,15 @@
 # face. The include roots already refuse this at build time; this catches a
 # root that someone has widened.
 #   cmake -DSOURCE_DIR=... -DPLUGIN_FOLDERS=a;b -DPROGRAM_FOLDERS=c;d -P IncludeBoundary.cmake
-list(JOIN PLUGIN_FOLDERS "|" pluginFolders)
-set(pluginMayUse ${PLUGIN_FOLDERS} vocabulary analyzer)
+# Folders come as paths from the root (plugin/decoder); code includes them by
+# their last name (decoder/).
+set(pluginNames)
+foreach(folder ${PLUGIN_FOLDERS})
+  get_filename_component(name ${folder} NAME)
+  list(APPEND pluginNames ${name})
+endforeach()
+list(JOIN pluginNames "|" pluginFolders)
+set(pluginMayUse ${pluginNames} vocabulary analyzer)
 list(JOIN pluginMayUse "|" pluginMayUse)
 set(faults "")
 

@@ -45,7 +45,7 @@ TEST(ProgramTable, RowsWithMarkersAreInTimeOrder) {
     EXPECT_LT(checksum, error) << run.out;
 
     // A real capture starting inside a preamble: its error marker too.
-    const std::string real = std::string(SHARED_CAPTURES_DIR) + "/decoder_133.sr";
+    const std::string real = std::string(EXAMPLE_CAPTURES_DIR) + "/decoder_133.sr";
     if (!std::filesystem::exists(real)) GTEST_SKIP() << "no real capture at " << real;
     const Outcome captured = RunProgram({"decode", real, "--markers"});
     ASSERT_EQ(captured.status, 0) << captured.err;

@@ -2,8 +2,8 @@
 // as printed from a repository root, in order, and prints what the README
 // says it prints. A line `...` stands for any number of lines, and `...`
 // inside a line for any text there. The root is a scratch folder holding
-// `build` (this build) beside `shared` (the captures beside the repository),
-// so the files the examples make land in the scratch folder.
+// `build` (this build) and `examples` (the real captures kept in the
+// repository), so the files the examples make land in the scratch folder.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -139,25 +139,6 @@ std::string Joined(const std::vector<std::string>& lines, std::size_t most) {
     return text;
 }
 
-// The files a command writes: the words after '>' and '-o'.
-std::vector<std::string> FilesWritten(const std::string& command) {
-    std::istringstream words(command.substr(0, command.find('\n')));
-    std::vector<std::string> files;
-    std::string previous;
-    for (std::string word; words >> word; previous = word) {
-        if (previous == ">" || previous == "-o") files.push_back(word);
-    }
-    return files;
-}
-
-bool Mentions(const std::string& command, const std::vector<std::string>& files) {
-    std::istringstream words(command);
-    for (std::string word; words >> word;) {
-        if (std::find(files.begin(), files.end(), word) != files.end()) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 TEST(ReadmeCommands, PatternsMatchWhatTheyShowAndNothingElse) {
@@ -193,22 +174,9 @@ TEST(ReadmeCommands, EveryCommandRunsAsPrintedAndPrintsWhatItSays) {
     fs::create_directories(root);
     fs::create_directory_symlink(fs::path(RAILSNOOP_PROGRAM_PATH).parent_path().parent_path(),
                                  root / "build");
-    const fs::path shared = fs::path(SHARED_CAPTURES_DIR).parent_path();
-    const bool haveShared = fs::exists(fs::path(SHARED_CAPTURES_DIR) / "decoder_133.sr");
-    if (haveShared) fs::create_directory_symlink(shared, dir / "shared");
+    fs::create_directory_symlink(fs::path(RAILSNOOP_SOURCE_DIR) / "examples", root / "examples");
 
-    // Without the shared captures, the commands that read them are skipped,
-    // and so are those that read what a skipped command wrote.
-    std::vector<int> skipped;
-    std::vector<std::string> notWritten;
     for (const Step& step : steps) {
-        if (!haveShared && (step.command.find("../shared/") != std::string::npos ||
-                            Mentions(step.command, notWritten))) {
-            skipped.push_back(step.line);
-            const std::vector<std::string> files = FilesWritten(step.command);
-            notWritten.insert(notWritten.end(), files.begin(), files.end());
-            continue;
-        }
         const std::vector<std::string> actual =
             TrimmedLines(RunInShell(root, dir / "step.sh", step.command));
         std::vector<std::string> expected = step.expected;
@@ -217,10 +185,5 @@ TEST(ReadmeCommands, EveryCommandRunsAsPrintedAndPrintsWhatItSays) {
                                                      << step.command << "\n--- the README shows\n"
                                                      << Joined(expected, 40) << "--- it printed\n"
                                                      << Joined(actual, 40);
-    }
-    if (!skipped.empty()) {
-        GTEST_SKIP() << skipped.size() << " commands (README.md line " << skipped.front()
-                     << " and on) read ../shared/captures, or what a command made of them, and "
-                        "../shared/captures is not beside this repository";
     }
 }

@@ -16,13 +16,13 @@
 
 #include "capture/CaptureError.h"
 #include "capture/CaptureReader.h"
-#include "capture/CsvWriter.h"
+#include "writers/CsvWriter.h"
 #include "capture/DecimalNumber.h"
-#include "capture/RawWriter.h"
+#include "writers/RawWriter.h"
 #include "capture/SampleRateText.h"
 #include "capture/SrReader.h"
-#include "capture/SrWriter.h"
-#include "capture/VcdWriter.h"
+#include "writers/SrWriter.h"
+#include "writers/VcdWriter.h"
 #include "support/DccSignal.h"
 
 namespace {
@@ -397,7 +397,7 @@ TEST(CaptureReaders, RealSessions) {
     const std::vector<std::tuple<std::string, std::string, U64>> sessions = {
         {"decoder_2_light.sr", "data", 5'498'880}, {"decoder_133.sr", "Data", 5'918'720}};
     for (const auto& [file, probe, samples] : sessions) {
-        const std::string path = std::string(SHARED_CAPTURES_DIR) + "/" + file;
+        const std::string path = std::string(EXAMPLE_CAPTURES_DIR) + "/" + file;
         if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not here";
         capture::SrReader reader(path);
         EXPECT_EQ(reader.ChannelNames(), std::vector<std::string>{probe});

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "capture/SampleRateText.h"
-#include "capture/SrWriter.h"
-#include "capture/VcdWriter.h"
+#include "writers/SrWriter.h"
+#include "writers/VcdWriter.h"
 #include "hostside/HostError.h"
 #include "hostside/SimulatedCapture.h"
 #include "support/PluginHarness.h"

@@ -13,8 +13,8 @@
 
 #include "capture/CaptureError.h"
 #include "capture/CaptureReader.h"
-#include "capture/SrWriter.h"
-#include "capture/ZipStreamWriter.h"
+#include "writers/SrWriter.h"
+#include "zip/ZipStreamWriter.h"
 #include "hostside/HostError.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "capture/CaptureReader.h"
-#include "capture/SrWriter.h"
+#include "writers/SrWriter.h"
 #include "coarse/CoarseReader.h"
 
 namespace {
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Captures, ThinnedCaptures,
                          });
 
 void ExpectSamePackets(const std::string& name, unsigned every, std::mt19937* random) {
-    const fs::path folder = SHARED_CAPTURES_DIR;
+    const fs::path folder = EXAMPLE_CAPTURES_DIR;
     const std::vector<Reference> expected = ReadReference(folder / (name + ".packets.jsonl"));
     ASSERT_FALSE(expected.empty());
 
@@ -159,8 +159,8 @@ void ExpectSamePackets(const std::string& name, unsigned every, std::mt19937* ra
 
 TEST_P(ThinnedCaptures, SamePacketsAsAt1MHz) {
     const auto& [name, every] = GetParam();
-    if (!fs::exists(fs::path(SHARED_CAPTURES_DIR) / (name + ".sr"))) {
-        GTEST_SKIP() << SHARED_CAPTURES_DIR << " holds no " << name;
+    if (!fs::exists(fs::path(EXAMPLE_CAPTURES_DIR) / (name + ".sr"))) {
+        GTEST_SKIP() << EXAMPLE_CAPTURES_DIR << " holds no " << name;
     }
     ExpectSamePackets(name, every, nullptr);
     // From 50 kHz on, each edge a sample late or early at random too.

@@ -248,9 +248,9 @@ std::string BytesOf(const std::string& object) {
 class RealCapturePackets : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealCapturePackets, AreTheIndependentDecodersPacketsWithTheirMeaning) {
-    const fs::path capture = fs::path(SHARED_CAPTURES_DIR) / (std::string(GetParam()) + ".sr");
+    const fs::path capture = fs::path(EXAMPLE_CAPTURES_DIR) / (std::string(GetParam()) + ".sr");
     const fs::path reference =
-        fs::path(SHARED_CAPTURES_DIR) / (std::string(GetParam()) + ".packets.jsonl");
+        fs::path(EXAMPLE_CAPTURES_DIR) / (std::string(GetParam()) + ".packets.jsonl");
     if (!fs::exists(capture) || !fs::exists(reference)) {
         GTEST_SKIP() << "no " << capture << " here";
     }
@@ -291,8 +291,8 @@ std::string LayoutBlock(const std::string& out) {
 }
 
 TEST(RealCaptureLayout, ListsTheLocosAndAccessoriesTheCapturesHold) {
-    const fs::path light = fs::path(SHARED_CAPTURES_DIR) / "decoder_2_light.sr";
-    const fs::path turnout = fs::path(SHARED_CAPTURES_DIR) / "decoder_133.sr";
+    const fs::path light = fs::path(EXAMPLE_CAPTURES_DIR) / "decoder_2_light.sr";
+    const fs::path turnout = fs::path(EXAMPLE_CAPTURES_DIR) / "decoder_133.sr";
     if (!fs::exists(light) || !fs::exists(turnout)) GTEST_SKIP() << "no captures here";
     EXPECT_EQ(LayoutBlock(RunProgram({"decode", light.string(), "--quiet"}).out),
               "layout:\n"
@@ -307,8 +307,8 @@ TEST(RealCaptureLayout, ListsTheLocosAndAccessoriesTheCapturesHold) {
 }
 
 TEST(RealCaptureFilters, PickPacketsInTheListTheTableAndJsonAlike) {
-    const fs::path light = fs::path(SHARED_CAPTURES_DIR) / "decoder_2_light.sr";
-    const fs::path turnout = fs::path(SHARED_CAPTURES_DIR) / "decoder_133.sr";
+    const fs::path light = fs::path(EXAMPLE_CAPTURES_DIR) / "decoder_2_light.sr";
+    const fs::path turnout = fs::path(EXAMPLE_CAPTURES_DIR) / "decoder_133.sr";
     if (!fs::exists(light) || !fs::exists(turnout)) GTEST_SKIP() << "no captures here";
 
     const Outcome list = RunProgram({"decode", light.string(), "--packets", "--address", "2"});

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/SrWriter.h"
+#include "writers/SrWriter.h"
 #include "support/ProgramRun.h"
 #include "support/TrackTimes.h"
 

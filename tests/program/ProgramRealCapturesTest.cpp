@@ -72,7 +72,7 @@ std::vector<Packet> ReferencePackets(const fs::path& path) {
 }
 
 TEST(ProgramRealCaptures, PacketsEqualTheReferenceWithNoErrorMarkers) {
-    const fs::path folder = SHARED_CAPTURES_DIR;
+    const fs::path folder = EXAMPLE_CAPTURES_DIR;
     if (!fs::is_directory(folder)) GTEST_SKIP() << "no real captures at " << folder;
     int checked = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {

@@ -91,7 +91,7 @@ bool WellFormed(const std::string& xml, std::string& why) {
 }
 
 TEST(ProgramTiming, RealCapturesAddUpToTheDecodedPacketsAndMeetTheStandards) {
-    const fs::path folder = SHARED_CAPTURES_DIR;
+    const fs::path folder = EXAMPLE_CAPTURES_DIR;
     if (!fs::is_directory(folder)) GTEST_SKIP() << "no real captures at " << folder;
     int checked = 0;
     for (const char* name : {"decoder_2_light.sr", "decoder_133.sr"}) {

@@ -2,7 +2,7 @@
 // hold against the decode of the same capture, zoom, pan, the cursor readout,
 // the packet table, and that nothing on a page asks the network for anything.
 //
-// Run by CTest with RAILSNOOP_PROGRAM, SHARED_CAPTURES_DIR and
+// Run by CTest with RAILSNOOP_PROGRAM, EXAMPLE_CAPTURES_DIR and
 // RAILSNOOP_SCREENSHOTS set; exits 77 (skipped) with the reason when there is
 // no Chromium to run.
 import assert from 'node:assert/strict';
@@ -22,7 +22,7 @@ if (!chromium) {
 }
 
 const program = process.env.RAILSNOOP_PROGRAM;
-const captures = process.env.SHARED_CAPTURES_DIR || '';
+const captures = process.env.EXAMPLE_CAPTURES_DIR || '';
 const screenshots = process.env.RAILSNOOP_SCREENSHOTS;
 const scratch = mkdtempSync(join(tmpdir(), 'railsnoop-view-'));
 const Width = 1400;

@@ -1,0 +1,409 @@
+#include "commands/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include "commands/DecodeCommand.h"
+#include "output/ExportTarget.h"
+#include "commands/InfoCommand.h"
+#include "commands/Options.h"
+#include "run/PluginHost.h"
+#include "run/Quantities.h"
+#include "commands/SimulateCommand.h"
+#include "commands/Suggestion.h"
+#include "commands/TimingCommand.h"
+#include "commands/UserError.h"
+#include "commands/ViewCommand.h"
+#include "capture/QuotedText.h"
+#include "hostside/HostError.h"
+
+#ifndef RAILSNOOP_VERSION
+#define RAILSNOOP_VERSION "unknown"
+#endif
+
+namespace app {
+
+namespace {
+
+constexpr const char* MainExamples = R"(
+Examples:
+  railsnoop decode                        decode 1 s of the plug-in's simulated signal
+  railsnoop decode capture.sr --packets   one line per DCC packet of a sigrok session
+  railsnoop timing capture.sr             half-bit timing and compliance with the standards
+  railsnoop simulate -o dcc.sr            write the simulated signal for other tools
+  railsnoop info                          what the plug-in shows the host
+Run 'railsnoop COMMAND --help' for the options of each command.)";
+
+constexpr const char* DecodeExamples = R"(
+Examples:
+  railsnoop decode                                  the simulated signal, 1 s at 1 MHz
+  railsnoop decode --duration 10s --strict --quiet  10 s, strict timing, summary only
+  railsnoop decode capture.sr --channel data        a sigrok session, channel by name
+  railsnoop decode trace.vcd --json > frames.jsonl  JSON Lines of frames and markers
+  railsnoop decode edges.csv --export frames.csv    the plug-in's own CSV export
+  cat samples.bin | railsnoop decode - --samplerate 1M --unitsize 1 --packets)";
+
+constexpr const char* TimingExamples = R"(
+Examples:
+  railsnoop timing                                  the simulated signal, 1 s at 1 MHz
+  railsnoop timing capture.sr                       a report of the capture's timing
+  railsnoop timing capture.sr --plot hist.svg       the same, and histograms to a picture
+  railsnoop timing capture.sr --json > timing.json  the report as one JSON object
+  railsnoop timing noisy.sr --ignore-pulses 4us     pulses up to 4 us dropped first)";
+
+constexpr const char* SimulateExamples = R"(
+Examples:
+  railsnoop simulate -o dcc.sr                      1 s at 1 MHz as a sigrok session
+  railsnoop simulate -o dcc.vcd --duration 100ms    100 ms as a Value Change Dump
+  railsnoop simulate -o long.sr --duration 10min --samplerate 2MHz
+  railsnoop simulate -o loco3.sr --packets list.txt  a command station sending list.txt)";
+
+constexpr const char* ViewExamples = R"(
+Examples:
+  railsnoop view                                  a page of 1 s of the simulated signal
+  railsnoop view capture.sr                       capture.html next to the capture
+  railsnoop view long.sr --from 61.5s --to 62s -o cut.html   half a second of a long capture)";
+
+constexpr const char* InfoExamples = R"(
+Examples:
+  railsnoop info
+  railsnoop info --plugin build/bin/libRailsnoop.so)";
+
+// Each typed option reads what the user wrote with the program's own parser
+// and hands CLI11 the plain value to store; a text that is no value throws
+// UserError with the message the user sees, as it is.
+CLI::Validator Reading(std::function<std::string(const std::string&)> toValue) {
+    return CLI::Validator(
+        [toValue = std::move(toValue)](std::string& text) {
+            text = toValue(text);
+            return std::string();
+        },
+        "");
+}
+
+std::string ExactText(double value) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, error == std::errc() ? end : text);
+}
+
+CLI::Validator SampleRateText() {
+    return Reading([](const std::string& text) { return std::to_string(ParseSampleRate(text)); });
+}
+
+CLI::Validator DurationText() {
+    return Reading([](const std::string& text) { return ExactText(ParseDuration(text)); });
+}
+
+CLI::Validator DisplayBaseText() {
+    return Reading([](const std::string& text) {
+        return std::to_string(static_cast<U32>(ParseDisplayBase(text)));
+    });
+}
+
+// A width for --ignore-pulses: a duration shorter than any half-bit.
+CLI::Validator PulseWidthText() {
+    return Reading([](const std::string& text) {
+        const double seconds = ParseDuration(text);
+        if (seconds <= 0 || seconds >= 46e-6) {
+            throw UserError("--ignore-pulses " + text +
+                            ": give a width above 0 and under 46us (the shortest half-bit a "
+                            "decoder reads), e.g. 4us");
+        }
+        return ExactText(seconds);
+    });
+}
+
+void AddPluginOption(CLI::App& command, CommonOptions& common) {
+    command.add_option("--plugin", common.pluginPath,
+                       "The plug-in library (default: libRailsnoop.so next to the program, or in "
+                       "../lib/railsnoop/ when installed)");
+}
+
+// ---------------------------------------------------------------- decode
+
+// The input of a decoding pass, shared by decode and timing: which capture,
+// read how, and the glitch filter before the plug-in.
+CLI::Option* AddInputOptions(CLI::App& command, DecodeOptions& decode) {
+    CLI::Option* file =
+        command.add_option("file", decode.input,
+                           "Capture file (.sr, .vcd, .csv, raw), '-' for standard input; none: the "
+                           "plug-in's simulated signal");
+    command.add_option("--format", decode.format, "sr, vcd, csv or raw (default: by extension)")
+        ->check(CLI::IsMember({"sr", "vcd", "csv", "raw"}));
+    command.add_option("--channel", decode.channel,
+                       "Channel carrying the DCC signal, by name (any case) or index (default: the "
+                       "one with a DCC signal)");
+    command
+        .add_option("--samplerate", decode.sampleRateHz,
+                    "Sample rate, e.g. 1M, 4MHz (required: raw, CSV with no time or rate)")
+        ->transform(SampleRateText())
+        ->type_name("TEXT");
+    command.add_option("--unitsize", decode.unitSize, "Bytes per raw sample, 1 to 8")
+        ->check(CLI::Range(1, 8));
+    command
+        .add_option("--ignore-pulses", decode.ignorePulsesSeconds,
+                    "Drop pulses up to this width (a pulse and its return) before decoding, "
+                    "e.g. 4us")
+        ->transform(PulseWidthText())
+        ->type_name("TEXT");
+    command.add_flag_callback(
+        "--no-progress", [&decode] { decode.progress = false; },
+        "No progress bar on standard error");
+    // A file has a length of its own: --duration is the simulated signal's.
+    command
+        .add_option("--duration", decode.durationSeconds,
+                    "Length of the simulated signal, e.g. 100ms, 2s, 10min (default 1s)")
+        ->transform(DurationText())
+        ->type_name("TEXT")
+        ->excludes(file);
+    return file;
+}
+
+CLI::App* AddDecode(CLI::App& app, DecodeOptions& decode, CommonOptions& common) {
+    CLI::App* command = app.add_subcommand("decode", "Decode a DCC capture with the plug-in");
+    command->footer(DecodeExamples);
+    AddInputOptions(*command, decode);
+    CLI::Option* strict =
+        command->add_flag("--strict", decode.strict, "Display strict timing errors");
+    command->add_option("--base", decode.base, "Number base: bin, dec, hex, ascii, asciihex")
+        ->transform(DisplayBaseText())
+        ->type_name("TEXT")
+        ->default_str("hex");
+    // The settings text holds the check box too: the two would contradict.
+    command
+        ->add_option("--settings", decode.settingsText,
+                     "The plug-in's settings text (as 'railsnoop info' prints it)")
+        ->type_name("TEXT")
+        ->excludes(strict);
+    CLI::Option* packets =
+        command->add_flag("--packets", decode.packets, "One line per packet instead of the table");
+    CLI::Option* markers =
+        command->add_flag("--markers", decode.markers, "Show markers in the table");
+    // The summary alone has no table to show markers in.
+    command->add_flag("--quiet", decode.quiet, "Print only the summary")->excludes(markers);
+    // JSON Lines carry every frame and marker; packet lines are another output.
+    command->add_flag("--json", decode.json, "JSON Lines of frames, markers and the summary")
+        ->excludes(packets);
+    command->add_option("--packets-csv", decode.packetsCsvPath,
+                        "Also write one row per packet to this CSV file (time, bytes, checksum, "
+                        "faults, meaning)");
+    command->add_option("--export", decode.exportPath, "Write the plug-in's text/CSV export here")
+        ->check([](const std::string& path) { return ExportNameProblem(path); });
+    AddPacketOptions(*command, decode.packetReading);
+    AddPluginOption(*command, common);
+    return command;
+}
+
+// ---------------------------------------------------------------- timing
+
+CLI::App* AddTiming(CLI::App& app, TimingOptions& timing, CommonOptions& common) {
+    CLI::App* command = app.add_subcommand(
+        "timing", "Measure the signal's timing: half-bits, skew, preambles, compliance");
+    command->footer(TimingExamples);
+    AddInputOptions(*command, timing.input);
+    command->add_flag("--json", timing.json, "The whole report as one JSON object");
+    command->add_option("--plot", timing.plotPath,
+                        "Also draw the half-bit and skew histograms to this SVG file");
+    AddPluginOption(*command, common);
+    return command;
+}
+
+// ---------------------------------------------------------------- simulate
+
+CLI::App* AddSimulate(CLI::App& app, SimulateOptions& simulate, CommonOptions& common) {
+    CLI::App* command = app.add_subcommand(
+        "simulate", "Write the plug-in's simulated signal to a .sr, .vcd or raw .bin file");
+    command->footer(SimulateExamples);
+    command
+        ->add_option("-o,--output", simulate.output,
+                     "Output file, FILE.sr, FILE.vcd or FILE.bin (raw, 1 byte a sample)")
+        ->required();
+    CLI::Option* duration = command
+                                ->add_option("--duration", simulate.durationSeconds,
+                                             "Length, e.g. 100ms, 2s, 10min (default 1s)")
+                                ->transform(DurationText())
+                                ->type_name("TEXT");
+    // A list of packets sends what it lists, as long as that takes.
+    command
+        ->add_option("--packets", simulate.packetList,
+                     "Send these packets instead: a text file (or -) of hex bytes a line, "
+                     "without the checksum, with optional 'repeat N' and 'preamble N'")
+        ->type_name("LIST")
+        ->excludes(duration);
+    command->add_option("--samplerate", simulate.sampleRateHz, "Sample rate (default 1MHz)")
+        ->transform(SampleRateText())
+        ->type_name("TEXT");
+    AddPluginOption(*command, common);
+    return command;
+}
+
+// ---------------------------------------------------------------- view
+
+CLI::App* AddView(CLI::App& app, ViewOptions& view, CommonOptions& common) {
+    CLI::App* command = app.add_subcommand(
+        "view", "Write a self-contained HTML page of a capture: trace, bubbles, markers, packets");
+    command->footer(ViewExamples);
+    DecodeOptions& decode = view.decode;
+    AddInputOptions(*command, decode);
+    CLI::Option* strict =
+        command->add_flag("--strict", decode.strict, "Display strict timing errors");
+    command
+        ->add_option("--base", decode.base,
+                     "Number base the page starts in: bin, dec, hex, ascii, asciihex")
+        ->transform(DisplayBaseText())
+        ->type_name("TEXT")
+        ->default_str("hex");
+    command
+        ->add_option("--settings", decode.settingsText,
+                     "The plug-in's settings text (as 'railsnoop info' prints it)")
+        ->type_name("TEXT")
+        ->excludes(strict);
+    command->add_option("-o,--output", view.output,
+                        "The page to write (default: the capture's name with .html)");
+    command->add_option("--from", view.fromSeconds, "Show the capture from this time on, e.g. 1.5s")
+        ->transform(DurationText())
+        ->type_name("TIME");
+    command->add_option("--to", view.toSeconds, "Show the capture up to this time, e.g. 2500ms")
+        ->transform(DurationText())
+        ->type_name("TIME");
+    AddPacketOptions(*command, decode.packetReading);
+    AddPluginOption(*command, common);
+    return command;
+}
+
+// ---------------------------------------------------------------- info
+
+CLI::App* AddInfo(CLI::App& app, CommonOptions& common) {
+    CLI::App* command = app.add_subcommand("info", "Show what the plug-in offers the host");
+    command->footer(InfoExamples);
+    AddPluginOption(*command, common);
+    return command;
+}
+
+// ---------------------------------------------------------------- mistakes
+
+std::vector<std::string> CommandNames(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands({})) names.push_back(command->get_name());
+    return names;
+}
+
+std::string CommandList(const CLI::App& app) {
+    std::string list;
+    for (const std::string& name : CommandNames(app)) list += (list.empty() ? "" : ", ") + name;
+    return list;
+}
+
+// The first word names the command: a word that names none is refused with
+// the nearest command (CLI11 alone would only say a command is missing).
+void CheckCommandWord(const CLI::App& app, int argc, char** argv) {
+    const std::vector<std::string> names = CommandNames(app);
+    if (argc < 2) {
+        throw UserError("give a command: " + CommandList(app) + " (see 'railsnoop --help')");
+    }
+    const std::string word = argv[1];
+    if (word == "-h" || word == "--help" || word == "--version" ||
+        std::find(names.begin(), names.end(), word) != names.end()) {
+        return;
+    }
+    if (!word.empty() && word[0] == '-') {
+        throw UserError("unknown option " + capture::QuotedText(word) +
+                        "; options follow the command: " + CommandList(app) +
+                        " (see 'railsnoop --help')");
+    }
+    const std::string nearest = Nearest(word, names);
+    throw UserError("unknown command " + capture::QuotedText(word) +
+                    (nearest.empty() ? "" : "; did you mean '" + nearest + "'?") +
+                    " (the commands are " + CommandList(app) + "; see 'railsnoop --help')");
+}
+
+// An option the command does not have, named with the nearest it has.
+std::string UnknownArgument(const CLI::App& app, const CLI::ExtrasError& error) {
+    const CLI::App* command = &app;
+    for (const CLI::App* sub : app.get_subcommands({})) {
+        if (sub->parsed()) command = sub;
+    }
+    const std::vector<std::string> extras = command->remaining();
+    const std::string name =
+        command == &app ? std::string("railsnoop") : "railsnoop " + command->get_name();
+    if (extras.empty()) {
+        return std::string(error.what()) + " (see '" + name + " --help')";
+    }
+    const std::string& word = extras.front();
+    if (word.empty() || word[0] != '-') {
+        return "unexpected " + capture::QuotedText(word) + " after '" + name +
+               "': it takes one file at most (see '" + name + " --help')";
+    }
+    std::vector<std::string> options;
+    for (const CLI::Option* option : command->get_options()) {
+        for (const std::string& longName : option->get_lnames()) options.push_back("--" + longName);
+    }
+    const std::string spelled = word.substr(0, word.find('='));
+    const std::string nearest = Nearest(spelled, options);
+    return "unknown option " + capture::QuotedText(spelled) + " for '" + name + "'" +
+           (nearest.empty() ? "" : "; did you mean '" + nearest + "'?") + " (see '" + name +
+           " --help')";
+}
+
+int Fail(const std::string& message) {
+    std::cout.flush();
+    std::cerr << "railsnoop: " << capture::EscapedMessage(message) << "\n";
+    return BadInputStatus;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+    CLI::App app{
+        "railsnoop: decode the DCC track signal of model railways with the Railsnoop "
+        "analyzer plug-in",
+        "railsnoop"};
+    app.footer(MainExamples);
+    app.set_version_flag("--version", std::string("railsnoop ") + RAILSNOOP_VERSION);
+    app.require_subcommand(1);
+    CommonOptions common;
+    DecodeOptions decode;
+    SimulateOptions simulate;
+    TimingOptions timing;
+    CLI::App* decodeCommand = AddDecode(app, decode, common);
+    CLI::App* timingCommand = AddTiming(app, timing, common);
+    CLI::App* simulateCommand = AddSimulate(app, simulate, common);
+    ViewOptions view;
+    CLI::App* viewCommand = AddView(app, view, common);
+    AddInfo(app, common);
+    try {
+        CheckCommandWord(app, argc, argv);
+        app.parse(argc, argv);
+    } catch (const CLI::ExtrasError& error) {
+        return Fail(UnknownArgument(app, error));
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0) {
+            return app.exit(error);  // --help, --version
+        }
+        return Fail(std::string(error.what()) + " (see 'railsnoop --help')");
+    } catch (const UserError& error) {
+        return Fail(error.what());  // a typed option's value
+    }
+    try {
+        PluginHost host(PluginChoice{common.pluginPath});
+        if (decodeCommand->parsed()) return RunDecode(host, decode, std::cout);
+        if (timingCommand->parsed()) return RunTiming(host, timing, std::cout);
+        if (simulateCommand->parsed()) return RunSimulate(host, simulate);
+        if (viewCommand->parsed()) return RunView(host, view, std::cout);
+        return RunInfo(host, std::cout);
+    } catch (const UserError& error) {
+        return Fail(error.what());
+    } catch (const hostside::HostError& error) {
+        return Fail(error.what());
+    } catch (const std::exception& error) {
+        std::cerr << "railsnoop: unexpected failure: " << error.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace app

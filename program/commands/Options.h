@@ -1,0 +1,56 @@
+// The options of each command, as parsed from the command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "analyzer/AnalyzerTypes.h"
+#include "commands/PacketOptions.h"
+
+namespace app {
+
+struct CommonOptions {
+    std::string pluginPath;  // empty: next to the program
+};
+
+struct DecodeOptions {
+    std::string input;   // empty: the plug-in's simulated signal; "-": standard input
+    std::string format;  // sr, vcd, csv, raw; empty: from the extension
+    std::string channel;
+    std::optional<std::uint32_t> sampleRateHz;
+    std::optional<unsigned> unitSize;
+    bool strict = false;
+    DisplayBase base = Hexadecimal;
+    std::optional<std::string> settingsText;
+    bool packets = false;
+    bool markers = false;
+    bool quiet = false;
+    bool json = false;
+    std::string exportPath;
+    std::string packetsCsvPath;  // --packets-csv FILE; empty: none
+    bool progress = true;
+    double durationSeconds = 1.0;
+    PacketOptions packetReading;  // how packets are read and which are shown
+    // --ignore-pulses: pulses up to this long are dropped before the plug-in sees them.
+    std::optional<double> ignorePulsesSeconds;
+};
+
+// `railsnoop timing`: the input options of decode, and how to report.
+struct TimingOptions {
+    DecodeOptions input;
+    bool json = false;
+    std::string plotPath;  // --plot FILE.svg; empty: no plot
+};
+
+struct SimulateOptions {
+    std::string output;
+    std::string packetList;  // --packets: a list of packets to send; "-": standard input
+    double durationSeconds = 1.0;
+    std::uint32_t sampleRateHz = 1000000;
+};
+
+// "bin", "dec", "hex", "ascii", "asciihex"; throws UserError otherwise.
+DisplayBase ParseDisplayBase(const std::string& text);
+
+}  // namespace app

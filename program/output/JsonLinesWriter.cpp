@@ -1,0 +1,127 @@
+#include "output/JsonLinesWriter.h"
+
+#include <cstdio>
+
+#include "output/Summary.h"
+#include "packets/PacketJson.h"
+
+namespace app {
+
+// Each byte as JSON spells it: the usual escapes, and control bytes and the
+// plug-in's 8-bit bytes above ASCII (its texts are not UTF-8) as the character
+// of that number.
+void AppendJsonString(std::string_view text, std::string& out) {
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20 || c >= 0x7F) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                    out += escaped;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += '"';
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out;
+    AppendJsonString(text, out);
+    return out;
+}
+
+void JsonLinesWriter::WriteFrame(const FrameView& view) {
+    const Frame& frame = view.frame;
+    buffer.Append("{\"frame\":");
+    buffer.AppendNumber(view.index);
+    buffer.Append(",\"start\":");
+    buffer.AppendNumber(frame.startSample);
+    buffer.Append(",\"end\":");
+    buffer.AppendNumber(frame.endSample);
+    buffer.Append(",\"kind\":\"");
+    buffer.Append(KindWord(frame.frameKind));
+    buffer.Append("\",\"value\":");
+    buffer.AppendNumber(frame.dataValue);
+    buffer.Append(",\"flags\":");
+    buffer.AppendNumber(frame.frameFlags);
+    buffer.Append(",\"text\":");
+    AppendJsonString(view.text, buffer.Text());
+    buffer.Append("}\n");
+    buffer.WriteIfFull();
+}
+
+void JsonLinesWriter::WriteMarker(const hostside::Marker& marker) {
+    buffer.Append("{\"marker\":");
+    buffer.AppendNumber(marker.type);
+    buffer.Append(",\"sample\":");
+    buffer.AppendNumber(marker.sample);
+    buffer.Append("}\n");
+    buffer.WriteIfFull();
+}
+
+void JsonLinesWriter::WritePacket(const packets::Packet& packet, const packets::Reading& reading) {
+    packets::AppendPacketJson(buffer.Text(), packet, reading);
+    buffer.Append('\n');
+    buffer.WriteIfFull();
+}
+
+void JsonLinesWriter::WriteSummary(const Summary& summary) {
+    buffer.Flush();
+    std::ostream& out = buffer.Stream();
+    out << "{\"summary\":{\"packets\":" << summary.Packets()
+        << ",\"frames\":{\"Preamble\":" << summary.preambles << ",\"Data\":" << summary.dataFrames
+        << ",\"Checksum\":" << summary.checksums << ",\"Unknown\":" << summary.unknownFrames
+        << "},\"flagged\":" << summary.flaggedFrames << ",\"markers\":{";
+    const char* separator = "";
+    for (const auto& [type, count] : summary.markersByType) {
+        out << separator << "\"" << type << "\":" << count;
+        separator = ",";
+    }
+    out << "},\"samples\":" << summary.samples << ",\"sampleRate\":" << summary.sampleRateHz
+        << ",\"edges\":" << summary.edges;
+    if (summary.dropped) {
+        out << ",\"pulsesDropped\":" << summary.dropped->count;
+    }
+    if (!summary.damage.empty()) {
+        out << ",\"damaged\":" << JsonString(summary.damage);
+    }
+    if (summary.Coarse()) {
+        // Our own text, UTF-8 with no quote, backslash or control byte: as it is.
+        out << ",\"reader\":\"coarse\",\"notice\":\"" << summary.coarseNotice << "\"";
+    }
+    if (!summary.noPacketNote.empty()) {
+        out << ",\"note\":" << JsonString(summary.noPacketNote);
+    }
+    if (summary.interrupted) {
+        out << ",\"interrupted\":true,\"interruptedAt\":" << summary.interrupted->atSample;
+    }
+    std::string packetsJson;
+    if (summary.tally) packets::AppendTallyJson(packetsJson, *summary.tally);
+    if (summary.layout) {
+        packetsJson += packetsJson.empty() ? "\"layout\":" : ",\"layout\":";
+        packets::AppendLayoutJson(packetsJson, *summary.layout);
+    }
+    if (!packetsJson.empty()) out << "," << packetsJson;
+    out << "}}\n";
+    out.flush();
+}
+
+}  // namespace app

@@ -1,0 +1,33 @@
+// --json: one JSON object a line for every frame and marker, in the order the
+// plug-in added them, then one summary object.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "output/OutputBuffer.h"
+#include "output/ResultWriter.h"
+
+namespace app {
+
+// The text as a JSON string literal, quotes included.
+std::string JsonString(std::string_view text);
+void AppendJsonString(std::string_view text, std::string& out);
+
+class JsonLinesWriter : public ResultWriter {
+public:
+    explicit JsonLinesWriter(std::ostream& out) : buffer(out) {}
+
+    FrameTexts TextsNeeded() const override { return {true, false}; }
+    void WriteFrame(const FrameView& frame) override;
+    void WriteMarker(const hostside::Marker& marker) override;
+    void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
+    void EndBatch() override { buffer.Flush(); }
+    void WriteSummary(const Summary& summary) override;
+
+private:
+    OutputBuffer buffer;
+};
+
+}  // namespace app

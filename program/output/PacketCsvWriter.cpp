@@ -1,0 +1,90 @@
+#include "output/PacketCsvWriter.h"
+
+#include "output/TextFormat.h"
+#include "commands/UserError.h"
+#include "hostside/HostError.h"
+#include "packets/MeaningText.h"
+#include "packets/PacketText.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* Header =
+    "start [s],end [s],preamble bits,bytes,checksum,faults,address,meaning\n";
+
+std::string ChecksumCell(const packets::Packet& packet) {
+    switch (packet.checksum) {
+        case packets::ChecksumVerdict::Ok:
+            return "ok";
+        case packets::ChecksumVerdict::Bad: {
+            packets::ShortText expected;
+            expected.Hex(packet.expectedChecksum);
+            return "bad (expected 0x" + std::string(expected.View()) + ")";
+        }
+        case packets::ChecksumVerdict::Missing:
+            break;
+    }
+    return "missing";
+}
+
+}  // namespace
+
+std::string CsvCell(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string cell = "\"";
+    for (char c : text) {
+        cell += c;
+        if (c == '"') cell += '"';
+    }
+    return cell + "\"";
+}
+
+PacketCsvWriter::PacketCsvWriter(const std::string& path, U32 sampleRateHz)
+    : path(path), sampleRateHz(sampleRateHz), temporary(path) {
+    try {
+        file = std::make_unique<capture::OutputFile>(temporary.Path());
+        file->Write(Header);
+    } catch (const hostside::HostError& error) {
+        throw UserError(path + ": cannot write the packet list: " + error.what() +
+                        "; choose a path in a folder you can write");
+    }
+}
+
+void PacketCsvWriter::Write(const packets::Packet& packet, const packets::Reading& reading) {
+    row.assign(TimeText(packet.start, sampleRateHz));
+    row.append(",").append(TimeText(packet.end, sampleRateHz));
+    row.append(",").append(std::to_string(packet.preambleBits)).append(",");
+    packets::ShortText bytes;
+    for (std::uint8_t byte : packet.Bytes()) {
+        if (!bytes.Empty()) bytes.Add(' ');
+        bytes.Hex(byte);
+    }
+    row.append(bytes.View()).append(",").append(ChecksumCell(packet)).append(",");
+    row.append(CsvCell(packets::FaultText(packet).View())).append(",");
+    if (reading.meaningful) {
+        row.append(CsvCell(packets::WhoText(reading.meaning).View())).append(",");
+        row.append(CsvCell(packets::WhatText(reading.meaning, packet.Data()).View()));
+    } else {
+        row.append(",");
+    }
+    row.append("\n");
+    try {
+        file->Write(row);
+    } catch (const hostside::HostError& error) {
+        throw UserError(std::string(error.what()) + "; check the free space, then decode again");
+    }
+}
+
+void PacketCsvWriter::Finish() {
+    try {
+        file->Close();
+    } catch (const hostside::HostError& error) {
+        throw UserError(std::string(error.what()) + "; check the free space, then decode again");
+    }
+    temporary.Commit();
+}
+
+}  // namespace app

@@ -1,0 +1,65 @@
+#include "output/PacketWriter.h"
+
+#include "output/SummaryText.h"
+#include "output/TextFormat.h"
+#include "packets/MeaningText.h"
+#include "packets/PacketText.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::size_t WhoWidth = 17;
+constexpr std::size_t WhatWidth = 33;
+
+}  // namespace
+
+PacketWriter::PacketWriter(std::ostream& out, U32 sampleRateHz, bool quiet)
+    : buffer(out), sampleRateHz(sampleRateHz), quiet(quiet) {}
+
+void PacketWriter::WritePacket(const packets::Packet& packet, const packets::Reading& reading) {
+    if (quiet) {
+        return;
+    }
+    buffer.Append(TimeText(packet.start, sampleRateHz));
+    buffer.Append("  ");
+    const packets::ShortText faults = packets::FaultText(packet);
+    if (reading.meaningful) {
+        buffer.AppendPadded(packets::WhoText(reading.meaning).View(), WhoWidth - 1, true);
+        buffer.Append(' ');
+        const packets::ShortText what = packets::WhatText(reading.meaning, packet.Data());
+        buffer.AppendPadded(what.View(), WhatWidth - 2, true);
+        buffer.Append("  ");
+    } else {
+        buffer.AppendPadded("-", WhoWidth - 1, true);
+        buffer.Append(' ');
+        buffer.AppendPadded(faults.View(), WhatWidth - 2, true);
+        buffer.Append("  ");
+    }
+    packets::ShortText bytes;
+    for (std::uint8_t byte : packet.Bytes()) {
+        if (!bytes.Empty()) bytes.Add(' ');
+        bytes.Hex(byte);
+    }
+    buffer.Append(bytes.View());
+    if (reading.meaningful && !faults.Empty()) {
+        buffer.Append("  ");
+        buffer.Append(faults.View());
+    }
+    while (!buffer.Text().empty() && buffer.Text().back() == ' ') buffer.Text().pop_back();
+    buffer.Append('\n');
+    buffer.WriteIfFull();
+    wrotePacket = true;
+}
+
+void PacketWriter::WriteSummary(const Summary& summary) {
+    buffer.Flush();
+    std::ostream& out = buffer.Stream();
+    if (wrotePacket) {
+        out << "\n";
+    }
+    PrintSummary(summary, out);
+    out.flush();
+}
+
+}  // namespace app

@@ -1,0 +1,34 @@
+// --packets: one line per packet: start time, whom it is for, what it says,
+// its bytes in hex, and what is wrong with it.
+//
+//   0.645049  loco 2           F0 on, F1-F4 off                 02 90 92
+//   4.256379  accessory 140    decoder 35 pair 3: output 0 on   A3 FE 5D
+//   5.915780  -                broken after 0 bytes
+#pragma once
+
+#include <ostream>
+
+#include "output/OutputBuffer.h"
+#include "output/ResultWriter.h"
+
+namespace app {
+
+class PacketWriter : public ResultWriter {
+public:
+    PacketWriter(std::ostream& out, U32 sampleRateHz, bool quiet);
+
+    FrameTexts TextsNeeded() const override { return {false, false}; }
+    void WriteFrame(const FrameView&) override {}
+    void WriteMarker(const hostside::Marker&) override {}
+    void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
+    void EndBatch() override { buffer.Flush(); }
+    void WriteSummary(const Summary& summary) override;
+
+private:
+    OutputBuffer buffer;
+    U32 sampleRateHz;
+    bool quiet;
+    bool wrotePacket = false;
+};
+
+}  // namespace app

@@ -1,0 +1,145 @@
+#include "output/TableWriter.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "analyzer/AnalyzerHelpers.h"
+#include "output/SummaryText.h"
+#include "vocabulary/FrameKind.h"
+
+namespace app {
+
+namespace {
+
+// A row is cut where a 512-byte line buffer would cut it.
+constexpr std::size_t RowLimit = 511;
+// Rows held back at most while waiting for a packet's end.
+constexpr std::size_t WaitingLimit = 4096;
+
+}  // namespace
+
+TableWriter::TableWriter(std::ostream& out, U32 sampleRateHz, TableStyle style)
+    : buffer(out), sampleRateHz(sampleRateHz), style(style) {}
+
+// Columns: index right-aligned in 7, start in 12, kind in 8, value in 10, then
+// the text, two spaces apart.
+void TableWriter::Row(std::string_view index, std::string_view start, std::string_view kind,
+                      std::string_view value, std::string_view text) {
+    const std::size_t mark = buffer.Size();
+    buffer.AppendPadded(index, 7, false);
+    buffer.Append("  ");
+    buffer.AppendPadded(start, 12, true);
+    buffer.Append("  ");
+    buffer.AppendPadded(kind, 8, true);
+    buffer.Append("  ");
+    buffer.AppendPadded(value, 10, true);
+    buffer.Append("  ");
+    buffer.Append(text);
+    buffer.CutTo(mark, RowLimit);
+    buffer.Append('\n');
+    buffer.WriteIfFull();
+}
+
+std::string_view TableWriter::Time(U64 sample) {
+    AnalyzerHelpers::GetTimeString(sample, 0, sampleRateHz, timeText, sizeof timeText);
+    return timeText;
+}
+
+// A packet's meaning stands on its last row: on a checksum row in place of
+// the bubble text, which the kind and value columns already say; after it on
+// the last byte of a packet that broke off.
+std::string_view TableWriter::TextOf(const FrameView& frame) {
+    if (frame.note.empty()) return frame.text;
+    if (frame.frame.frameKind == FrameKind::Checksum) return frame.note;
+    noted.assign(frame.text).append("  ").append(frame.note);
+    return noted;
+}
+
+void TableWriter::WriteHeaderOnce() {
+    if (!headerWritten) {
+        Row("frame", "start [s]", "kind", "value", "text");
+        headerWritten = true;
+    }
+}
+
+void TableWriter::WriteFrameRow(const FrameView& frame) {
+    WriteHeaderOnce();
+    char index[24];
+    const auto digits = std::to_chars(index, index + sizeof index, frame.index);
+    std::string_view value = frame.value;
+    char count[24];
+    if (frame.frame.frameKind == FrameKind::Preamble) {
+        const auto end = std::to_chars(count, count + sizeof count, frame.frame.dataValue);
+        value = std::string_view(count, end.ptr - count);
+    }
+    Row(std::string_view(index, digits.ptr - index), Time(frame.frame.startSample),
+        KindWord(frame.frame.frameKind), value, TextOf(frame));
+}
+
+void TableWriter::WriteMarkerRow(const hostside::Marker& marker, std::string_view note) {
+    WriteHeaderOnce();
+    char type[24];
+    const auto digits = std::to_chars(type, type + sizeof type, marker.type);
+    std::string text = MarkerName(marker.type);
+    if (!note.empty()) text.append(": ").append(note);
+    Row("", Time(marker.sample), "marker", std::string_view(type, digits.ptr - type), text);
+}
+
+void TableWriter::Release(U64 before) {
+    std::stable_sort(waiting.begin(), waiting.end(),
+                     [](const TimedRow& a, const TimedRow& b) { return a.sample < b.sample; });
+    std::size_t written = 0;
+    for (; written < waiting.size() && waiting[written].sample < before; ++written) {
+        const TimedRow& row = waiting[written];
+        if (row.isFrame) {
+            WriteFrameRow(row.frame);
+        } else {
+            WriteMarkerRow(row.marker, row.note);
+        }
+    }
+    waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(written));
+}
+
+void TableWriter::WriteFrame(const FrameView& frame) {
+    if (!style.frames) {
+        return;
+    }
+    if (!style.markers) {
+        WriteFrameRow(frame);  // frames alone come in time order
+        return;
+    }
+    // A preamble begins the next packet: what began before it is whole. A
+    // stream without preambles is written a few thousand rows at a time.
+    if (frame.frame.frameKind == FrameKind::Preamble) {
+        Release(frame.frame.startSample);
+    } else if (waiting.size() >= WaitingLimit) {
+        Release(~U64{0});
+    }
+    waiting.push_back({frame.frame.startSample, true, frame, {}, {}});
+}
+
+void TableWriter::WriteMarker(const hostside::Marker& marker) {
+    WriteMarkerNote(marker, {});
+}
+
+void TableWriter::WriteMarkerNote(const hostside::Marker& marker, std::string_view note) {
+    if (!style.frames || !style.markers) {
+        return;
+    }
+    if (waiting.size() >= WaitingLimit) {
+        Release(~U64{0});
+    }
+    waiting.push_back({marker.sample, false, {}, marker, std::string(note)});
+}
+
+void TableWriter::WriteSummary(const Summary& summary) {
+    Release(~U64{0});
+    if (headerWritten) {
+        buffer.Append('\n');
+    }
+    buffer.Flush();
+    PrintSummary(summary, buffer.Stream());
+    buffer.Stream().flush();
+}
+
+}  // namespace app

@@ -1,0 +1,67 @@
+#include "run/SourceFactory.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "run/SimulatedSource.h"
+#include "commands/UserError.h"
+
+namespace app {
+
+std::string FormatOf(const DecodeOptions& options) {
+    if (!options.format.empty()) {
+        return options.format;
+    }
+    if (options.input == "-") {
+        return "raw";
+    }
+    std::string extension = std::filesystem::path(options.input).extension().string();
+    if (!extension.empty()) {
+        extension.erase(0, 1);
+    }
+    for (const char* known : {"sr", "vcd", "csv", "raw", "bin"}) {
+        if (extension == known) {
+            return extension == "bin" ? "raw" : extension;
+        }
+    }
+    throw UserError(options.input +
+                    ": cannot tell the format from the name; give --format sr, "
+                    "vcd, csv or raw");
+}
+
+std::string UnitSizeDoubt(const DecodeOptions& options) {
+    const unsigned unitSize = options.unitSize.value_or(1);
+    if (options.input.empty() || options.input == "-" || unitSize == 1 ||
+        FormatOf(options) != "raw") {
+        return "";
+    }
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(options.input, error);
+    if (error || size % unitSize == 0) return "";
+    return "; its " + std::to_string(size) + " bytes are no whole number of " +
+           std::to_string(unitSize) + "-byte samples: is --unitsize " + std::to_string(unitSize) +
+           " right?";
+}
+
+std::unique_ptr<capture::CaptureReader> OpenSource(const DecodeOptions& options,
+                                                   hostside::AnalyzerSession& session) {
+    if (options.input.empty()) {
+        return std::make_unique<SimulatedSource>(session, options.durationSeconds);
+    }
+    return capture::OpenCaptureReader(options.input, FormatOf(options),
+                                      options.unitSize.value_or(1));
+}
+
+std::function<std::unique_ptr<capture::CaptureReader>()> Reopener(const DecodeOptions& options) {
+    if (options.input.empty() || options.input == "-") {
+        return nullptr;
+    }
+    return [options] {
+        return capture::OpenCaptureReader(options.input, FormatOf(options),
+                                          options.unitSize.value_or(1));
+    };
+}
+
+}  // namespace app

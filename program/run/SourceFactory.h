@@ -1,0 +1,29 @@
+// Chooses the capture source for `railsnoop decode`: a file by its format,
+// standard input, or the plug-in's simulated signal when no file is named.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "commands/Options.h"
+#include "capture/CaptureReader.h"
+#include "hostside/AnalyzerSession.h"
+
+namespace app {
+
+std::unique_ptr<capture::CaptureReader> OpenSource(const DecodeOptions& options,
+                                                   hostside::AnalyzerSession& session);
+
+// Opens the same file again, for a second look at it; null when the input
+// cannot be read twice (standard input, the simulated signal).
+std::function<std::unique_ptr<capture::CaptureReader>()> Reopener(const DecodeOptions& options);
+
+// For raw files whose length is no whole number of samples: why the
+// channels may show no signal ("; its 100000 bytes ..."); else empty.
+std::string UnitSizeDoubt(const DecodeOptions& options);
+
+// "sr", "vcd", "csv" or "raw" from --format or the file's extension; throws
+// UserError when neither says.
+std::string FormatOf(const DecodeOptions& options);
+
+}  // namespace app

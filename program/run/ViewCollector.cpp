@@ -1,0 +1,142 @@
+#include "run/ViewCollector.h"
+
+#include <algorithm>
+
+#include "output/Summary.h"
+#include "output/TextFormat.h"
+#include "packets/MeaningText.h"
+#include "packets/PacketText.h"
+#include "vocabulary/FrameKind.h"
+
+namespace app {
+
+std::uint32_t ViewCollector::TypeOf(const FrameView& view) {
+    const Frame& frame = view.frame;
+    const auto key = std::make_tuple(frame.frameKind, frame.frameFlags, frame.dataValue);
+    const auto known = typeIds.find(key);
+    if (known != typeIds.end()) {
+        return known->second;
+    }
+    view::FrameType type;
+    type.kind = frame.frameKind;
+    type.flagged = (frame.frameFlags & FrameErrorFlag) != 0;
+    type.kindWord = KindWord(frame.frameKind);
+    const auto id = static_cast<std::uint32_t>(types.size());
+    types.push_back(std::move(type));
+    typeExample.push_back(view.index);
+    typeIds.emplace(key, id);
+    return id;
+}
+
+void ViewCollector::AskTexts() {
+    for (std::size_t id = 0; id < types.size(); ++id) {
+        for (std::size_t base = 0; base < view::BaseCount; ++base) {
+            const auto displayBase = static_cast<DisplayBase>(base);
+            view::FrameTexts& texts = types[id].texts[base];
+            texts.bubbles = session.BubbleTexts(typeExample[id], displayBase);
+            const std::vector<std::string> table =
+                session.FrameTableTexts(typeExample[id], displayBase);
+            texts.value = table.empty() ? std::string() : table.back();
+        }
+    }
+}
+
+void ViewCollector::WriteFrame(const FrameView& view) {
+    frames.push_back({view.frame.startSample, view.frame.endSample, TypeOf(view)});
+}
+
+void ViewCollector::WriteMarker(const hostside::Marker& marker) {
+    markers.push_back({marker.sample, static_cast<std::uint32_t>(marker.type)});
+}
+
+namespace {
+
+std::string BytesText(const packets::Packet& packet) {
+    std::string text;
+    for (const std::uint8_t byte : packet.Bytes()) {
+        text += (text.empty() ? "" : " ") + NumberText(byte, Hexadecimal, 8);
+    }
+    return text;
+}
+
+}  // namespace
+
+void ViewCollector::WritePacket(const packets::Packet& packet, const packets::Reading& reading) {
+    view::ViewPacket shown;
+    shown.start = packet.start;
+    shown.end = std::max(packet.end, packet.start + 1);
+    if (reading.meaningful) {
+        shown.kind = packets::KindWord(reading.meaning.kind);
+        shown.address = packets::WhoText(reading.meaning).View();
+    }
+    shown.meaning = packets::PacketSummaryText(packet, reading).View();
+    shown.bytes = BytesText(packet);
+    shown.faults = packets::FaultText(packet).View();
+    packets.push_back(std::move(shown));
+}
+
+namespace {
+
+template <typename Item, typename Start, typename End>
+std::vector<Item> Inside(const std::vector<Item>& items, SampleWindow window, Start start,
+                         End end) {
+    std::vector<Item> kept;
+    for (const Item& item : items) {
+        if (end(item) > window.first && start(item) < window.end) kept.push_back(item);
+    }
+    return kept;
+}
+
+}  // namespace
+
+namespace {
+
+// How many of the capture's edges lie at or before sample.
+U64 EdgesUpTo(const hostside::Capture& capture, U64 sample) {
+    U64 low = 0;
+    U64 high = capture.EdgeCount();
+    while (low < high) {
+        const U64 middle = low + (high - low) / 2;
+        if (capture.Edge(middle) <= sample) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+}  // namespace
+
+view::ViewModel ViewCollector::Finish(const hostside::Capture& capture, SampleWindow window) {
+    AskTexts();
+    view::ViewModel model;
+    model.sampleRateHz = capture.SampleRate();
+    model.firstSample = window.first;
+    model.endSample = window.end;
+    model.frameTypes = types;
+    const auto startOf = [](const auto& item) { return item.start; };
+    const auto endOf = [](const auto& item) { return item.end; };
+    model.frames = Inside(frames, window, startOf, endOf);
+    model.packets = Inside(packets, window, startOf, endOf);
+    const auto sampleOf = [](const view::ViewMarker& marker) { return marker.sample; };
+    const auto pastSample = [](const view::ViewMarker& marker) { return marker.sample + 1; };
+    model.markers = Inside(markers, window, sampleOf, pastSample);
+    std::stable_sort(model.markers.begin(), model.markers.end(),
+                     [](const auto& a, const auto& b) { return a.sample < b.sample; });
+    std::map<std::uint32_t, bool> seen;
+    for (const view::ViewMarker& marker : model.markers) seen[marker.type] = true;
+    for (const auto& [type, _] : seen) model.markerKinds.push_back({type, MarkerName(type)});
+
+    // The level at the window's first sample: every edge up to it toggled it.
+    const U64 upToFirst = EdgesUpTo(capture, window.first);
+    const U64 insideEnd =
+        window.end <= window.first ? upToFirst : EdgesUpTo(capture, window.end - 1);
+    const bool level = (capture.InitialLevel() == BitHigh) != (upToFirst % 2 == 1);
+    windowEdges.emplace(capture, upToFirst, insideEnd - upToFirst);
+    model.edges = &*windowEdges;
+    model.levelAtFirst = level;
+    return model;
+}
+
+}  // namespace app
