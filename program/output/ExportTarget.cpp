@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "capture/SampleRateText.h"
 #include "commands/UserError.h"
 
 namespace app {
@@ -185,6 +186,21 @@ void RunExport(hostside::AnalyzerSession& session, const std::string& path, Disp
     session.Export(temporary.path, base);
     CheckLines(temporary.path, path, frames);
     CopyChecked(temporary.path, path);
+}
+
+ExportOutput::ExportOutput(hostside::AnalyzerSession& session, std::string path, DisplayBase base,
+                           const std::string& sourceName, U32 rateHz, U32 pluginMinimumHz)
+    : session(session), path(std::move(path)), base(base) {
+    if (rateHz < pluginMinimumHz) {
+        const std::string minimum = capture::SigrokRateText(pluginMinimumHz);
+        throw UserError(sourceName + ": --export runs the plug-in's own export, and the plug-in " +
+                        "reads nothing at " + capture::SigrokRateText(rateHz) + " (it needs " +
+                        minimum +
+                        " or more); leave out --export (--packets or --json show the packets "
+                        "the coarse reader reads), or capture at " +
+                        minimum + " or more");
+    }
+    CheckExportPath(session, this->path);
 }
 
 }  // namespace app

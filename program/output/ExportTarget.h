@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hostside/AnalyzerSession.h"
+#include "output/Output.h"
 
 namespace app {
 
@@ -20,5 +21,25 @@ void CheckExportPath(const hostside::AnalyzerSession& session, const std::string
 // Runs the plug-in's export of the run's frames and confirms that the file
 // holds the header and a line for each of them; throws UserError otherwise.
 void RunExport(hostside::AnalyzerSession& session, const std::string& path, DisplayBase base);
+
+// --export as an output of the run: the path is checked when it is made,
+// before the capture is read, and the plug-in's export runs once the pass is
+// over, even after damage or an interrupt, from every frame it kept.
+class ExportOutput : public Output {
+public:
+    // Throws UserError below the plug-in's rate (it reads nothing there) or
+    // for a path CheckExportPath refuses.
+    ExportOutput(hostside::AnalyzerSession& session, std::string path, DisplayBase base,
+                 const std::string& sourceName, U32 rateHz, U32 pluginMinimumHz);
+
+    RunNeeds Needs() const override { return {.frames = true}; }
+    FrameTexts TextsNeeded() const override { return {false, false}; }
+    void WriteSummary(const Summary&) override { RunExport(session, path, base); }
+
+private:
+    hostside::AnalyzerSession& session;
+    std::string path;
+    DisplayBase base;
+};
 
 }  // namespace app

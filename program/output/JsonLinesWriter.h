@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "output/OutputBuffer.h"
-#include "output/ResultWriter.h"
+#include "output/Output.h"
 
 namespace app {
 
@@ -15,9 +15,13 @@ namespace app {
 std::string JsonString(std::string_view text);
 void AppendJsonString(std::string_view text, std::string& out);
 
-class JsonLinesWriter : public ResultWriter {
+class JsonLinesWriter : public Output {
 public:
-    explicit JsonLinesWriter(std::ostream& out) : buffer(out) {}
+    // measuredFaults: its faults carry what was measured at them.
+    JsonLinesWriter(std::ostream& out, bool measuredFaults)
+        : buffer(out), measuredFaults(measuredFaults) {}
+
+    RunNeeds Needs() const override { return {.faultNotes = measuredFaults}; }
 
     FrameTexts TextsNeeded() const override { return {true, false}; }
     void WriteFrame(const FrameView& frame) override;
@@ -28,6 +32,7 @@ public:
 
 private:
     OutputBuffer buffer;
+    bool measuredFaults;
 };
 
 }  // namespace app

@@ -53,7 +53,8 @@ PacketCsvWriter::PacketCsvWriter(const std::string& path, U32 sampleRateHz)
     }
 }
 
-void PacketCsvWriter::Write(const packets::Packet& packet, const packets::Reading& reading) {
+void PacketCsvWriter::WritePacket(const packets::Packet& packet,
+                                  const packets::Reading& reading) {
     row.assign(TimeText(packet.start, sampleRateHz));
     row.append(",").append(TimeText(packet.end, sampleRateHz));
     row.append(",").append(std::to_string(packet.preambleBits)).append(",");
@@ -78,7 +79,7 @@ void PacketCsvWriter::Write(const packets::Packet& packet, const packets::Readin
     }
 }
 
-void PacketCsvWriter::Finish() {
+void PacketCsvWriter::WriteSummary(const Summary&) {
     try {
         file->Close();
     } catch (const hostside::HostError& error) {

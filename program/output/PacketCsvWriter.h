@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "output/ResultWriter.h"
+#include "output/Output.h"
 #include "output/TemporaryOutput.h"
 #include "writers/OutputFile.h"
 #include "packets/Packet.h"
@@ -20,14 +20,16 @@
 
 namespace app {
 
-class PacketCsvWriter {
+class PacketCsvWriter : public Output {
 public:
     // Throws UserError when the file cannot be made.
     PacketCsvWriter(const std::string& path, U32 sampleRateHz);
 
-    void Write(const packets::Packet& packet, const packets::Reading& reading);
+    RunNeeds Needs() const override { return {.faultNotes = true}; }
+    FrameTexts TextsNeeded() const override { return {false, false}; }
+    void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
     // Puts the file in place; throws UserError when it could not be written.
-    void Finish();
+    void WriteSummary(const Summary&) override;
 
 private:
     std::string path;
@@ -36,32 +38,5 @@ private:
     std::unique_ptr<capture::OutputFile> file;
     std::string row;
 };
-
-// The run's own output, with every packet it is given also written to a
-// packet list.
-class PacketCsvTee : public ResultWriter {
-public:
-    PacketCsvTee(ResultWriter& inner, PacketCsvWriter& csv) : inner(inner), csv(csv) {}
-
-    FrameTexts TextsNeeded() const override { return inner.TextsNeeded(); }
-    void WriteFrame(const FrameView& frame) override { inner.WriteFrame(frame); }
-    void WriteMarker(const hostside::Marker& marker) override { inner.WriteMarker(marker); }
-    void WriteMarkerNote(const hostside::Marker& marker, std::string_view note) override {
-        inner.WriteMarkerNote(marker, note);
-    }
-    void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override {
-        csv.Write(packet, reading);
-        inner.WritePacket(packet, reading);
-    }
-    void EndBatch() override { inner.EndBatch(); }
-    void WriteSummary(const Summary& summary) override { inner.WriteSummary(summary); }
-
-private:
-    ResultWriter& inner;
-    PacketCsvWriter& csv;
-};
-
-// A CSV cell: quoted when it holds a comma, a quote or a line end.
-std::string CsvCell(std::string_view text);
 
 }  // namespace app

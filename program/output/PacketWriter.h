@@ -9,13 +9,15 @@
 #include <ostream>
 
 #include "output/OutputBuffer.h"
-#include "output/ResultWriter.h"
+#include "output/Output.h"
 
 namespace app {
 
-class PacketWriter : public ResultWriter {
+class PacketWriter : public Output {
 public:
     PacketWriter(std::ostream& out, U32 sampleRateHz, bool quiet);
+
+    RunNeeds Needs() const override { return {.faultNotes = !quiet}; }
 
     FrameTexts TextsNeeded() const override { return {false, false}; }
     void WriteFrame(const FrameView&) override {}

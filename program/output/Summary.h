@@ -11,7 +11,19 @@
 #include "packets/Layout.h"
 #include "packets/PacketReader.h"
 
+namespace coarse {
+class PacketTiming;
+}
+namespace hostside {
+class Capture;
+}
+namespace timing {
+class TimingAnalyzer;
+}
+
 namespace app {
+
+struct RunFindings;  // output/RunFindings.h
 
 // The kind word the program shows for a frame's frameKind.
 const char* KindWord(U64 frameKind);
@@ -52,6 +64,18 @@ struct Summary {
     U64 coarsePackets = 0;
     // Edges but no packet: what is likely wrong.
     std::string noPacketNote;
+
+    // What the pass measured, for the outputs that asked (RunNeeds); valid
+    // while WriteSummary runs. Null where it was not asked for, or where the
+    // reader does not measure it.
+    const timing::TimingAnalyzer* timing = nullptr;    // the plug-in's rates
+    const coarse::PacketTiming* packetTiming = nullptr;  // the coarse reader's
+    const RunFindings* findings = nullptr;
+    // The capture read, with its edges when the run was kept whole.
+    const hostside::Capture* capture = nullptr;
+    // Interrupted while the input was still open: the measurement may be
+    // unfinished (its reader still runs), so nothing is reported from it.
+    bool inputStillOpen = false;
 
     bool Coarse() const { return !coarseNotice.empty(); }
     U64 Frames() const { return preambles + dataFrames + checksums + unknownFrames; }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "output/OutputBuffer.h"
-#include "output/ResultWriter.h"
+#include "output/Output.h"
 
 namespace app {
 
@@ -20,9 +20,12 @@ struct TableStyle {
     bool markers = false;
 };
 
-class TableWriter : public ResultWriter {
+class TableWriter : public Output {
 public:
     TableWriter(std::ostream& out, U32 sampleRateHz, TableStyle style);
+
+    // A table of frames shows each fault with what was measured at it.
+    RunNeeds Needs() const override { return {.faultNotes = style.frames}; }
 
     FrameTexts TextsNeeded() const override { return {style.frames, style.frames}; }
     void WriteFrame(const FrameView& frame) override;

@@ -93,7 +93,7 @@ bool MeasureMarker(const hostside::Marker& marker, timing::FaultLog& log,
 
 }  // namespace
 
-FaultNotes::FaultNotes(ResultWriter& inner) : inner(inner) {}
+FaultNotes::FaultNotes(Output& inner) : inner(inner) {}
 
 void FaultNotes::Taker::WriteMarker(const hostside::Marker& marker) {
     Noted note;

@@ -16,15 +16,15 @@
 #include <string>
 
 #include "run/PacketGate.h"
-#include "output/ResultWriter.h"
+#include "output/Output.h"
 #include "timing/DecoderWindows.h"
 #include "timing/FaultLog.h"
 
 namespace app {
 
-class FaultNotes : public ResultWriter, public PacketMeasure {
+class FaultNotes : public Output, public PacketMeasure {
 public:
-    explicit FaultNotes(ResultWriter& inner);
+    explicit FaultNotes(Output& inner);
 
     FrameTexts TextsNeeded() const override { return inner.TextsNeeded(); }
     void WriteFrame(const FrameView& frame) override { inner.WriteFrame(frame); }
@@ -46,9 +46,9 @@ public:
 
     // In front of the gate: every marker's measurement, taken as it comes,
     // judged by the profile the plug-in runs with.
-    class Taker : public ResultWriter {
+    class Taker : public Output {
     public:
-        Taker(ResultWriter& gate, FaultNotes& notes, timing::FaultLog& log,
+        Taker(Output& gate, FaultNotes& notes, timing::FaultLog& log,
               const timing::ProfileUs& profile)
             : gate(gate), notes(notes), log(log), limits(profile) {}
 
@@ -59,7 +59,7 @@ public:
         void WriteSummary(const Summary& summary) override { gate.WriteSummary(summary); }
 
     private:
-        ResultWriter& gate;
+        Output& gate;
         FaultNotes& notes;
         timing::FaultLog& log;
         Limits limits;
@@ -83,7 +83,7 @@ private:
     // The latest note of this marker, among those kept.
     const Noted* Kept(std::uint64_t sample, std::uint32_t markerType) const;
 
-    ResultWriter& inner;
+    Output& inner;
     std::array<Noted, Keep> noted{};
     std::uint64_t kept = 0;   // notes kept since the start
     std::uint64_t shown = 0;  // notes before this one written or dropped

@@ -18,7 +18,7 @@ packets::FrameItem ItemOf(const Frame& frame) {
 
 }  // namespace
 
-PacketGate::PacketGate(ResultWriter& inner, const packets::ReaderChoices& choices,
+PacketGate::PacketGate(Output& inner, const packets::ReaderChoices& choices,
                        const packets::PacketFilter& filter, U32 sampleRateHz)
     : inner(inner), reader(choices, sampleRateHz), filter(filter) {}
 

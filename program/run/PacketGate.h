@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "output/ResultWriter.h"
+#include "output/Output.h"
 #include "packets/PacketAssembler.h"
 #include "packets/PacketFilter.h"
 #include "packets/PacketReader.h"
@@ -27,9 +27,9 @@ public:
     virtual void Measure(packets::Packet& packet) const = 0;
 };
 
-class PacketGate : public ResultWriter {
+class PacketGate : public Output {
 public:
-    PacketGate(ResultWriter& inner, const packets::ReaderChoices& choices,
+    PacketGate(Output& inner, const packets::ReaderChoices& choices,
                const packets::PacketFilter& filter, U32 sampleRateHz);
 
     FrameTexts TextsNeeded() const override { return inner.TextsNeeded(); }
@@ -57,7 +57,7 @@ private:
     // The packet as shown: with the measurements at its faults, if any.
     const packets::Packet& Measured(const packets::Packet& packet);
 
-    ResultWriter& inner;
+    Output& inner;
     const PacketMeasure* measure = nullptr;
     packets::Packet measured;
     packets::PacketAssembler assembler;

@@ -10,7 +10,7 @@ constexpr U64 BatchItems = 64 * 1024;
 
 }  // namespace
 
-ResultPump::ResultPump(hostside::AnalyzerSession& session, ResultWriter& writer, DisplayBase base,
+ResultPump::ResultPump(hostside::AnalyzerSession& session, Output& writer, DisplayBase base,
                        Written written)
     : session(session), writer(writer), base(base), written(written), texts(writer.TextsNeeded()) {
     if (written == Written::Released) session.PaceResults();

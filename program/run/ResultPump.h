@@ -4,7 +4,7 @@
 // frame, and the writer is told where each batch ends.
 #pragma once
 
-#include "output/ResultWriter.h"
+#include "output/Output.h"
 #include "output/Summary.h"
 #include "hostside/AnalyzerSession.h"
 #include "hostside/ResultsBatch.h"
@@ -20,7 +20,7 @@ enum class Written {
 
 class ResultPump {
 public:
-    ResultPump(hostside::AnalyzerSession& session, ResultWriter& writer, DisplayBase base,
+    ResultPump(hostside::AnalyzerSession& session, Output& writer, DisplayBase base,
                Written written = Written::Kept);
 
     // Passes on everything added since the last call.
@@ -40,7 +40,7 @@ private:
     void Pass(const hostside::Marker& marker);
 
     hostside::AnalyzerSession& session;
-    ResultWriter& writer;
+    Output& writer;
     DisplayBase base;
     Written written;
     FrameTexts texts;

@@ -1,9 +1,12 @@
-#include "run/CoarseDecode.h"
-
-#include <algorithm>
+// The pass below the plug-in's rate: the source's reader hands every edge,
+// on its own thread, to the coarse reader (through the glitch filter of
+// --ignore-pulses); the packets it reads come to this thread, are read for
+// their meaning, counted for the timing report, and those the filters let
+// through go to the outputs. The plug-in does not run: there are no frames
+// and no markers.
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -12,25 +15,20 @@
 #include <string>
 #include <vector>
 
-#include "run/CaptureLength.h"
-#include "run/ChannelChoice.h"
-#include "terminal/InterruptWatch.h"
-#include "output/JsonLinesWriter.h"
-#include "run/NoPacketNote.h"
-#include "output/PacketCsvWriter.h"
-#include "output/PacketWriter.h"
-#include "output/Summary.h"
-#include "terminal/ProgressBar.h"
-#include "run/RateChoice.h"
-#include "run/SourceFactory.h"
-#include "run/SourceReader.h"
-#include "commands/UserError.h"
-#include "capture/SampleRateText.h"
 #include "coarse/CoarseReader.h"
 #include "coarse/PacketTiming.h"
 #include "hostside/EdgeTap.h"
 #include "packets/PacketFilter.h"
 #include "packets/PacketReader.h"
+#include "run/CaptureLength.h"
+#include "run/NoPacketNote.h"
+#include "run/Pass.h"
+#include "run/SourceReader.h"
+#include "terminal/InterruptWatch.h"
+#include "terminal/ProgressBar.h"
+#include "capture/SampleRateText.h"
+#include "commands/UserError.h"
+#include "output/Summary.h"
 #include "timing/GlitchFilter.h"
 
 namespace app {
@@ -117,56 +115,24 @@ private:
     bool finished = false;
 };
 
-// A pulse shorter than a sample period shows as one sample, or not at all:
-// --ignore-pulses drops pulses of as many samples as a pulse of its width
-// can cover, at least one.
-std::optional<U64> MaxPulse(const DecodeOptions& options, U32 rateHz) {
-    if (!options.ignorePulsesSeconds) return std::nullopt;
-    const double samples = std::ceil(*options.ignorePulsesSeconds * rateHz - 1e-9);
-    return std::max<U64>(1, static_cast<U64>(samples));
-}
-
-std::unique_ptr<ResultWriter> MakeWriter(const DecodeOptions& options, std::ostream& out,
-                                         U32 rateHz) {
-    if (options.json) return std::make_unique<JsonLinesWriter>(out);
-    return std::make_unique<PacketWriter>(out, rateHz, options.quiet);
-}
-
-void RefuseExport(const DecodeOptions& options, const std::string& name, U32 rateHz,
-                  U32 pluginMinimumHz) {
-    if (options.exportPath.empty()) return;
-    const std::string minimum = capture::SigrokRateText(pluginMinimumHz);
-    throw UserError(name + ": --export runs the plug-in's own export, and the plug-in reads " +
-                    "nothing at " + capture::SigrokRateText(rateHz) + " (it needs " + minimum +
-                    " or more); leave out --export (--packets or --json show the packets the "
-                    "coarse reader reads), or capture at " +
-                    minimum + " or more");
-}
-
 // Options that only the plug-in takes say so rather than go unheeded.
-void WarnOfPluginOptions(const DecodeOptions& options, U32 rateHz) {
-    std::vector<std::string> given;
-    if (options.strict) given.emplace_back("--strict");
-    if (options.settingsText) given.emplace_back("--settings");
-    if (options.markers) given.emplace_back("--markers");
+void WarnOfPluginOptions(const RunPlan& plan) {
+    const std::vector<std::string>& given = plan.pluginOnlyOptions;
     if (given.empty()) return;
     std::string names = given.front();
     for (std::size_t i = 1; i < given.size(); ++i) {
         names += (i + 1 == given.size() ? " and " : ", ") + given[i];
     }
     std::cerr << "railsnoop: warning: " << names << (given.size() == 1 ? " is" : " are")
-              << " for the plug-in, which reads nothing at " << capture::SigrokRateText(rateHz)
+              << " for the plug-in, which reads nothing at " << capture::SigrokRateText(plan.rateHz)
               << ": left out\n";
 }
 
 // Reads each packet for its meaning and writes those the filters let through.
 class PacketOutput {
 public:
-    PacketOutput(const DecodeOptions& options, ResultWriter& writer, U32 rateHz)
-        : timing(rateHz),
-          reader(options.packetReading.reading, rateHz),
-          filter(options.packetReading.filter),
-          writer(writer) {}
+    PacketOutput(const RunPlan& plan, Output& writer)
+        : timing(plan.rateHz), reader(plan.reading, plan.rateHz), filter(plan.filter), writer(writer) {}
 
     void Write(const std::vector<packets::Packet>& batch) {
         for (const packets::Packet& packet : batch) {
@@ -181,46 +147,31 @@ public:
     coarse::PacketTiming timing;
     packets::PacketReader reader;
     packets::PacketFilter filter;
-    ResultWriter& writer;
+    Output& writer;
     U64 whole = 0;
 };
 
 }  // namespace
 
-int RunCoarseDecode(const DecodeOptions& options, capture::CaptureReader& source, U32 rateHz,
-                    U32 pluginMinimumHz, std::ostream& out, PassExtension* extension) {
-    InterruptWatch interrupts;
-    const std::string notice = CoarseNotice(rateHz, pluginMinimumHz);
-    RefuseExport(options, source.Name(), rateHz, pluginMinimumHz);
-    const unsigned channel =
-        options.channel.empty()
-            ? FindDccChannel(source, rateHz, Reopener(options), UnitSizeDoubt(options))
-            : ChooseChannel(source.ChannelNames(), options.channel, source.Name());
-    std::cerr << notice << "\n";
-    WarnOfPluginOptions(options, rateHz);
+int RunCoarsePass(RunPlan& plan, Output& outputs) {
+    capture::CaptureReader& source = *plan.source;
+    const U32 rateHz = plan.rateHz;
+    std::cerr << plan.coarseNotice << "\n";
+    WarnOfPluginOptions(plan);
 
-    std::shared_ptr<hostside::Capture> capture = source.Open(channel, rateHz);
+    std::shared_ptr<hostside::Capture> capture = source.Open(plan.channels.dcc, rateHz);
     PacketQueue queue;
     auto tap = std::make_shared<CoarseTap>(rateHz, capture->InitialLevel() == BitHigh, queue,
-                                           MaxPulse(options, rateHz));
+                                           plan.maxPulseSamples);
     capture->SetEdgeTap(tap);
-    std::unique_ptr<ResultWriter> shown =
-        extension ? extension->Writer(rateHz) : MakeWriter(options, out, rateHz);
-    std::optional<PacketCsvWriter> packetsCsv;
-    std::optional<PacketCsvTee> withCsv;
-    if (!options.packetsCsvPath.empty()) {
-        packetsCsv.emplace(options.packetsCsvPath, rateHz);
-        withCsv.emplace(*shown, *packetsCsv);
-    }
-    ResultWriter* writer = withCsv ? static_cast<ResultWriter*>(&*withCsv) : shown.get();
-    PacketOutput output(options, *writer, rateHz);
+    PacketOutput output(plan, outputs);
 
     std::optional<Interruption> stop;
     bool readerEnded = true;
     std::vector<packets::Packet> batch;
     {
         SourceReader reading(source, capture);
-        ProgressBar progress(options.progress, "reading");
+        ProgressBar progress(plan.progress, "reading");
         while (!capture->IsComplete()) {
             queue.TakeAll(batch, std::chrono::milliseconds(20));
             // Lines for the same terminal go on a line of their own.
@@ -249,30 +200,17 @@ int RunCoarseDecode(const DecodeOptions& options, capture::CaptureReader& source
     totals.damage = damaged ? capture->DamageReason() : std::string();
     totals.interrupted = stop;
     totals.dropped = tap->Dropped();
-    totals.coarseNotice = notice;
+    totals.coarseNotice = plan.coarseNotice;
     totals.coarsePackets = output.whole;
     totals.tally = &output.reader.Tally();
     totals.layout = &output.reader.LayoutState();
     if (totals.Packets() == 0 && !stop) {
-        totals.noPacketNote = NoPacketNote(
-            {totals.edges, source.ChannelNames(), channel, rateHz, source.SampleRate()});
+        totals.noPacketNote = NoPacketNote({totals.edges, source.ChannelNames(),
+                                            plan.channels.dcc, rateHz, source.SampleRate()});
     }
-    if (extension) {
-        CoarseReportFacts facts;
-        facts.source = source.Name();
-        facts.notice = notice;
-        facts.samples = totals.samples;
-        facts.edges = totals.edges;
-        if (totals.dropped) {
-            facts.maxPulse = totals.dropped->maxSamples;
-            facts.pulsesDropped = totals.dropped->count;
-            facts.widestDropped = totals.dropped->widestSamples;
-        }
-        extension->ReportCoarse(output.timing, facts);
-    } else {
-        writer->WriteSummary(totals);
-    }
-    if (packetsCsv) packetsCsv->Finish();
+    totals.packetTiming = &output.timing;
+    totals.capture = capture.get();
+    outputs.WriteSummary(totals);
     if (damaged) ReportDamage(source.Name(), capture->DamageReason());
     if (stop) return InterruptedStatus;
     return damaged ? BadInputStatus : 0;

@@ -1,4 +1,4 @@
-#include "run/ViewCollector.h"
+#include "output/ViewCollector.h"
 
 #include <algorithm>
 

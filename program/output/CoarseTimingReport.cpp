@@ -1,4 +1,4 @@
-#include "run/CoarseTimingReport.h"
+#include "output/CoarseTimingReport.h"
 
 #include <array>
 #include <cstdio>

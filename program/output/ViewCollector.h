@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "output/ResultWriter.h"
+#include "output/Output.h"
 #include "hostside/AnalyzerSession.h"
 #include "hostside/Capture.h"
 #include "view/ViewModel.h"
@@ -39,7 +39,7 @@ private:
     U64 count;
 };
 
-class ViewCollector : public ResultWriter {
+class ViewCollector : public Output {
 public:
     explicit ViewCollector(hostside::AnalyzerSession& session) : session(session) {}
 

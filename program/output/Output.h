@@ -1,4 +1,9 @@
-// Where a run's frames and markers go, in the order the plug-in added them.
+// Where a run's events go: one output of a command (the table, packet lines,
+// JSON Lines, the packet CSV, the export, the timing report, the view page),
+// or a stage of the run in front of them. Events come in time order: the
+// plug-in's frames and markers in the order it added them, and the packets
+// either reader read, each after the frames and markers it is made of; then
+// the summary, with what the pass measured, once the pass is over.
 #pragma once
 
 #include <string>
@@ -28,12 +33,29 @@ struct FrameTexts {
     bool value = true;   // FrameView::value
 };
 
-class ResultWriter {
+// What an output asks of the pass, beside the events.
+struct RunNeeds {
+    // The edges measured as they pass (timing::TimingAnalyzer), for the summary.
+    bool timing = false;
+    // Every cutout and glitch found, kept for the summary (RunFindings).
+    bool timingEvents = false;
+    // Each fault with what was measured at it ("half-bit 78 µs between the
+    // windows"), on its marker and its packet.
+    bool faultNotes = false;
+    // The capture's edges and the plug-in's results kept to the end, to be
+    // read again once the pass is over (the view page).
+    bool wholeRun = false;
+    // The plug-in's frames kept to the end (its export reads them; no marker).
+    bool frames = false;
+};
+
+class Output {
 public:
-    virtual ~ResultWriter() = default;
+    virtual ~Output() = default;
+    virtual RunNeeds Needs() const { return {}; }
     virtual FrameTexts TextsNeeded() const { return {}; }
-    virtual void WriteFrame(const FrameView& frame) = 0;
-    virtual void WriteMarker(const hostside::Marker& marker) = 0;
+    virtual void WriteFrame(const FrameView&) {}
+    virtual void WriteMarker(const hostside::Marker&) {}
     // A marker with what was measured where it is (FaultNotes): "bit timing:
     // halves 58 and 66 µs, skew 8 µs > 6 µs". Writers that show no text write
     // the marker alone.
@@ -45,6 +67,7 @@ public:
     // The end of a batch of frames and markers: what was written should
     // reach the reader now.
     virtual void EndBatch() {}
+    // Once the pass is over: the run's totals and what it measured.
     virtual void WriteSummary(const Summary& summary) = 0;
 };
 

@@ -1,0 +1,54 @@
+#include "output/Outputs.h"
+
+namespace app {
+
+void Outputs::Add(std::unique_ptr<Output> output) { outputs.push_back(std::move(output)); }
+
+RunNeeds Outputs::Needs() const {
+    RunNeeds all;
+    for (const auto& output : outputs) {
+        const RunNeeds one = output->Needs();
+        all.timing |= one.timing;
+        all.timingEvents |= one.timingEvents;
+        all.faultNotes |= one.faultNotes;
+        all.wholeRun |= one.wholeRun;
+        all.frames |= one.frames;
+    }
+    return all;
+}
+
+FrameTexts Outputs::TextsNeeded() const {
+    FrameTexts all{false, false};
+    for (const auto& output : outputs) {
+        const FrameTexts one = output->TextsNeeded();
+        all.bubble |= one.bubble;
+        all.value |= one.value;
+    }
+    return all;
+}
+
+void Outputs::WriteFrame(const FrameView& frame) {
+    for (const auto& output : outputs) output->WriteFrame(frame);
+}
+
+void Outputs::WriteMarker(const hostside::Marker& marker) {
+    for (const auto& output : outputs) output->WriteMarker(marker);
+}
+
+void Outputs::WriteMarkerNote(const hostside::Marker& marker, std::string_view note) {
+    for (const auto& output : outputs) output->WriteMarkerNote(marker, note);
+}
+
+void Outputs::WritePacket(const packets::Packet& packet, const packets::Reading& reading) {
+    for (const auto& output : outputs) output->WritePacket(packet, reading);
+}
+
+void Outputs::EndBatch() {
+    for (const auto& output : outputs) output->EndBatch();
+}
+
+void Outputs::WriteSummary(const Summary& summary) {
+    for (const auto& output : outputs) output->WriteSummary(summary);
+}
+
+}  // namespace app

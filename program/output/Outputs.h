@@ -1,0 +1,30 @@
+// The outputs a command chose, as one: every event goes to each of them in
+// the order they were added, and the pass gives what any of them needs.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "output/Output.h"
+
+namespace app {
+
+class Outputs : public Output {
+public:
+    void Add(std::unique_ptr<Output> output);
+    bool Empty() const { return outputs.empty(); }
+
+    RunNeeds Needs() const override;
+    FrameTexts TextsNeeded() const override;
+    void WriteFrame(const FrameView& frame) override;
+    void WriteMarker(const hostside::Marker& marker) override;
+    void WriteMarkerNote(const hostside::Marker& marker, std::string_view note) override;
+    void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
+    void EndBatch() override;
+    void WriteSummary(const Summary& summary) override;
+
+private:
+    std::vector<std::unique_ptr<Output>> outputs;
+};
+
+}  // namespace app

@@ -1,0 +1,123 @@
+#include "output/ViewPage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "capture/QuotedText.h"
+#include "commands/UserError.h"
+#include "output/RunFindings.h"
+#include "timing/TimingPlot.h"
+#include "view/PageWriter.h"
+
+namespace app {
+
+namespace {
+
+U64 SampleOf(double seconds, U32 rate) {
+    return static_cast<U64>(std::llround(seconds * static_cast<double>(rate)));
+}
+
+SampleWindow WindowOf(const PageChoice& choice, const hostside::Capture& capture, U32 rate) {
+    const U64 total = capture.TotalSamples();
+    SampleWindow window{0, total};
+    if (choice.fromSeconds) window.first = SampleOf(*choice.fromSeconds, rate);
+    if (choice.toSeconds) window.end = std::min(total, SampleOf(*choice.toSeconds, rate));
+    const double length = static_cast<double>(total) / rate;
+    if (window.first >= total && total > 0) {
+        throw UserError(choice.sourceName + ": --from " + std::to_string(*choice.fromSeconds) +
+                        " s is past the capture's end at " + std::to_string(length) +
+                        " s; give an earlier time");
+    }
+    if (window.end <= window.first && total > 0) {
+        throw UserError(
+            "--to must come after --from (and after the capture's start): the "
+            "window given holds no samples");
+    }
+    return window;
+}
+
+// The spans that reach into the window, as the page marks them.
+template <typename Event, typename Start, typename End>
+std::vector<view::SampleSpan> SpansIn(const std::vector<Event>& events, SampleWindow window,
+                                      Start start, End end) {
+    std::vector<view::SampleSpan> spans;
+    for (const Event& event : events) {
+        const view::SampleSpan span{start(event), std::max(end(event), start(event) + 1)};
+        if (span.end > window.first && span.start < window.end) spans.push_back(span);
+    }
+    return spans;
+}
+
+}  // namespace
+
+PageFile::PageFile(std::string path) : path(std::move(path)) {
+    try {
+        temporary.emplace(this->path);
+        out.open(temporary->Path(), std::ios::binary | std::ios::trunc);
+    } catch (const UserError&) {
+        // said below, as when the file cannot be opened
+    }
+    if (!out.is_open()) {
+        throw UserError(this->path + ": cannot write the page there (" +
+                        std::error_code(errno, std::generic_category()).message() +
+                        "); give another place with -o FILE.html");
+    }
+}
+
+void PageFile::Commit() {
+    if (temporary->Path() != path) size = out.tellp();
+    out.close();
+    if (out.fail()) {
+        throw UserError(path +
+                        ": writing the page failed (disk full?); free some space or give "
+                        "another place with -o FILE.html");
+    }
+    temporary->Commit();
+}
+
+ViewPage::ViewPage(hostside::AnalyzerSession& session, PageFile& page, PageChoice choice,
+                   std::ostream& out)
+    : page(page), choice(std::move(choice)), out(out), collector(session) {}
+
+void ViewPage::WriteSummary(const Summary& summary) {
+    if (summary.inputStillOpen) {
+        std::cerr << "railsnoop: interrupted while the input was still open: nothing to report\n";
+        return;
+    }
+    if (summary.interrupted) {
+        std::cerr << "railsnoop: interrupted: no page written\n";
+        return;
+    }
+    const hostside::Capture& capture = *summary.capture;
+    const SampleWindow window = WindowOf(choice, capture, summary.sampleRateHz);
+    view::ViewModel model = collector.Finish(capture, window);
+    model.cutouts = SpansIn(
+        summary.findings->cutouts, window, [](const auto& c) { return c.begin; },
+        [](const auto& c) { return c.end; });
+    model.glitches = SpansIn(
+        summary.findings->glitches, window, [](const auto& g) { return g.sample; },
+        [](const auto& g) { return g.sample + g.width; });
+    model.title = choice.title;
+    model.defaultBase = static_cast<std::uint32_t>(choice.base);
+    std::ostringstream plot;
+    timing::WriteTimingPlot(*summary.timing, model.title, plot);
+    model.timingPicture = plot.str();
+    view::WritePage(model, page.Stream());
+    page.Commit();
+    const auto size = page.Size();
+    out << "wrote " << page.Path() << " (" << (size ? std::to_string(*size) + " bytes: " : "")
+        << model.frames.size() << " frames, " << model.markers.size() << " markers, "
+        << model.packets.size() << " packets, " << model.cutouts.size() << " cutouts, "
+        << model.glitches.size() << " glitches); open it in a browser\n";
+    // A page of a capture that gave no packet says little: say why, as decode does.
+    if (!summary.noPacketNote.empty()) {
+        std::cerr << "railsnoop: note: " << capture::EscapedMessage(summary.noPacketNote) << "\n";
+    }
+}
+
+}  // namespace app

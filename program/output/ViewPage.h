@@ -1,0 +1,71 @@
+// The view page as an output of the run (`railsnoop view`): it keeps what
+// the pass read (the capture's edges, the plug-in's frames and markers, the
+// packets, every cutout and glitch) and, once the pass is over, writes one
+// self-contained HTML page of the window asked for.
+#pragma once
+
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "output/Output.h"
+#include "output/TemporaryOutput.h"
+#include "output/ViewCollector.h"
+
+namespace app {
+
+// The page is written under a hidden temporary name beside its final one and
+// renamed into place once whole (TemporaryOutput), so a failed run never
+// leaves half a page under that name; a device is written as it is.
+class PageFile {
+public:
+    // Throws UserError when the place cannot be written.
+    explicit PageFile(std::string path);
+    std::ostream& Stream() { return out; }
+    const std::string& Path() const { return path; }
+    // Bytes of the page once committed; none for a device, which has no size.
+    std::optional<std::streamoff> Size() const { return size; }
+    void Commit();
+
+private:
+    std::string path;
+    std::optional<TemporaryOutput> temporary;
+    std::ofstream out;  // closed before the temporary file is removed
+    std::optional<std::streamoff> size;
+};
+
+// What the page shows and how it is named.
+struct PageChoice {
+    std::optional<double> fromSeconds;  // the window; none: the capture's start
+    std::optional<double> toSeconds;    // none: its end
+    std::string title;                  // the capture's file name
+    std::string sourceName;             // as errors name it
+    DisplayBase base = Hexadecimal;     // the page's number base at first
+};
+
+class ViewPage : public Output {
+public:
+    // Writes to page, and says on out where it wrote.
+    ViewPage(hostside::AnalyzerSession& session, PageFile& page, PageChoice choice,
+             std::ostream& out);
+
+    RunNeeds Needs() const override {
+        return {.timing = true, .timingEvents = true, .wholeRun = true};
+    }
+    FrameTexts TextsNeeded() const override { return collector.TextsNeeded(); }
+    void WriteFrame(const FrameView& frame) override { collector.WriteFrame(frame); }
+    void WriteMarker(const hostside::Marker& marker) override { collector.WriteMarker(marker); }
+    void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override {
+        collector.WritePacket(packet, reading);
+    }
+    void WriteSummary(const Summary& summary) override;
+
+private:
+    PageFile& page;
+    PageChoice choice;
+    std::ostream& out;
+    ViewCollector collector;
+};
+
+}  // namespace app

@@ -1,0 +1,211 @@
+// The pass at the plug-in's rates: the source's reader fills the capture on
+// a thread of its own; on that thread the run's tap drops the pulses of
+// --ignore-pulses and measures the edges it keeps (timing), before the
+// plug-in's worker reads them; the pump hands the plug-in's frames and
+// markers, as it commits them, through the fault notes and the packet gate
+// to the outputs.
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "commands/UserError.h"
+#include "hostside/HostError.h"
+#include "output/RunFindings.h"
+#include "run/CaptureLength.h"
+#include "run/FaultNotes.h"
+#include "run/NoPacketNote.h"
+#include "run/PacketGate.h"
+#include "run/Pass.h"
+#include "run/ResultPump.h"
+#include "run/RunTap.h"
+#include "run/SourceReader.h"
+#include "terminal/InterruptWatch.h"
+#include "terminal/ProgressBar.h"
+#include "terminal/StandardOutput.h"
+#include "timing/FaultLog.h"
+#include "timing/TimingAnalyzer.h"
+
+namespace app {
+
+namespace {
+
+// What the pass measures of the edges, as its outputs asked: the timing, and
+// with it the measurement at each fault the plug-in marks (read by the
+// plug-in's own profile, standard or strict).
+struct Measurement {
+    Measurement(const RunPlan& plan, const RunNeeds& needs) {
+        const bool notes = needs.faultNotes && plan.faultProfile;
+        if (notes) {
+            timing = std::make_unique<timing::TimingAnalyzer>(
+                plan.rateHz, timing::ProfileWindows(plan.rateHz, *plan.faultProfile));
+            log.emplace(plan.rateHz);
+            timing->SetFaultLog(&*log);
+        } else if (needs.timing || needs.timingEvents) {
+            timing = std::make_unique<timing::TimingAnalyzer>(plan.rateHz);
+        }
+        if (timing && needs.timingEvents) timing->KeepEvents(&findings.cutouts, &findings.glitches);
+    }
+    std::unique_ptr<timing::TimingAnalyzer> timing;
+    std::optional<timing::FaultLog> log;  // with the fault notes only
+    RunFindings findings;
+};
+
+// Passes results on while the run goes; true when a signal stopped it first.
+// Output is passed on a batch at a time, so that a signal is seen soon even
+// when the output is slower than the decoding.
+bool RunToIdle(hostside::AnalyzerSession& session, const capture::CaptureReader& source,
+               const hostside::Capture& capture, ResultPump& pump, ProgressBar& progress) {
+    using namespace std::chrono_literals;
+    for (;;) {
+        if (InterruptWatch::Requested()) {
+            return true;
+        }
+        // Rows for the same terminal go on a line of their own.
+        if (progress.SharesTerminal() && pump.Pending()) {
+            progress.Clear();
+        }
+        const bool drained = pump.DrainBatch();
+        StandardOutput::Check();
+        progress.Update(session.Progress(), ExpectedLength(source, capture), capture.SampleRate());
+        if (drained && session.WaitUntilIdle(20ms)) {
+            // A signal that came as the run ended still had its say.
+            return InterruptWatch::Requested();
+        }
+    }
+}
+
+// Runs the plug-in while the source fills the capture, passing results on as
+// they come; returns once every edge is decoded, or where an interrupt stopped
+// it, with the run stopped either way.
+std::optional<Interruption> DecodeWhileReading(hostside::AnalyzerSession& session,
+                                               const capture::CaptureReader& source,
+                                               const hostside::Capture& capture, ResultPump& pump,
+                                               bool showProgress) {
+    std::optional<Interruption> stop;
+    {
+        ProgressBar progress(showProgress, "decoding");
+        session.Start();
+        if (RunToIdle(session, source, capture, pump, progress)) {
+            stop = Interruption{0, ExpectedLength(source, capture)};
+        }
+    }
+    session.Stop();
+    pump.Drain();
+    if (stop) {
+        stop->atSample = session.Progress();  // final now that the run has stopped
+    }
+    if (const std::string failure = session.WorkerFailure(); !failure.empty()) {
+        throw hostside::HostError("the plug-in's run failed: " + failure);
+    }
+    return stop;
+}
+
+// Opens the DCC channel at the run's rate and attaches it to the session.
+std::shared_ptr<hostside::Capture> AttachCapture(hostside::AnalyzerSession& session,
+                                                 const RunPlan& plan, bool keepEdges) {
+    std::shared_ptr<hostside::Capture> capture = plan.source->Open(plan.channels.dcc, plan.rateHz);
+    // One run reads the capture once, start to end: let it free the edges it
+    // has read, so a long capture costs memory for its results only.
+    if (!keepEdges) capture->ReleaseEdgesOnceRead();
+    session.SetSampleRate(plan.rateHz);
+    // Whatever channel the settings name, it is the one the plug-in reads.
+    session.AttachCapture(session.Channels().at(0).channel, capture);
+    return capture;
+}
+
+// What happens to the plug-in's results once they are passed on: the view
+// reads them all again, the export reads every frame (and no marker), and
+// otherwise they are freed as they go, so a capture of any length decodes
+// in flat memory.
+Written WrittenFor(const RunNeeds& needs) {
+    if (needs.wholeRun) return Written::Kept;
+    if (needs.frames) return Written::MarkersReleased;
+    return Written::Released;
+}
+
+void FillTotals(Summary& totals, const RunPlan& plan, const hostside::Capture& capture,
+                bool damaged) {
+    totals.samples = capture.TotalSamples();
+    totals.edges = capture.EdgeCount();
+    totals.sampleRateHz = plan.rateHz;
+    totals.damage = damaged ? capture.DamageReason() : std::string();
+}
+
+}  // namespace
+
+int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
+    hostside::AnalyzerSession& session = host.Session();
+    const capture::CaptureReader& source = *plan.source;
+    const RunNeeds needs = outputs.Needs();
+    host.Configure({plan.settingsText, plan.strict, plan.channels.dcc});
+    const std::shared_ptr<hostside::Capture> capture =
+        AttachCapture(session, plan, needs.wholeRun);
+    Measurement measured(plan, needs);
+    std::shared_ptr<RunTap> tap;
+    if (plan.maxPulseSamples || measured.timing) {
+        tap = std::make_shared<RunTap>(plan.maxPulseSamples, measured.timing.get());
+        capture->SetEdgeTap(tap);
+    }
+
+    // The faults get what was measured at them (FaultNotes) on both sides of
+    // the gate, which reads every packet and lets through what the filters pick.
+    std::unique_ptr<FaultNotes> notes =
+        measured.log ? std::make_unique<FaultNotes>(outputs) : nullptr;
+    PacketGate gate(notes ? static_cast<Output&>(*notes) : outputs, plan.reading, plan.filter,
+                    plan.rateHz);
+    if (notes) gate.SetMeasure(notes.get());
+    std::optional<FaultNotes::Taker> taker;
+    if (notes) taker.emplace(gate, *notes, *measured.log, *plan.faultProfile);
+    Output& first = taker ? static_cast<Output&>(*taker) : gate;
+
+    ResultPump pump(session, first, plan.base, WrittenFor(needs));
+    SourceReader reader(*plan.source, capture);
+    const std::optional<Interruption> stop =
+        DecodeWhileReading(session, source, *capture, pump, plan.progress);
+    // Damage found before an interrupt is still damage; the interrupt's own
+    // stop of the reading is not.
+    const bool damaged = capture->IsDamaged();
+    const bool readerEnded = !stop || reader.StopWithin(std::chrono::milliseconds(500));
+    Summary& totals = pump.Totals();
+    FillTotals(totals, plan, *capture, damaged);
+    totals.interrupted = stop;
+    if (!stop && totals.Packets() == 0) {
+        totals.noPacketNote = NoPacketNote({totals.edges, source.ChannelNames(),
+                                            plan.channels.dcc, plan.rateHz, source.SampleRate()});
+    }
+    if (tap && tap->Filter()) {
+        const timing::GlitchFilter& filter = *tap->Filter();
+        totals.dropped =
+            Summary::DroppedPulses{filter.MaxPulse(), filter.Dropped(), filter.WidestDropped()};
+    }
+    // The measurement is the reader's until its thread has ended.
+    totals.inputStillOpen = !readerEnded;
+    if (readerEnded) {
+        totals.timing = measured.timing.get();
+        totals.findings = &measured.findings;
+    }
+    totals.capture = capture.get();
+    // The gate passes on the packet still open, as broken, then the summary.
+    first.WriteSummary(totals);
+    StandardOutput::Check();
+
+    // The damage is reported last, where it is read.
+    if (damaged) {
+        ReportDamage(source.Name(), capture->DamageReason());
+    }
+    if (stop) {
+        if (!readerEnded) {
+            // The reader waits on input that may never come: everything is
+            // written, so leave without waiting for it.
+            std::cout.flush();
+            std::cerr.flush();
+            std::_Exit(InterruptedStatus);
+        }
+        return InterruptedStatus;
+    }
+    return damaged ? BadInputStatus : 0;
+}
+
+}  // namespace app
