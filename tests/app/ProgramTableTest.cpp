@@ -46,7 +46,6 @@ TEST(ProgramTable, RowsWithMarkersAreInTimeOrder) {
 
     // A real capture starting inside a preamble: its error marker too.
     const std::string real = std::string(EXAMPLE_CAPTURES_DIR) + "/decoder_133.sr";
-    if (!std::filesystem::exists(real)) GTEST_SKIP() << "no real capture at " << real;
     const Outcome captured = RunProgram({"decode", real, "--markers"});
     ASSERT_EQ(captured.status, 0) << captured.err;
     const std::vector<long> realStarts = RowStarts(captured.out);

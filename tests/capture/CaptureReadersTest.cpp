@@ -24,6 +24,7 @@
 #include "writers/SrWriter.h"
 #include "writers/VcdWriter.h"
 #include "support/DccSignal.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -32,13 +33,8 @@ using capture::OpenCaptureReader;
 using hostside::Capture;
 
 std::string TempPath(const std::string& name) {
-    const std::string dir = ::testing::TempDir() + "railsnoop-readers-" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    return dir + "/" + name;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    static const ScratchDir dir;
+    return (dir / name).string();
 }
 
 struct Read {
@@ -398,7 +394,7 @@ TEST(CaptureReaders, RealSessions) {
         {"decoder_2_light.sr", "data", 5'498'880}, {"decoder_133.sr", "Data", 5'918'720}};
     for (const auto& [file, probe, samples] : sessions) {
         const std::string path = std::string(EXAMPLE_CAPTURES_DIR) + "/" + file;
-        if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not here";
+        ASSERT_TRUE(std::filesystem::exists(path)) << "the real captures are in examples/captures/";
         capture::SrReader reader(path);
         EXPECT_EQ(reader.ChannelNames(), std::vector<std::string>{probe});
         EXPECT_EQ(reader.SampleRate(), 1'000'000u);

@@ -18,6 +18,7 @@
 #include "hostside/HostError.h"
 #include "hostside/SimulatedCapture.h"
 #include "support/PluginHarness.h"
+#include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -44,25 +45,14 @@ bool HaveTool(const std::string& name) {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A folder of its own for each test, removed afterwards.
 class WriterFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("railsnoop-writers-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string File(const std::string& name) const { return (dir / name).string(); }
+    std::string File(const std::string& name) const { return (scratch / name).string(); }
 
-    fs::path dir;
+    ScratchDir scratch;
+    const fs::path& dir = scratch.Path();
 };
 
 // One byte a sample, the channel in bit 0: the level and the edges.

@@ -13,16 +13,16 @@
 #include "capture/DecimalNumber.h"
 #include "capture/TextInput.h"
 #include "capture/TickScale.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
 using capture::TextInput;
 
 std::string FileWith(const std::string& name, const std::string& bytes) {
-    const std::string dir = ::testing::TempDir() + "railsnoop-text-" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    const std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    static const ScratchDir dir;
+    const std::string path = (dir / name).string();
+    WriteFile(path, bytes);
     return path;
 }
 

@@ -16,15 +16,14 @@
 #include "writers/SrWriter.h"
 #include "zip/ZipStreamWriter.h"
 #include "hostside/HostError.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string TempPath(const std::string& name) {
-    const fs::path dir =
-        fs::path(::testing::TempDir()) / ("railsnoop-zipstream-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    static const ScratchDir dir;
     return (dir / name).string();
 }
 

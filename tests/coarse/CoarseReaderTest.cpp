@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "coarse/CoarseReader.h"
-#include "support/TrackTimes.h"
+#include "support/DccSignal.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct Collected : coarse::PacketListener {
     std::vector<Packet> packets;
 };
 
-std::vector<Packet> Read(const TrackTimes& signal, U32 rate, Sampling sampling, unsigned seed) {
+std::vector<Packet> Read(const DccSignal& signal, U32 rate, Sampling sampling, unsigned seed) {
     Collected out;
     coarse::CoarseReader reader(rate, signal.InitialHigh(), out);
     const std::vector<U64> edges = signal.Sampled(rate, sampling, seed);
@@ -78,8 +78,8 @@ const std::vector<std::vector<U8>> Traffic = {
     WithChecksum({0x55, 0xAA, 0x0F, 0xF0}),
 };
 
-TrackTimes TrafficSignal(unsigned preamble) {
-    TrackTimes signal;
+DccSignal TrafficSignal(unsigned preamble) {
+    DccSignal signal;
     for (const auto& bytes : Traffic) signal.Packet(preamble, bytes);
     return signal.Ones(4);  // the next preamble begins
 }
@@ -131,7 +131,7 @@ TEST(CoarseReader, EdgesLateOrEarlyAt25kHzGiveNoFalseGoodPacket) {
 }
 
 TEST_P(CoarseRates, InvertedProbeReadsTheSame) {
-    TrackTimes signal = TrafficSignal(14);
+    DccSignal signal = TrafficSignal(14);
     signal.Inverted();
     for (unsigned seed = 0; seed < 10; ++seed) {
         ExpectPackets(Read(signal, GetParam(), Sampling::Late, seed), TrafficPackets(14),
@@ -149,7 +149,7 @@ TEST_P(CoarseRates, OffNominalHalvesWithinWhatStationsSend) {
             : std::vector{std::pair{55.0, 95.0}, std::pair{61.0, 116.0}, std::pair{56.0, 110.0},
                           std::pair{61.0, 95.0}};
     for (auto [one, zero] : widths) {
-        TrackTimes signal;
+        DccSignal signal;
         signal.OneHalfUs(one).ZeroHalfUs(zero);
         for (const auto& bytes : Traffic) signal.Packet(15, bytes);
         signal.Ones(3);
@@ -174,7 +174,7 @@ TEST_P(CoarseRates, HalvesJitteredWithinWhatStationsSend) {
         std::mt19937 random(seed);
         std::uniform_real_distribution<double> one(oneLow, oneHigh), zero(zeroLow, zeroHigh),
             skew(-3, 3);
-        TrackTimes signal;
+        DccSignal signal;
         auto bit = [&](bool value) {
             if (value) {
                 const double first = one(random);
@@ -203,7 +203,7 @@ TEST_P(CoarseRates, HalvesJitteredWithinWhatStationsSend) {
 
 TEST_P(CoarseRates, StretchedZerosAreZeros) {
     // 03 3F 9D A1 with the packet start bit and every separator stretched.
-    TrackTimes signal;
+    DccSignal signal;
     signal.Ones(14).Halves({100, 200}).Byte(0x03).Halves({300, 300}).Byte(0x3F);
     signal.Halves({200, 2000}).Byte(0x9D).Halves({5000, 95}).Byte(0xA1).One();
     signal.Packet(14, WithChecksum({0xFF, 0x00}));
@@ -228,7 +228,7 @@ TEST_P(CoarseRates, StretchedZerosAreZeros) {
 // between packets, and must not be read as one.
 TEST_P(CoarseRates, StationStretchingEveryZeroHalf) {
     for (double zeroHalfUs : {300.0, 2000.0}) {
-        TrackTimes signal;
+        DccSignal signal;
         signal.ZeroHalfUs(zeroHalfUs);
         for (int repeat = 0; repeat < 3; ++repeat) {
             for (const auto& bytes : Traffic) signal.Packet(14, bytes);
@@ -250,7 +250,7 @@ TEST_P(CoarseRates, StationStretchingEveryZeroHalf) {
 // half runs on reads at low rates like an end bit and a gap: the packet
 // around it says which.
 TEST_P(CoarseRates, LongLevelAfterAShortHalfIsAZeroOrAGapAsThePacketSays) {
-    TrackTimes signal;
+    DccSignal signal;
     // 03 3F 9D A1: the first bit of 3F a stretched zero, the separator after
     // it another.
     signal.Ones(14).Zero().Byte(0x03).Zero().Halves({95, 1500}).Zero().Ones(6);
@@ -280,7 +280,7 @@ TEST_P(CoarseRates, LongLevelAfterAShortHalfIsAZeroOrAGapAsThePacketSays) {
 }
 
 TEST_P(CoarseRates, PreamblesOfTenAndThirtyBitsAndNoneShorter) {
-    TrackTimes signal;
+    DccSignal signal;
     signal.Packet(10, WithChecksum({0x03, 0x90}));
     signal.Packet(30, WithChecksum({0xFF, 0x00}));
     // Nine ones are too few to tell from data: not read, and its end bit
@@ -299,7 +299,7 @@ TEST_P(CoarseRates, PreamblesOfTenAndThirtyBitsAndNoneShorter) {
 }
 
 TEST_P(CoarseRates, BadChecksumKeepsItsBytesAndTheExpectedByte) {
-    TrackTimes signal;
+    DccSignal signal;
     signal.Packet(14, WithChecksum({0x03, 0x90}));
     signal.Packet(14, {0x03, 0x3F, 0x9D, 0xA0});  // the last byte should be 0xA1
     signal.Packet(14, WithChecksum({0x03, 0x90})).Ones(1);
@@ -322,7 +322,7 @@ TEST_P(CoarseRates, BadChecksumKeepsItsBytesAndTheExpectedByte) {
 TEST_P(CoarseRates, ByteBrokenByAGlitchBreaksThePacketOnly) {
     // The third byte stops after three bits: a burst of short pulses, then the
     // line rests; the next packet follows.
-    TrackTimes signal;
+    DccSignal signal;
     signal.Packet(14, WithChecksum({0x03, 0x90}));
     signal.Ones(14).Zero().Byte(0x03).Zero().Byte(0x3F).Zero().One().Zero().One();
     signal.Halves({20, 30, 25, 15000});
@@ -342,9 +342,9 @@ TEST_P(CoarseRates, CutoutAfterTheEndBitIsNoFault) {
     // The cutout reads as one level of the probe: with the end bit's last
     // half (the first half after it may be cut short), or, the probe the
     // other way round, with the half after the end bit.
-    TrackTimes intoEndBit, afterEndBit;
+    DccSignal intoEndBit, afterEndBit;
     for (int i = 0; i < 4; ++i) {
-        for (TrackTimes* signal : {&intoEndBit, &afterEndBit}) {
+        for (DccSignal* signal : {&intoEndBit, &afterEndBit}) {
             signal->Ones(14).Zero().Byte(0x03).Zero().Byte(0x90).Zero().Byte(0x93);
         }
         intoEndBit.Halves({58, 58 + 471}).Half(20).Half(58).Ones(2);
@@ -352,7 +352,7 @@ TEST_P(CoarseRates, CutoutAfterTheEndBitIsNoFault) {
     }
     intoEndBit.Ones(12);
     afterEndBit.Ones(12);
-    for (const TrackTimes* signal : {&intoEndBit, &afterEndBit}) {
+    for (const DccSignal* signal : {&intoEndBit, &afterEndBit}) {
         const char* where = signal == &intoEndBit ? "into the end bit" : "after the end bit";
         for (unsigned seed = 0; seed < 20; ++seed) {
             const std::vector<Packet> got = Read(*signal, GetParam(), Sampling::Late, seed);
@@ -372,7 +372,7 @@ TEST_P(CoarseRates, CutoutAfterTheEndBitIsNoFault) {
 // cutout that runs on from the end bit, after one that runs into the next
 // half. Only the cutouts are called cutouts.
 TEST_P(CoarseRates, AfterAPauseOrACutoutEitherLevelMayOpenTheBits) {
-    TrackTimes signal;
+    DccSignal signal;
     std::vector<bool> cutout;
     for (std::size_t i = 0; i < Traffic.size(); ++i) {
         signal.Ones(16);
@@ -407,7 +407,7 @@ TEST_P(CoarseRates, AfterAPauseOrACutoutEitherLevelMayOpenTheBits) {
 // packet is 7F 00 7F, which checks too, so only the widths tell the two
 // readings apart.
 TEST_P(CoarseRates, IdlePacketsAfterCutoutsThatTurnTheLevel) {
-    TrackTimes signal;
+    DccSignal signal;
     for (int i = 0; i < 6; ++i) {
         signal.Packet(16, WithChecksum({0xFF, 0x00}));
         signal.Halves({29, 442, 51});
@@ -421,12 +421,12 @@ TEST_P(CoarseRates, IdlePacketsAfterCutoutsThatTurnTheLevel) {
 }
 
 TEST_P(CoarseRates, CaptureStartingInsideAPacketReadsFromTheFirstPreamble) {
-    TrackTimes signal;
+    DccSignal signal;
     signal.Zero().Byte(0x3F).Zero().Byte(0x9D).One();  // the tail of a packet
     signal.Packet(14, WithChecksum({0x03, 0x90}));
     signal.Ones(3);  // and the head of one cut off by the end of the capture
     signal.Packet(14, WithChecksum({0xFF, 0x00}));
-    TrackTimes cut;
+    DccSignal cut;
     cut.Zero().Byte(0xAA).One().Packet(14, WithChecksum({0x03, 0x90})).Ones(14).Zero().Byte(0x12);
     for (unsigned seed = 0; seed < 20; ++seed) {
         ExpectPackets(Read(cut, GetParam(), Sampling::Late, seed),
@@ -438,12 +438,12 @@ TEST_P(CoarseRates, CaptureStartingInsideAPacketReadsFromTheFirstPreamble) {
 TEST_P(CoarseRates, NoiseGivesNoPacket) {
     std::mt19937 random(GetParam());
     std::uniform_real_distribution<double> width(10, 400);
-    TrackTimes noise;
+    DccSignal noise;
     for (int i = 0; i < 20000; ++i) noise.Half(width(random));
     for (unsigned seed = 0; seed < 5; ++seed) {
         EXPECT_TRUE(Read(noise, GetParam(), Sampling::Late, seed).empty());
     }
-    TrackTimes steady;  // a square wave of one halves, no start bit ever
+    DccSignal steady;  // a square wave of one halves, no start bit ever
     steady.Ones(5000);
     EXPECT_TRUE(Read(steady, GetParam(), Sampling::Late, 1).empty());
 }

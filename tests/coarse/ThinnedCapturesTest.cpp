@@ -15,49 +15,12 @@
 #include "capture/CaptureReader.h"
 #include "writers/SrWriter.h"
 #include "coarse/CoarseReader.h"
+#include "support/ReferencePackets.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Reference {
-    U64 start = 0;  // where the packet start bit begins, at 1 MHz
-    std::vector<U8> bytes;
-    bool checksumOk = false;
-};
-
-// Numbers of "key": 123 or "key": [1, 2, 3] in one line of the reference list.
-std::vector<U64> NumbersOf(const std::string& line, const std::string& key) {
-    std::vector<U64> numbers;
-    std::size_t at = line.find("\"" + key + "\":");
-    if (at == std::string::npos) return numbers;
-    at += key.size() + 3;
-    const bool list = line.find('[', at) == line.find_first_not_of(' ', at);
-    const std::size_t end = list ? line.find(']', at) : line.find_first_of(",}", at);
-    std::size_t position = at;
-    while (position < end) {
-        position = line.find_first_of("0123456789", position);
-        if (position == std::string::npos || position >= end) break;
-        std::size_t used = 0;
-        numbers.push_back(std::stoull(line.substr(position), &used));
-        position += used;
-    }
-    return numbers;
-}
-
-std::vector<Reference> ReadReference(const fs::path& path) {
-    std::ifstream in(path);
-    std::vector<Reference> packets;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("\"bytes\"") == std::string::npos) continue;  // the capture's own line
-        Reference packet;
-        packet.start = NumbersOf(line, "start").at(0);
-        for (U64 byte : NumbersOf(line, "bytes")) packet.bytes.push_back(static_cast<U8>(byte));
-        packet.checksumOk = line.find("\"checksum_ok\": true") != std::string::npos;
-        packets.push_back(packet);
-    }
-    return packets;
-}
 
 struct Edges {
     bool initialHigh = false;
@@ -116,18 +79,14 @@ INSTANTIATE_TEST_SUITE_P(Captures, ThinnedCaptures,
 
 void ExpectSamePackets(const std::string& name, unsigned every, std::mt19937* random) {
     const fs::path folder = EXAMPLE_CAPTURES_DIR;
-    const std::vector<Reference> expected = ReadReference(folder / (name + ".packets.jsonl"));
-    ASSERT_FALSE(expected.empty());
+    const std::vector<ReferencePacket> expected = ReferencePacketsOf(name);
 
     const U32 rate = 1'000'000 / every;
-    const std::string thinned =
-        (fs::path(::testing::TempDir()) /
-         (name + "-" + std::to_string(rate) + "-" + std::to_string(getpid()) + ".sr"))
-            .string();
+    const ScratchDir dir;
+    const std::string thinned = (dir / (name + "-" + std::to_string(rate) + ".sr")).string();
     WriteThinned(ReadSession((folder / (name + ".sr")).string(), 1'000'000), every, thinned,
                  random);
     const Edges edges = ReadSession(thinned, rate);
-    fs::remove(thinned);
 
     Collected out;
     coarse::CoarseReader reader(rate, edges.initialHigh, out);
@@ -159,9 +118,6 @@ void ExpectSamePackets(const std::string& name, unsigned every, std::mt19937* ra
 
 TEST_P(ThinnedCaptures, SamePacketsAsAt1MHz) {
     const auto& [name, every] = GetParam();
-    if (!fs::exists(fs::path(EXAMPLE_CAPTURES_DIR) / (name + ".sr"))) {
-        GTEST_SKIP() << EXAMPLE_CAPTURES_DIR << " holds no " << name;
-    }
     ExpectSamePackets(name, every, nullptr);
     // From 50 kHz on, each edge a sample late or early at random too.
     if (every <= 20) {

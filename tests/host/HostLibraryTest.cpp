@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,7 @@
 #include "hostside/HostError.h"
 #include "hostside/PluginLibrary.h"
 #include "hostside/ResultsBatch.h"
+#include "support/ProgramRun.h"
 
 using hostside::AnalyzerSession;
 using hostside::Capture;
@@ -100,11 +102,15 @@ public:
         AddResultString("edge ", number, nullptr, " on ",
                         std::to_string(channel.channelIndex).c_str());
     }
+    // One line a frame: its value, read back through the results as an
+    // export reads them.
     void WriteExportFile(const char* file, DisplayBase, U32 exportTypeUserId) override {
         exportedTo = file;
         exportType = exportTypeUserId;
+        std::ofstream out(file);
         const U64 total = GetNumFrames();
         for (exported = 0; exported < total;) {
+            out << GetFrame(exported).dataValue << "\n";
             ++exported;
             if (UpdateExportProgressAndCheckForCancel(exported - 1, total)) break;
         }
@@ -509,7 +515,9 @@ TEST(Results, ReleasedResultsAreGoneAndTheRestStaysReadable) {
     EXPECT_EQ(session->MarkerAt(30'000).channel, Channel(0, 0, DigitalChannel));
     EXPECT_THROW(session->Frames(), HostError);
     EXPECT_THROW(session->Markers(), HostError);
-    EXPECT_THROW(session->Export("/tmp/never-written.txt", Decimal), HostError);
+    const ScratchDir dir;
+    EXPECT_THROW(session->Export(dir / "never-written.txt", Decimal), HostError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "never-written.txt"));
 
     // Releasing again, or past the end, frees no more than exists.
     session->ReleaseResultsBelow(10'000, 10'000);
@@ -531,9 +539,13 @@ TEST(Results, ReleasedMarkersLeaveTheFramesWholeForTheExport) {
     EXPECT_EQ(session->MarkerAt(40'000).sample, 40'000u);  // marker k marks edge k
     EXPECT_EQ(session->Frames().size(), 50'000u);
     EXPECT_EQ(session->FrameAt(0).dataValue, 0u);
-    const std::string path = ::testing::TempDir() + "released-markers-export.txt";
-    EXPECT_NO_THROW(session->Export(path, Decimal));
-    std::remove(path.c_str());
+    const ScratchDir dir;
+    ASSERT_NO_THROW(session->Export(dir / "export.txt", Decimal));
+    const std::vector<std::string> lines = Lines(ReadFile(dir / "export.txt"));
+    ASSERT_EQ(lines.size(), 50'000u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i], std::to_string(i)) << "line " << i;
+    }
     session->Stop();
 }
 
@@ -576,7 +588,9 @@ TEST(Results, NothingToReadBeforeTheFirstRun) {
     EXPECT_TRUE(session.ResultStrings().empty());
     EXPECT_THROW(session.BubbleTexts(0, Decimal), HostError);
     EXPECT_THROW(session.AddFrame(Frame()), HostError);
-    EXPECT_THROW(session.Export("/tmp/never-written.txt", Decimal), HostError);
+    const ScratchDir dir;
+    EXPECT_THROW(session.Export(dir / "never-written.txt", Decimal), HostError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "never-written.txt"));
 }
 
 TEST(Texts, RequestsReachTheResultsAndReturnTheList) {
@@ -606,20 +620,24 @@ TEST(Texts, ExportReportsProgressAndStopsWhenCancelled) {
     auto session = SessionOn(CompleteCapture(10));
     session->Start();
     ASSERT_TRUE(session->WaitUntilIdle(HangGuard));
+    const ScratchDir dir;
+    const std::string path = (dir / "edges.txt").string();
     std::vector<U64> seen;
-    session->Export("/tmp/edges.txt", Decimal, [&](U64 done, U64 total) {
+    session->Export(path, Decimal, [&](U64 done, U64 total) {
         EXPECT_EQ(total, 10u);
         seen.push_back(done);
         return done == 3;
     });
     const WalkResults& results = *WalkerOf(*session).results;
-    EXPECT_EQ(results.exportedTo, "/tmp/edges.txt");
+    EXPECT_EQ(results.exportedTo, path);
     EXPECT_EQ(results.exportType, 0u);
     EXPECT_EQ(results.exported, 4u);
     EXPECT_EQ(seen, (std::vector<U64>{0, 1, 2, 3}));
+    EXPECT_EQ(Lines(ReadFile(path)), (std::vector<std::string>{"0", "1", "2", "3"}));
 
-    session->Export("/tmp/edges.txt", Decimal);  // no callback: never cancelled
+    session->Export(path, Decimal);  // no callback: never cancelled
     EXPECT_EQ(WalkerOf(*session).results->exported, 10u);
+    EXPECT_EQ(Lines(ReadFile(path)).size(), 10u);
 }
 
 TEST(Settings, ControlsOptionsChannelsAndText) {

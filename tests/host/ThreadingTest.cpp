@@ -20,6 +20,7 @@
 #include "hostside/ResultsBatch.h"
 #include "support/PluginHarness.h"
 #include "vocabulary/FrameKind.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -275,9 +276,8 @@ TEST(ThreadingReaders, TextsAndExportWhileTheWorkerAppends) {
     });
     // A host offers the export once a run has results.
     ASSERT_TRUE(WaitForFrames(*session, 1));
-    // One name a process: other test runs on this machine use the same folder.
-    const std::string path =
-        ::testing::TempDir() + "threading-export-" + std::to_string(getpid()) + ".csv";
+    const ScratchDir dir;
+    const std::string path = (dir / "export.csv").string();
     std::vector<std::size_t> exportedLines;
     std::vector<U64> framesBeforeExport;
     for (int round = 0; round < 5; ++round) {
@@ -291,7 +291,6 @@ TEST(ThreadingReaders, TextsAndExportWhileTheWorkerAppends) {
     ASSERT_TRUE(session->WaitUntilIdle(HangGuard));
     done = true;
     session->Stop();
-    std::remove(path.c_str());
 
     EXPECT_EQ(emptyTexts.load(), 0);
     EXPECT_EQ(framesOutOfOrder.load(), 0);

@@ -15,6 +15,7 @@
 #include "packets/MeaningRows.h"
 #include "packets/PacketBuilder.h"
 #include "support/ProgramRun.h"
+#include "support/ReferencePackets.h"
 
 namespace fs = std::filesystem;
 
@@ -26,15 +27,6 @@ std::vector<std::string> PacketObjects(const std::string& out) {
         if (line.rfind("{\"packet\":", 0) == 0) objects.push_back(line);
     }
     return objects;
-}
-
-// "[3,63,157,161]" as a JSON packet object writes the bytes.
-std::string JsonBytes(const std::vector<std::uint8_t>& bytes) {
-    std::string text = "[";
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        text += (i ? "," : "") + std::to_string(bytes[i]);
-    }
-    return text + "]";
 }
 
 std::vector<std::uint8_t> WithChecksum(std::vector<std::uint8_t> bytes) {
@@ -221,25 +213,6 @@ TEST_F(SimulatedPackets, BadListsAndOptionsGetOneLineAndStatusTwo) {
 
 // ------------------------------------------------------------ real captures
 
-struct Reference {
-    std::string bytes;  // as the packet object writes them
-    bool checksumOk = false;
-    unsigned long long end = 0;
-};
-
-std::vector<Reference> ReferencePackets(const fs::path& path) {
-    std::vector<Reference> packets;
-    for (std::string line : Lines(ReadFile(path))) {
-        if (line.find("\"bytes\"") == std::string::npos) continue;  // the capture's description
-        line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
-        const std::size_t from = line.find("\"bytes\":") + 8;
-        packets.push_back({line.substr(from, line.find(']', from) + 1 - from),
-                           line.find("\"checksum_ok\":true") != std::string::npos,
-                           *Field(line, "end")});
-    }
-    return packets;
-}
-
 std::string BytesOf(const std::string& object) {
     const std::size_t from = object.find("\"bytes\":") + 8;
     return object.substr(from, object.find(']', from) + 1 - from);
@@ -249,11 +222,6 @@ class RealCapturePackets : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealCapturePackets, AreTheIndependentDecodersPacketsWithTheirMeaning) {
     const fs::path capture = fs::path(EXAMPLE_CAPTURES_DIR) / (std::string(GetParam()) + ".sr");
-    const fs::path reference =
-        fs::path(EXAMPLE_CAPTURES_DIR) / (std::string(GetParam()) + ".packets.jsonl");
-    if (!fs::exists(capture) || !fs::exists(reference)) {
-        GTEST_SKIP() << "no " << capture << " here";
-    }
     const Outcome run = RunProgram({"decode", capture.string(), "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
     // A decoder takes neither a packet that broke off nor one whose preamble
@@ -265,11 +233,11 @@ TEST_P(RealCapturePackets, AreTheIndependentDecodersPacketsWithTheirMeaning) {
             whole.push_back(object);
         }
     }
-    const std::vector<Reference> expected = ReferencePackets(reference);
+    const std::vector<ReferencePacket> expected = ReferencePacketsOf(GetParam());
     ASSERT_EQ(whole.size(), expected.size());
     for (std::size_t i = 0; i < whole.size(); ++i) {
         SCOPED_TRACE("packet " + std::to_string(i));
-        EXPECT_EQ(BytesOf(whole[i]), expected[i].bytes);
+        EXPECT_EQ(BytesOf(whole[i]), JsonBytes(expected[i].bytes));
         EXPECT_EQ(whole[i].find("\"checksum\":\"ok\"") != std::string::npos,
                   expected[i].checksumOk);
         // Our span ends at the end bit's middle, theirs at its end: one half-bit apart.
@@ -293,7 +261,6 @@ std::string LayoutBlock(const std::string& out) {
 TEST(RealCaptureLayout, ListsTheLocosAndAccessoriesTheCapturesHold) {
     const fs::path light = fs::path(EXAMPLE_CAPTURES_DIR) / "decoder_2_light.sr";
     const fs::path turnout = fs::path(EXAMPLE_CAPTURES_DIR) / "decoder_133.sr";
-    if (!fs::exists(light) || !fs::exists(turnout)) GTEST_SKIP() << "no captures here";
     EXPECT_EQ(LayoutBlock(RunProgram({"decode", light.string(), "--quiet"}).out),
               "layout:\n"
               "  loco 2                stop forward (28 steps); F0 on, F1-F8 off\n"
@@ -309,7 +276,6 @@ TEST(RealCaptureLayout, ListsTheLocosAndAccessoriesTheCapturesHold) {
 TEST(RealCaptureFilters, PickPacketsInTheListTheTableAndJsonAlike) {
     const fs::path light = fs::path(EXAMPLE_CAPTURES_DIR) / "decoder_2_light.sr";
     const fs::path turnout = fs::path(EXAMPLE_CAPTURES_DIR) / "decoder_133.sr";
-    if (!fs::exists(light) || !fs::exists(turnout)) GTEST_SKIP() << "no captures here";
 
     const Outcome list = RunProgram({"decode", light.string(), "--packets", "--address", "2"});
     const std::vector<std::string> lines = PacketLines(list.out);

@@ -10,7 +10,7 @@
 
 #include "writers/SrWriter.h"
 #include "support/ProgramRun.h"
-#include "support/TrackTimes.h"
+#include "support/DccSignal.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ const std::string Notice50k =
     "50 kHz is below the plug-in's 1 MHz: packets read by the coarse reader (resolution 20 µs); "
     "bit timing not judged";
 
-TrackTimes Traffic() {
-    TrackTimes signal;
+DccSignal Traffic() {
+    DccSignal signal;
     signal.Packet(14, {0x03, 0x3F, 0x9D, 0xA1});     // loco 3, 128 steps forward
     signal.Packet(14, {0x03, 0x90, 0x93});           // loco 3, F0 on
     signal.Packet(14, {0x03, 0x90, 0x94});           // a bad checksum
@@ -27,7 +27,7 @@ TrackTimes Traffic() {
     return signal;
 }
 
-void WriteSession(const std::filesystem::path& path, const TrackTimes& signal, U32 rate) {
+void WriteSession(const std::filesystem::path& path, const DccSignal& signal, U32 rate) {
     const std::vector<U64> edges = signal.Sampled(rate, Sampling::Late, 7);
     capture::SrWriter writer(path.string(), rate, signal.InitialHigh() ? BitHigh : BitLow, "DCC");
     writer.AddEdges(edges.data(), edges.size());
@@ -123,7 +123,7 @@ TEST_F(CoarseDecode, RawSamplesAtAGivenRate) {
 
 TEST_F(CoarseDecode, BelowTwentyKilohertzIsRefusedNamingTheRateNeeded) {
     const std::filesystem::path slow = dir / "track-15k.sr";
-    TrackTimes signal = Traffic();
+    DccSignal signal = Traffic();
     WriteSession(slow, signal, 15'000);
     const Outcome run = RunProgram({"decode", slow.string()});
     EXPECT_EQ(run.status, 2);
@@ -146,7 +146,7 @@ TEST_F(CoarseDecode, RateThatContradictsTheFileWarnsNamingBoth) {
 
 // Pulses of 3 us inside two packets: at 100 kHz each reads as one sample.
 TEST_F(CoarseDecode, PacketListAndIgnoredPulsesAsAtThePluginsRate) {
-    TrackTimes signal;
+    DccSignal signal;
     signal.Ones(14).Zero().Byte(0x03).Halves({30, 3, 67}).Half(100).Byte(0x3F);
     signal.Zero().Byte(0x9D).Zero().Byte(0xA1).One();
     signal.Ones(6).Halves({20, 3, 35}).Half(58).Ones(8).Zero().Byte(0x03).Zero().Byte(0x90);
@@ -210,8 +210,8 @@ TEST(DecodeNoPacket, EdgesWithoutPacketsSayWhatIsLikelyWrong) {
 namespace {
 
 // Four packets with a cutout after each end bit, one broken by a pause.
-TrackTimes WithCutouts() {
-    TrackTimes signal;
+DccSignal WithCutouts() {
+    DccSignal signal;
     for (int i = 0; i < 4; ++i) {
         signal.Ones(i == 0 ? 14 : 12).Zero().Byte(0x03).Zero().Byte(0x90).Zero().Byte(0x93);
         signal.Halves({58, 58 + 471}).Half(20).Half(58);

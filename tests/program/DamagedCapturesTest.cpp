@@ -3,25 +3,19 @@
 // file and exit status 2, never a crash, a hang or unbounded memory; where the
 // damage comes after good data, the frames before it are still shown and
 // exported, and the program says the capture is damaged.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/ProgramRun.h"
 #include "support/SanitizerShadow.h"
-
-extern char** environ;
 
 namespace {
 
@@ -34,95 +28,32 @@ constexpr rlim_t AddressSpaceLimit = rlim_t{2} << 30;
 // Only a hang reaches this; the test measures no time.
 constexpr auto HangGuard = 120s;
 
-struct ChildResult {
-    bool timedOut = false;
-    int signal = 0;   // the signal that ended the child, or 0
-    int status = -1;  // its exit status when it exited
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs argv[0] with the arguments, standard input from stdinPath (or
-// /dev/null), output to files; bounded in memory by the address-space limit
-// (under AddressSanitizer by its own allocation and RSS limits instead) and in
-// time by the hang guard.
-ChildResult RunChild(const std::vector<std::string>& args, const std::string& stdinPath = "") {
-    const fs::path dir =
-        fs::path(::testing::TempDir()) / ("damaged-run-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    const std::string outPath = (dir / "stdout").string();
-    const std::string errPath = (dir / "stderr").string();
-    const std::string inPath = stdinPath.empty() ? "/dev/null" : stdinPath;
-
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0) envStrings.emplace_back(*e);
-    }
+// Runs argv[0] with the arguments, standard input from stdinPath (or empty),
+// bounded in memory by the address-space limit (under AddressSanitizer by its
+// own allocation and RSS limits instead) and in time by the hang guard.
+Outcome RunChild(const std::vector<std::string>& argv, const std::string& stdinPath = "") {
+    RunOptions options;
+    options.standardInputFile = stdinPath;
     const char* asan = std::getenv("ASAN_OPTIONS");
-    envStrings.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                         ":max_allocation_size_mb=2048:allocator_may_return_null=1"
-                         ":hard_rss_limit_mb=2048");
-    std::vector<char*> envp;
-    for (std::string& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Only async-signal-safe calls between fork and exec.
+    options.environment = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                           ":max_allocation_size_mb=2048:allocator_may_return_null=1"
+                           ":hard_rss_limit_mb=2048"};
+    options.childSetup = [] {
         if (!SanitizerShadow) {
             struct rlimit limit {
                 AddressSpaceLimit, AddressSpaceLimit
             };
             setrlimit(RLIMIT_AS, &limit);
         }
-        const int in = open(inPath.c_str(), O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    ChildResult result;
-    if (pid < 0) {
-        result.err = "fork failed";
-        return result;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + HangGuard;
-    int wstatus = 0;
-    while (waitpid(pid, &wstatus, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
-            result.timedOut = true;
-            break;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
-    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-    result.out = ReadFile(outPath);
-    result.err = ReadFile(errPath);
-    return result;
+    };
+    options.hangGuard = HangGuard;
+    return RunCommand(argv, options);
 }
 
 // One folder a test process: ctest runs the cases in parallel processes.
 const fs::path& DamagedDir() {
-    static const fs::path dir =
-        fs::path(::testing::TempDir()) / ("damaged-captures-" + std::to_string(getpid()));
-    return dir;
+    static const ScratchDir dir;
+    return dir.Path();
 }
 
 struct Case {
@@ -138,20 +69,18 @@ struct Case {
 class GeneratedCaptures : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        fs::remove_all(DamagedDir());
         const std::string script =
             std::string(RAILSNOOP_SOURCE_DIR) + "/scripts/make-damaged-captures";
         made = RunChild({"/usr/bin/env", "python3", script, DamagedDir().string()});
     }
-    static void TearDownTestSuite() { fs::remove_all(DamagedDir()); }
     void SetUp() override {
         ASSERT_EQ(made.status, 0) << "scripts/make-damaged-captures failed (it needs python3 "
                                      "on PATH): "
                                   << made.err;
     }
-    static ChildResult made;
+    static Outcome made;
 };
-ChildResult GeneratedCaptures::made;
+Outcome GeneratedCaptures::made;
 
 class DamagedCaptures : public GeneratedCaptures, public ::testing::WithParamInterface<Case> {};
 using IntactCapture = GeneratedCaptures;
@@ -230,7 +159,7 @@ TEST_P(DamagedCaptures, EndsInOneClearErrorAndStatus2KeepingWhatCameBefore) {
                                      "--export",
                                      exportPath.string()};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    const ChildResult run = RunChild(args, c.fromStandardInput ? file.string() : "");
+    const Outcome run = RunChild(args, c.fromStandardInput ? file.string() : "");
 
     ASSERT_FALSE(run.timedOut) << "the program hung";
     ASSERT_EQ(run.signal, 0) << "the program was killed by signal " << run.signal
@@ -277,7 +206,7 @@ TEST_F(IntactCapture, TheRunnerPassesAnIntactCaptureThrough) {
     std::vector<std::string> args = {RAILSNOOP_PROGRAM_PATH, "decode", intact.string(), "--json",
                                      "--no-progress"};
     args.insert(args.end(), Raw.begin(), Raw.end());
-    const ChildResult run = RunChild(args);
+    const Outcome run = RunChild(args);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/LiveProgram.h"
 #include "support/ProgramRun.h"
 #include "support/SanitizerShadow.h"
 #include "support/ZipBuilder.h"
@@ -368,37 +369,18 @@ TEST(HostileInputs, PacketListsAreReadWithinBoundsAndQuotedShort) {
 // bytes: a stream that does not end must not fill the temporary folder. The
 // program may write 1 MiB of files only; copying the stream would hit that.
 TEST(HostileInputs, APipeThatIsNoSessionIsNotCopiedWhole) {
-    ScratchDir dir;
-    const std::string errPath = (dir / "err").string();
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    const pid_t child = fork();
-    if (child == 0) {
+    LiveProgram program({"decode", "-", "--format", "sr", "--no-progress"}, {}, [] {
         signal(SIGXFSZ, SIG_IGN);
         const struct rlimit limit { 1 << 20, 1 << 20 };
         setrlimit(RLIMIT_FSIZE, &limit);
-        dup2(ends[0], 0);
-        close(ends[1]);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(err, 2);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        execl(RAILSNOOP_PROGRAM_PATH, RAILSNOOP_PROGRAM_PATH, "decode", "-", "--format", "sr",
-              "--no-progress", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ends[0]);
-    const auto oldPipe = signal(SIGPIPE, SIG_IGN);
+    });
+    // 16 MiB of zeros, or less when the program stops reading first.
     const std::string zeros(64 * 1024, '\0');
-    for (int i = 0; i < 256 && write(ends[1], zeros.data(), zeros.size()) > 0; ++i) {
+    for (int i = 0; i < 256 && program.Write(zeros); ++i) {
     }
-    close(ends[1]);
-    signal(SIGPIPE, oldPipe);
-    int raw = 0;
-    waitpid(child, &raw, 0);
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2);
-    EXPECT_NE(ReadFile(errPath).find("standard input: is not a sigrok session"), std::string::npos)
-        << ReadFile(errPath);
+    EXPECT_EQ(program.Finish(), 2);
+    EXPECT_NE(program.Err().find("standard input: is not a sigrok session"), std::string::npos)
+        << program.Err();
 }
 
 }  // namespace

@@ -1,17 +1,13 @@
 // The railsnoop program's commands and options: help, version, info, the
 // settings that choose the profile, and frames appearing while a stream is read.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/LiveProgram.h"
 #include "support/ProgramRun.h"
 
 namespace fs = std::filesystem;
@@ -66,56 +62,18 @@ TEST(ProgramCommandLine, StrictAndSettingsTextChooseTheProfile) {
     EXPECT_EQ(JsonFrames(loaded.out), JsonFrames(strict.out));
 }
 
-// Reads what the child has written to the pipe until `wanted` shows up, the
-// pipe closes, or a generous deadline passes (a hang must fail, not block).
-bool WaitForText(int fd, std::string& seen, const std::string& wanted) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (seen.find(wanted) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        pollfd watch{fd, POLLIN, 0};
-        if (poll(&watch, 1, 100) <= 0) continue;
-        char buffer[4096];
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0) return false;
-        seen.append(buffer, static_cast<std::size_t>(got));
-    }
-    return true;
-}
-
 TEST(ProgramCommandLine, FramesFromAStreamAppearBeforeItEnds) {
     const std::string samples = RawSamples(*ShortSignal().ToCapture());
-    int toChild[2];
-    int fromChild[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(fromChild), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        close(toChild[1]);
-        close(fromChild[0]);
-        execl(RAILSNOOP_PROGRAM_PATH, RAILSNOOP_PROGRAM_PATH, "decode", "-", "--samplerate", "1M",
-              "--json", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    signal(SIGPIPE, SIG_IGN);
+    LiveProgram program({"decode", "-", "--samplerate", "1M", "--json"}, {});
     // The first packet only; standard input stays open.
     const std::string firstPacket = samples.substr(0, 6300);
-    ASSERT_EQ(write(toChild[1], firstPacket.data(), firstPacket.size()),
-              static_cast<ssize_t>(firstPacket.size()));
-    std::string seen;
-    const bool early = WaitForText(fromChild[0], seen, "\"kind\":\"Checksum\"");
-    const std::string rest = samples.substr(firstPacket.size());
-    EXPECT_EQ(write(toChild[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
-    close(toChild[1]);
-    WaitForText(fromChild[0], seen, "{\"summary\"");
-    close(fromChild[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    program.Write(firstPacket);
+    const bool early = program.ReadUntil("\"kind\":\"Checksum\"");
+    program.Write(samples.substr(firstPacket.size()));
+    const int status = program.Finish();
+    const std::string& seen = program.Out();
     EXPECT_TRUE(early) << "no frame before the end of the input; seen:\n" << seen;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(status, 0) << program.Err();
     const std::vector<FrameView> frames = JsonFrames(seen);
     EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
                             [](const FrameView& frame) { return frame.kind == 2; }),

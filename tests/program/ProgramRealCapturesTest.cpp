@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/ProgramRun.h"
+#include "support/ReferencePackets.h"
 
 namespace fs = std::filesystem;
 
@@ -54,26 +55,16 @@ std::vector<Packet> JsonPackets(const std::string& out, U64* firstStart = nullpt
 // The reference list: every packet that lies wholly inside the capture.
 std::vector<Packet> ReferencePackets(const fs::path& path) {
     std::vector<Packet> packets;
-    for (const std::string& line : Lines(ReadFile(path))) {
-        const std::size_t open = line.find("\"bytes\": [");
-        if (line.find("\"inside\": true") == std::string::npos || open == std::string::npos) {
-            continue;
-        }
-        const std::size_t begin = open + std::string("\"bytes\": [").size();
-        std::string list = line.substr(begin, line.find(']', begin) - begin);
-        std::replace(list.begin(), list.end(), ',', ' ');
-        Packet packet;
-        std::istringstream numbers(list);
-        for (unsigned byte; numbers >> byte;) packet.bytes.push_back(byte);
-        packet.checksumOk = line.find("\"checksum_ok\": true") != std::string::npos;
-        packets.push_back(packet);
+    for (const ReferencePacket& reference : ReadReferencePackets(path)) {
+        if (!reference.inside) continue;
+        packets.push_back({std::vector<unsigned>(reference.bytes.begin(), reference.bytes.end()),
+                           reference.checksumOk});
     }
     return packets;
 }
 
 TEST(ProgramRealCaptures, PacketsEqualTheReferenceWithNoErrorMarkers) {
     const fs::path folder = EXAMPLE_CAPTURES_DIR;
-    if (!fs::is_directory(folder)) GTEST_SKIP() << "no real captures at " << folder;
     int checked = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.path().extension() != ".sr") continue;
@@ -95,5 +86,5 @@ TEST(ProgramRealCaptures, PacketsEqualTheReferenceWithNoErrorMarkers) {
         }
         ++checked;
     }
-    if (checked == 0) GTEST_SKIP() << "no capture with a reference list in " << folder;
+    EXPECT_EQ(checked, 2) << "the two real captures with their lists in " << folder;
 }

@@ -9,29 +9,11 @@
 #include <string>
 
 #include "capture/CaptureReader.h"
+#include "support/ProgramRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ProgramRun {
-    int status;
-    std::string out;
-};
-
-// The program's standard output and exit status; standard error is dropped.
-ProgramRun Program(const std::string& args) {
-    const std::string command = std::string(RAILSNOOP_PROGRAM_PATH) + " " + args + " 2>/dev/null";
-    ProgramRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char piece[4096];
-    for (std::size_t got; (got = fread(piece, 1, sizeof piece, pipe)) > 0;)
-        run.out.append(piece, got);
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
 
 struct Signal {
     BitState initialLevel;
@@ -49,12 +31,10 @@ Signal ReadBack(const fs::path& path, const std::string& format) {
 }
 
 TEST(SimulateFiles, RawAndSessionHoldTheSameSignalAndDecodeAlike) {
-    const fs::path dir =
-        fs::path(::testing::TempDir()) / ("railsnoop-simulate-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const ScratchDir dir;
     const fs::path sr = dir / "dcc.sr", raw = dir / "dcc.bin";
-    ASSERT_EQ(Program("simulate --duration 300ms -o " + sr.string()).status, 0);
-    ASSERT_EQ(Program("simulate --duration 300ms -o " + raw.string()).status, 0);
+    ASSERT_EQ(RunProgram({"simulate", "--duration", "300ms", "-o", sr.string()}).status, 0);
+    ASSERT_EQ(RunProgram({"simulate", "--duration", "300ms", "-o", raw.string()}).status, 0);
     EXPECT_EQ(fs::file_size(raw), 300'000u) << "one byte a sample";
 
     const Signal fromSr = ReadBack(sr, "sr");
@@ -65,13 +45,12 @@ TEST(SimulateFiles, RawAndSessionHoldTheSameSignalAndDecodeAlike) {
     EXPECT_GT(fromSr.edges.size(), 2'000u);
     EXPECT_EQ(fromRaw.edges, fromSr.edges);
 
-    const ProgramRun decodedSr = Program("decode " + sr.string() + " --quiet");
-    const ProgramRun decodedRaw = Program("decode " + raw.string() + " --samplerate 1M --quiet");
+    const Outcome decodedSr = RunProgram({"decode", sr.string(), "--quiet"});
+    const Outcome decodedRaw = RunProgram({"decode", raw.string(), "--samplerate", "1M", "--quiet"});
     EXPECT_EQ(decodedSr.status, 0);
     EXPECT_EQ(decodedRaw.status, 0);
     EXPECT_NE(decodedSr.out.find("packets:"), std::string::npos) << decodedSr.out;
     EXPECT_EQ(decodedRaw.out, decodedSr.out);
-    fs::remove_all(dir);
 }
 
 }  // namespace

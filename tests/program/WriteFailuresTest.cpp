@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/LiveProgram.h"
 #include "support/ProgramRun.h"
 
 namespace fs = std::filesystem;
@@ -53,35 +54,18 @@ struct PipeRun {
     std::string err;
 };
 
-// Runs the program with standard output into a pipe, reads a little of it
+// Runs the program with standard output into a pipe, reads the first of it
 // and closes the pipe, then waits for the program to end.
-PipeRun RunIntoClosedPipe(const std::vector<std::string>& args, bool ignoreSigpipe,
-                          const fs::path& errPath) {
-    int pipeEnds[2];
-    EXPECT_EQ(pipe(pipeEnds), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (ignoreSigpipe) signal(SIGPIPE, SIG_IGN);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(pipeEnds[1], 1);
-        dup2(err, 2);
-        close(pipeEnds[0]);
-        std::vector<char*> argv{const_cast<char*>(RAILSNOOP_PROGRAM_PATH)};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(RAILSNOOP_PROGRAM_PATH, argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
+PipeRun RunIntoClosedPipe(const std::vector<std::string>& args, bool ignoreSigpipe) {
+    LiveProgram program(args, {}, [ignoreSigpipe] {
+        signal(SIGPIPE, ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    });
+    program.ReadUntil("{\"");
     PipeRun run;
-    char piece[256];
-    const ssize_t got = read(pipeEnds[0], piece, sizeof piece);
-    if (got > 0) run.firstBytes.assign(piece, static_cast<std::size_t>(got));
-    close(pipeEnds[0]);
-    int raw = 0;
-    waitpid(child, &raw, 0);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    run.err = ReadFile(errPath);
+    run.firstBytes = program.Out();
+    program.CloseOutput();
+    run.status = program.Finish();
+    run.err = program.Err();
     return run;
 }
 
@@ -93,7 +77,7 @@ TEST(WriteFailures, AClosedPipeEndsTheRunAtOnceAndQuietly) {
         const fs::path exportPath = dir / "frames.csv";
         const PipeRun run = RunIntoClosedPipe(
             {"decode", "--duration", "10min", "--json", "--export", exportPath.string()},
-            ignoreSigpipe, dir / "err");
+            ignoreSigpipe);
         SCOPED_TRACE(ignoreSigpipe ? "SIGPIPE ignored" : "SIGPIPE default");
         EXPECT_EQ(run.firstBytes.substr(0, 2), "{\"");
         EXPECT_EQ(run.status, 128 + SIGPIPE);
@@ -221,24 +205,14 @@ TEST_P(SimulateOutput, AnInterruptLeavesNoFile) {
         ScratchDir dir;
         fs::create_directories(dir / "out");
         const fs::path file = dir / "out" / (std::string("dcc") + GetParam());
-        const pid_t child = fork();
-        if (child == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl(RAILSNOOP_PROGRAM_PATH, RAILSNOOP_PROGRAM_PATH, "simulate", "-o", file.c_str(),
-                  "--duration", "24h", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        LiveProgram program({"simulate", "-o", file.string(), "--duration", "24h"}, {});
         // Interrupt once the writing has begun (its temporary file is there).
-        while (Names(dir / "out").empty() && waitpid(child, nullptr, WNOHANG) == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (Names(dir / "out").empty() && !program.EndsWithin(std::chrono::milliseconds(5))) {
         }
-        for (int i = 0; i < signals; ++i) kill(child, SIGINT);
-        int raw = 0;
-        waitpid(child, &raw, 0);
+        for (int i = 0; i < signals; ++i) program.Signal(SIGINT);
+        const int status = program.Finish();
         SCOPED_TRACE(std::to_string(signals) + " signal(s)");
-        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 130);
+        EXPECT_EQ(status, 130) << program.Err();
         EXPECT_EQ(Names(dir / "out"), std::vector<std::string>{}) << "a file was left behind";
     }
 }

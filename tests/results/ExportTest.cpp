@@ -14,6 +14,7 @@
 
 #include "support/PluginHarness.h"
 #include "vocabulary/FrameKind.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -46,14 +47,6 @@ std::string ReadFile(const fs::path& path) {
 
 class ExportTest : public testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("railsnoop-export-" + std::string(info->name()) + "-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
 
     // A session whose results hold exactly these frames: an empty capture
     // gives the run its results object, then the frames go into the store.
@@ -79,7 +72,8 @@ protected:
         return calls;
     }
 
-    fs::path dir;
+    ScratchDir scratch;
+    const fs::path& dir = scratch.Path();
     std::unique_ptr<hostside::AnalyzerSession> session;
 };
 

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "support/ProgramStart.h"
+
 namespace {
 
 void Pipe(int fds[2]) {
@@ -35,7 +37,8 @@ int OpenTerminal(std::string& slavePath, unsigned columns) {
 
 }  // namespace
 
-LiveProgram::LiveProgram(const std::vector<std::string>& args, Wiring wiring) {
+LiveProgram::LiveProgram(const std::vector<std::string>& args, Wiring wiring,
+                         const std::function<void()>& setup) {
     int in[2];
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
@@ -47,31 +50,15 @@ LiveProgram::LiveProgram(const std::vector<std::string>& args, Wiring wiring) {
         terminalFd = OpenTerminal(slavePath, wiring.terminalColumns);
     }
     signal(SIGPIPE, SIG_IGN);
-    child = fork();
-    if (child == 0) {
-        setsid();
-        int slave = -1;
-        if (!slavePath.empty()) {
-            slave = open(slavePath.c_str(), O_RDWR);
-            // No echo, no new-line translation: the bytes as the program wrote them.
-            termios mode{};
-            tcgetattr(slave, &mode);
-            cfmakeraw(&mode);
-            tcsetattr(slave, TCSANOW, &mode);
-        }
-        dup2(in[0], 0);
-        dup2(wiring.out == Stream::Pipe ? outPipe[1] : slave, 1);
-        dup2(wiring.err == Stream::Pipe ? errPipe[1] : slave, 2);
-        for (int fd :
-             {in[0], in[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1], slave, terminalFd}) {
-            if (fd > 2) close(fd);
-        }
-        std::vector<char*> argv{const_cast<char*>(RAILSNOOP_PROGRAM_PATH)};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(RAILSNOOP_PROGRAM_PATH, argv.data());
-        _exit(127);
-    }
+    ChildStart start;
+    start.argv = ProgramArgv(args);
+    start.in = in[0];
+    start.out = wiring.out == Stream::Pipe ? outPipe[1] : UseTerminal;
+    start.err = wiring.err == Stream::Pipe ? errPipe[1] : UseTerminal;
+    start.terminalPath = slavePath;
+    start.newSession = true;
+    start.setup = setup;
+    child = StartChild(start);
     close(in[0]);
     inFd = in[1];
     if (outPipe[1] >= 0) close(outPipe[1]);
@@ -90,13 +77,19 @@ LiveProgram::~LiveProgram() {
     }
 }
 
-void LiveProgram::Write(const std::string& bytes) {
+bool LiveProgram::Write(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t wrote = write(inFd, bytes.data() + done, bytes.size() - done);
-        if (wrote <= 0) return;  // the program has stopped reading
+        if (wrote <= 0) return false;  // the program has stopped reading
         done += static_cast<std::size_t>(wrote);
     }
+    return true;
+}
+
+void LiveProgram::CloseOutput() {
+    if (outFd >= 0) close(outFd);
+    outFd = -1;
 }
 
 void LiveProgram::CloseInput() {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,14 +19,19 @@ public:
         unsigned terminalColumns = 100;
     };
 
-    LiveProgram(const std::vector<std::string>& args, Wiring wiring);
+    // setup runs in the child just before the program starts.
+    LiveProgram(const std::vector<std::string>& args, Wiring wiring,
+                const std::function<void()>& setup = {});
     LiveProgram(const LiveProgram&) = delete;
     LiveProgram& operator=(const LiveProgram&) = delete;
     // Kills a program still running, so that a failed test never leaves one.
     ~LiveProgram();
 
-    void Write(const std::string& bytes);
+    // False when the program no longer reads its input.
+    bool Write(const std::string& bytes);
     void CloseInput();
+    // Closes the test's end of the output pipe, as a reader that has seen enough.
+    void CloseOutput();
     // Reads output until text shows up in out, err or the terminal; false
     // when the program ends or the deadline passes first.
     bool ReadUntil(const std::string& text,

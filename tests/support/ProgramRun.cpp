@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -15,57 +16,71 @@
 #include <sstream>
 
 #include "hostside/SimulatedCapture.h"
+#include "support/ProgramStart.h"
 
 namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- running it
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-ScratchDir::ScratchDir() {
-    char pattern[] = "/tmp/railsnoop-program-XXXXXX";
-    path = mkdtemp(pattern);
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code error;
-    fs::remove_all(path, error);
-}
-
-// Runs the program with args; standard input from stdinBytes (empty input when
-// none), standard output and error captured through files.
-// childSetup runs in the child just before the program starts.
 Outcome RunProgram(const std::vector<std::string>& args, const std::string& stdinBytes,
                    const std::function<void()>& childSetup) {
+    RunOptions options;
+    options.standardInput = stdinBytes;
+    options.childSetup = childSetup;
+    return RunCommand(ProgramArgv(args), options);
+}
+
+Outcome RunProgram(const std::vector<std::string>& args, const RunOptions& options) {
+    return RunCommand(ProgramArgv(args), options);
+}
+
+Outcome RunCommand(const std::vector<std::string>& argv, const RunOptions& options) {
     ScratchDir io;
-    WriteFile(io / "in", stdinBytes);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int in = open((io / "in").c_str(), O_RDONLY);
-        const int out = open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (childSetup) childSetup();
-        std::vector<char*> argv{const_cast<char*>(RAILSNOOP_PROGRAM_PATH)};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(RAILSNOOP_PROGRAM_PATH, argv.data());
-        _exit(127);
+    std::string inPath = options.standardInputFile.string();
+    if (inPath.empty()) {
+        inPath = (io / "in").string();
+        WriteFile(inPath, options.standardInput);
     }
-    int raw = 0;
-    waitpid(child, &raw, 0);
+    const int in = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    if (in < 0 || out < 0 || err < 0) {
+        outcome.err = "cannot open " + inPath + " or the output files in " + io.Path().string();
+        for (int fd : {in, out, err}) {
+            if (fd >= 0) close(fd);
+        }
+        return outcome;
+    }
+    ChildStart start;
+    start.argv = argv;
+    start.in = in;
+    start.out = out;
+    start.err = err;
+    start.environment = options.environment;
+    start.setup = options.childSetup;
+    const pid_t child = StartChild(start);
+    for (int fd : {in, out, err}) close(fd);
+
+    int raw = 0;
+    if (options.hangGuard.count() == 0) {
+        waitpid(child, &raw, 0);
+    } else {
+        // The program ends on its own, or the guard ends it; polled, as the
+        // guard is only there so that a hang fails the test instead of the run.
+        const auto deadline = std::chrono::steady_clock::now() + options.hangGuard;
+        while (waitpid(child, &raw, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, &raw, 0);
+                outcome.timedOut = true;
+                break;
+            }
+            usleep(5000);
+        }
+    }
+    outcome.status = ShellStatus(raw);
+    outcome.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
     outcome.out = ReadFile(io / "out");
     outcome.err = ReadFile(io / "err");
     return outcome;

@@ -2,6 +2,7 @@
 // the capture files the program tests hand it.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,36 +14,38 @@
 #include "hostside/Capture.h"
 #include "support/DccSignal.h"
 #include "support/PluginHarness.h"
+#include "support/ScratchDir.h"
 
 // ---------------------------------------------------------------- running it
 
 struct Outcome {
-    int status = -1;
+    int status = -1;  // the exit status, or 128 + n for a program ended by signal n
+    int signal = 0;   // n when a signal ended it
+    bool timedOut = false;  // the hang guard ended it
     std::string out;
     std::string err;
 };
 
-std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);
-
-// A scratch folder per test, removed afterwards.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path / name; }
-
-private:
-    std::filesystem::path path;
+struct RunOptions {
+    // Standard input: these bytes (empty input when none), or this file.
+    std::string standardInput;
+    std::filesystem::path standardInputFile;
+    // NAME=value entries for the program's environment.
+    std::vector<std::string> environment;
+    // Runs in the child just before the program starts.
+    std::function<void()> childSetup;
+    // A program still running after this long is killed and the outcome says
+    // timedOut; zero: no guard.
+    std::chrono::milliseconds hangGuard{0};
 };
 
-// Runs the program with args; standard input from stdinBytes (empty input when
-// none), standard output and error captured through files.
-// childSetup runs in the child just before the program starts.
+// Runs the program with args to its end; standard output and error are
+// captured through files.
 Outcome RunProgram(const std::vector<std::string>& args, const std::string& stdinBytes = "",
                    const std::function<void()>& childSetup = {});
+Outcome RunProgram(const std::vector<std::string>& args, const RunOptions& options);
+// The same for any command: argv[0] is the path of what is run.
+Outcome RunCommand(const std::vector<std::string>& argv, const RunOptions& options);
 
 std::vector<std::string> Lines(const std::string& text);
 

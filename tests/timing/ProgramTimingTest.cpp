@@ -92,11 +92,10 @@ bool WellFormed(const std::string& xml, std::string& why) {
 
 TEST(ProgramTiming, RealCapturesAddUpToTheDecodedPacketsAndMeetTheStandards) {
     const fs::path folder = EXAMPLE_CAPTURES_DIR;
-    if (!fs::is_directory(folder)) GTEST_SKIP() << "no real captures at " << folder;
     int checked = 0;
     for (const char* name : {"decoder_2_light.sr", "decoder_133.sr"}) {
         const fs::path capture = folder / name;
-        if (!fs::exists(capture)) continue;
+        ASSERT_TRUE(fs::exists(capture)) << "the real captures are in examples/captures/";
         SCOPED_TRACE(name);
         const Outcome timing = RunProgram({"timing", capture.string(), "--json", "--no-progress"});
         ASSERT_EQ(timing.status, 0) << timing.err;
@@ -120,7 +119,7 @@ TEST(ProgramTiming, RealCapturesAddUpToTheDecodedPacketsAndMeetTheStandards) {
         ExpectFitsIn100Columns(text.out);
         ++checked;
     }
-    if (checked == 0) GTEST_SKIP() << "neither real capture in " << folder;
+    EXPECT_EQ(checked, 2);
 }
 
 // A signal with faults of every standard: its verdicts are long, and wrap.

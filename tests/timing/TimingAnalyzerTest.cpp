@@ -295,7 +295,7 @@ TEST(Glitches, ListedWithWidthAndPlaceFirstTwentyThenCounted) {
     for (int i = 0; i < 25; ++i) {
         signal.Packet(17, {0x03, 0x90, 0x93}).Ones(2);
         U64 here = 0;
-        signal.Half(20).Mark(here).Halves({1 + static_cast<U64>(i % 3), 30});
+        signal.Half(20).Mark(here).Half(1 + i % 3).Half(30);
         at.push_back(here);
     }
     const TimingAnalyzer timing = Measure(signal);
