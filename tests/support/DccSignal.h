@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "analyzer/AnalyzerTypes.h"
@@ -68,6 +69,12 @@ public:
     // Single half-bits and lists of them.
     DccSignal& Half(double us);
     DccSignal& Halves(std::initializer_list<double> us);
+    // Widths of one integer type, such as {c.oneA, c.oneB} from a table of U64.
+    template <typename Whole, typename = std::enable_if_t<std::is_integral_v<Whole>>>
+    DccSignal& Halves(std::initializer_list<Whole> us) {
+        for (Whole width : us) Half(static_cast<double>(width));
+        return *this;
+    }
     DccSignal& HalfInSamples(U64 samples);
     DccSignal& HalvesInSamples(std::initializer_list<U64> samples);
 
