@@ -120,9 +120,12 @@ void AnalyzerHelpers::GetTimeString(U64 sample, U64 triggerSample, U32 sampleRat
     U64 scale = 1;
     const unsigned decimals = DecimalsFor(sampleRateHz, scale);
     const U64 seconds = distance / sampleRateHz;
-    // remainder < 2^32 and scale <= 10^10: the product needs more than 64 bits.
-    const U128 remainder = distance % sampleRateHz;
-    const U64 fraction = static_cast<U64>(remainder * scale / sampleRateHz);
+    // remainder < 2^32 and scale <= 10^10: the product can need more than 64
+    // bits, though at the common rates (scale below 2^32) it never does.
+    const U64 remainder = distance % sampleRateHz;
+    const U64 fraction = remainder <= std::numeric_limits<U64>::max() / scale
+                             ? remainder * scale / sampleRateHz
+                             : static_cast<U64>(U128{remainder} * scale / sampleRateHz);
 
     NumberText wholeBuffer;
     NumberText fractionBuffer;

@@ -31,16 +31,12 @@ Frame AnalyzerResults::GetFrame(U64 frameIndex) const {
 }
 
 void AnalyzerResults::ClearResultStrings() {
-    store->strings.clear();
+    store->strings.Clear();
 }
 
 void AnalyzerResults::AddResultString(const char* str1, const char* str2, const char* str3,
                                       const char* str4, const char* str5, const char* str6) {
-    std::string text;
-    for (const char* piece : {str1, str2, str3, str4, str5, str6}) {
-        if (piece != nullptr) text += piece;
-    }
-    store->strings.push_back(std::move(text));
+    store->strings.Add({str1, str2, str3, str4, str5, str6});
 }
 
 bool AnalyzerResults::UpdateExportProgressAndCheckForCancel(U64 completedFrames, U64 totalFrames) {

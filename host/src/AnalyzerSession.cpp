@@ -309,7 +309,7 @@ std::vector<std::string> TextRequest(Analyzer& analyzer, bool clearFirst, Reques
         AnalyzerResults& target = RequireResults(results);
         if (clearFirst) target.ClearResultStrings();
         request(target, *store);
-        return store->strings;
+        return store->strings.Copy();
     });
 }
 
@@ -347,7 +347,7 @@ std::vector<std::string> AnalyzerSession::ResultStrings() const {
     AnalyzerCore& core = AnalyzerAccess::Core(*analyzer);
     std::lock_guard<std::mutex> textLock(core.textMutex);
     return WithResults(*analyzer, [](AnalyzerResults*, ResultsStore* store) {
-        return store == nullptr ? std::vector<std::string>() : store->strings;
+        return store == nullptr ? std::vector<std::string>() : store->strings.Copy();
     });
 }
 

@@ -29,7 +29,7 @@ const std::string& ResultsBatch::LongestBubbleText(U64 frameIndex, DisplayBase b
     bubble.clear();
     if (results == nullptr) return bubble;
     results->BuildBubbleText(frameIndex, bubbleChannel, base);
-    for (const std::string& candidate : store->strings) {
+    for (const std::string& candidate : store->strings.Strings()) {
         if (candidate.size() > bubble.size()) bubble = candidate;
     }
     return bubble;
@@ -40,7 +40,7 @@ const std::string& ResultsBatch::TableText(U64 frameIndex, DisplayBase base) {
     if (results == nullptr) return table;
     results->ClearResultStrings();
     results->BuildFrameTableText(frameIndex, base);
-    if (!store->strings.empty()) table = store->strings.back();
+    if (!store->strings.Empty()) table = store->strings.Last();
     return table;
 }
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "ResultStringList.h"
 #include "RunState.h"
 #include "SegmentedArray.h"
 #include "analyzer/Channel.h"
@@ -55,7 +56,7 @@ public:
     bool FramesReleased() const { return framesFreed.load(std::memory_order_relaxed) > 0; }
     bool MarkersReleased() const { return markersFreed.load(std::memory_order_relaxed) > 0; }
 
-    std::vector<std::string> strings;
+    ResultStringList strings;
     std::function<bool(U64, U64)> exportProgress;
     // The channel the plug-in names for its bubbles, set on the worker
     // thread while the host may already read the run's first batch.

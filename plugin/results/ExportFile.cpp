@@ -1,7 +1,10 @@
 // The text/CSV export: a header, then one line per frame with its time, value
-// and type. Each line is flushed before progress is reported, so a cancel
-// keeps every line written so far.
+// and type. Lines are gathered and written a large piece at a time (a write
+// and a flush a line cost more than the rest of the export); a cancel writes
+// what was gathered, so it keeps every line up to the frame it came at.
+#include <cstring>
 #include <fstream>
+#include <string>
 
 #include "analyzer/AnalyzerHelpers.h"
 #include "results/RailsnoopResults.h"
@@ -11,6 +14,8 @@
 namespace {
 
 constexpr U32 TextCapacity = 128;
+// Gathered text written once it passes this size.
+constexpr std::size_t PieceBytes = 64 * 1024;
 
 const char* TypeWord(U64 frameKind) {
     return FrameKind::Word(frameKind, "Analyzer error");
@@ -33,8 +38,13 @@ void RailsnoopResults::WriteExportFile(const char* file, DisplayBase displayBase
     std::ofstream out(file, std::ios::out | std::ios::trunc);
     const U64 triggerSample = analyzer->GetTriggerSample();
     const U32 sampleRate = analyzer->GetSampleRate();
-    out << "Time [s],Value,Type\n";
-    out.flush();
+    std::string lines = "Time [s],Value,Type\n";
+    lines.reserve(PieceBytes + 2 * TextCapacity + 32);
+    const auto writeLines = [&] {
+        out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+        out.flush();
+        lines.clear();
+    };
 
     const U64 frameCount = GetNumFrames();
     char timeText[TextCapacity];
@@ -45,10 +55,13 @@ void RailsnoopResults::WriteExportFile(const char* file, DisplayBase displayBase
                                        TextCapacity);
         AnalyzerHelpers::GetNumberString(ExportedValue(frame), displayBase, 8, valueText,
                                          TextCapacity);
-        out << timeText << ',' << valueText << ',' << TypeWord(frame.frameKind) << '\n';
-        out.flush();
+        lines.append(timeText, std::strlen(timeText)).push_back(',');
+        lines.append(valueText, std::strlen(valueText)).push_back(',');
+        lines.append(TypeWord(frame.frameKind)).push_back('\n');
+        if (lines.size() >= PieceBytes) writeLines();
         if (UpdateExportProgressAndCheckForCancel(i, frameCount)) {
             break;
         }
     }
+    writeLines();
 }

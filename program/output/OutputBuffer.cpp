@@ -21,10 +21,6 @@ void OutputBuffer::AppendPadded(std::string_view piece, std::size_t width, bool 
     if (left) text.append(pad, ' ');
 }
 
-void OutputBuffer::CutTo(std::size_t mark, std::size_t length) {
-    if (text.size() > mark + length) text.resize(mark + length);
-}
-
 void OutputBuffer::Write() {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     text.clear();

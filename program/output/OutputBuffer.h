@@ -20,8 +20,6 @@ public:
     void AppendNumber(U64 value);
     // piece in a column of width characters, to the left or to the right.
     void AppendPadded(std::string_view piece, std::size_t width, bool left);
-    // Cuts the text written since mark to at most length characters.
-    void CutTo(std::size_t mark, std::size_t length);
     std::size_t Size() const { return text.size(); }
     std::string& Text() { return text; }
 

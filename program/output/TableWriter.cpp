@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "analyzer/AnalyzerHelpers.h"
 #include "output/SummaryText.h"
@@ -21,21 +22,54 @@ constexpr std::size_t WaitingLimit = 4096;
 TableWriter::TableWriter(std::ostream& out, U32 sampleRateHz, TableStyle style)
     : buffer(out), sampleRateHz(sampleRateHz), style(style) {}
 
+namespace {
+
+// A row built in a line buffer on the stack, cut where the buffer ends.
+class RowText {
+public:
+    void Add(std::string_view piece) {
+        const std::size_t room = RowLimit - length;
+        const std::size_t taken = std::min(piece.size(), room);
+        std::memcpy(line + length, piece.data(), taken);
+        length += taken;
+    }
+    // piece in a column of width characters, to the left or to the right.
+    void AddPadded(std::string_view piece, std::size_t width, bool left) {
+        const std::size_t pad = piece.size() < width ? width - piece.size() : 0;
+        if (!left) Pad(pad);
+        Add(piece);
+        if (left) Pad(pad);
+    }
+    std::string_view View() const { return {line, length}; }
+
+private:
+    void Pad(std::size_t count) {
+        const std::size_t taken = std::min(count, RowLimit - length);
+        std::memset(line + length, ' ', taken);
+        length += taken;
+    }
+
+    char line[RowLimit];
+    std::size_t length = 0;
+};
+
+}  // namespace
+
 // Columns: index right-aligned in 7, start in 12, kind in 8, value in 10, then
 // the text, two spaces apart.
 void TableWriter::Row(std::string_view index, std::string_view start, std::string_view kind,
                       std::string_view value, std::string_view text) {
-    const std::size_t mark = buffer.Size();
-    buffer.AppendPadded(index, 7, false);
-    buffer.Append("  ");
-    buffer.AppendPadded(start, 12, true);
-    buffer.Append("  ");
-    buffer.AppendPadded(kind, 8, true);
-    buffer.Append("  ");
-    buffer.AppendPadded(value, 10, true);
-    buffer.Append("  ");
-    buffer.Append(text);
-    buffer.CutTo(mark, RowLimit);
+    RowText row;
+    row.AddPadded(index, 7, false);
+    row.Add("  ");
+    row.AddPadded(start, 12, true);
+    row.Add("  ");
+    row.AddPadded(kind, 8, true);
+    row.Add("  ");
+    row.AddPadded(value, 10, true);
+    row.Add("  ");
+    row.Add(text);
+    buffer.Append(row.View());
     buffer.Append('\n');
     buffer.WriteIfFull();
 }

@@ -34,9 +34,12 @@ bool ResultPump::PassOn(hostside::ResultsBatch& batch) {
     for (U64 room = BatchItems; framesDone < frameCount || markersDone < markerCount; --room) {
         if (room == 0) return true;
         if (markersDone < markerCount) {
-            const hostside::Marker marker = batch.MarkerAt(markersDone);
-            if (marker.framesBefore <= framesDone) {
-                Pass(marker);
+            if (nextMarkerIndex != markersDone) {
+                nextMarker = batch.MarkerAt(markersDone);
+                nextMarkerIndex = markersDone;
+            }
+            if (nextMarker.framesBefore <= framesDone) {
+                Pass(nextMarker);
                 ++markersDone;
                 continue;
             }

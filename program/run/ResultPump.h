@@ -47,6 +47,9 @@ private:
     U64 framesDone = 0;
     U64 markersDone = 0;
     FrameView view;  // reused: its texts keep their room from frame to frame
+    // The next marker to pass, read once however many frames go before it.
+    hostside::Marker nextMarker;
+    U64 nextMarkerIndex = ~U64{0};
     Summary totals;
 };
 

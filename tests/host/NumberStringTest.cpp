@@ -104,6 +104,9 @@ TEST(TimeString, SignedSecondsResolveOneSample) {
         {7, 0, 10, "0.7"},
         {0, 7, 3, "-2.3"},  // 7/3 s, truncated
         {Max64, 0, 4'294'967'295u, "4294967297.0000000000"},
+        // The fraction's product just fits 64 bits, and just does not.
+        {1'844'674'406, 0, 1'844'674'407u, "0.9999999994"},
+        {1'999'999'999, 0, 2'000'000'000u, "0.9999999995"},
         {0, Max64, 1, "-18446744073709551615"},
         {123, 0, 0, "0"},  // no rate known: no time either
     };

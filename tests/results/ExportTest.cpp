@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -124,6 +125,38 @@ TEST_F(ExportTest, CancelAtTheFirstFrameKeepsItsLine) {
     const fs::path path = dir / "out.csv";
     EXPECT_EQ(Export(path, Hexadecimal, 0), (Calls{{0, 3}}));
     EXPECT_EQ(ReadFile(path), "Time [s],Value,Type\n0.000001,0x0E,Preamble\n");
+}
+
+// Far more lines than one written piece: every line comes out once and in
+// order, whole or cut at a cancel deep into the run.
+TEST_F(ExportTest, LongExportWholeAndCancelledMidway) {
+    constexpr U64 Count = 9000;
+    std::vector<Frame> frames;
+    std::vector<std::string> lines = {"Time [s],Value,Type\n"};
+    for (U64 i = 0; i < Count; ++i) {
+        const U64 start = 1 + i * 1013;
+        frames.push_back(MakeFrame(start, FrameKind::Data, i & 0xFF));
+        char line[64];
+        std::snprintf(line, sizeof line, "%llu.%06llu,%llu,Data\n",
+                      static_cast<unsigned long long>(start / 1'000'000),
+                      static_cast<unsigned long long>(start % 1'000'000),
+                      static_cast<unsigned long long>(i & 0xFF));
+        lines.emplace_back(line);
+    }
+    UseFrames(frames);
+    const auto joined = [&](std::size_t lineCount) {
+        std::string text;
+        for (std::size_t i = 0; i < lineCount; ++i) text += lines[i];
+        return text;
+    };
+    const fs::path path = dir / "out.csv";
+    for (const U64 cancelAt : {U64{5000}, U64{8999}, ~U64{0}}) {
+        SCOPED_TRACE(testing::Message() << "cancel at " << cancelAt);
+        const Calls calls = Export(path, Decimal, cancelAt);
+        const U64 exported = cancelAt < Count ? cancelAt + 1 : Count;
+        EXPECT_EQ(calls.size(), exported);
+        EXPECT_EQ(ReadFile(path), joined(exported + 1));
+    }
 }
 
 TEST_F(ExportTest, ReplacesAnExistingFile) {
