@@ -22,10 +22,9 @@ std::int16_t ByteIndex(std::uint32_t byteCount) {
         std::min<std::uint32_t>(byteCount, std::numeric_limits<std::int16_t>::max()));
 }
 
+// Over every byte read, those beyond what a packet keeps too.
 std::uint8_t XorOf(const packets::Packet& packet) {
-    std::uint8_t sum = 0;
-    for (std::uint8_t value : packet.Bytes()) sum ^= value;
-    return sum;
+    return packet.bytesXor;
 }
 
 }  // namespace
@@ -144,8 +143,10 @@ void PacketFramer::HandOnPending() {
 }
 
 void PacketFramer::Complete(const BitEvent& endBit) {
-    if (building.byteCount < MinBytes) {
-        Break(endBit.middle);  // no DCC packet is this short: bits misread, not a packet
+    // Too short for an instruction: bits misread unless its bytes check (E8 E8),
+    // which is handed on whole to say it is too short, as the plug-in reads it.
+    if (building.byteCount < MinBytes && (pendingSet || tentative || XorOf(building) != 0)) {
+        Break(endBit.middle);
         return;
     }
     Close(endBit);
@@ -210,7 +211,7 @@ void PacketFramer::AddCutout(packets::Packet& packet, std::uint64_t at, double l
 
 void PacketFramer::Close(const BitEvent& endBit) {
     const std::uint8_t sum = XorOf(building);
-    const std::uint8_t last = building.Bytes().back();
+    const std::uint8_t last = building.lastByte;
     building.checksum = sum == 0 ? packets::ChecksumVerdict::Ok : packets::ChecksumVerdict::Bad;
     building.expectedChecksum = static_cast<std::uint8_t>(sum ^ last);
     if (sum != 0) {

@@ -3,8 +3,9 @@
 // follows; one: the packet ends), and the checksum verdict over the bytes.
 //
 // A packet whose bits stop making sense before its end bit is handed on as
-// broken, with the whole bytes it got, and so is one that ends after fewer
-// than MinBytes bytes. An end bit whose second half runs on
+// broken, with the whole bytes it got; one that ends properly after fewer
+// than MinBytes bytes is handed on whole, too short for an instruction, as
+// the plug-in reads it. An end bit whose second half runs on
 // into a track cutout gives the packet a Cutout fault with the length of that
 // long level (half-bit and cutout together), in microseconds. With the probe
 // the other way round the cutout's level is that of the half after the end
@@ -38,8 +39,9 @@ public:
 class PacketFramer : public BitListener {
 public:
     static constexpr std::uint32_t MinPreambleBits = 10;
-    // An address, an instruction and the checksum byte.
-    static constexpr std::uint32_t MinBytes = 3;
+    // An address, an instruction and the checksum byte: a shorter packet
+    // cannot end at a separator that may be a stretched zero.
+    static constexpr std::uint32_t MinBytes = packets::Packet::MinBytes;
 
     PacketFramer(PacketListener& listener, double samplesPerUs)
         : listener(listener), samplesPerUs(samplesPerUs) {}

@@ -57,6 +57,7 @@ enum class Detail : std::uint8_t {
     ModelTime,
     SystemTime,
     DecoderLock,    // value: the address byte
+    NoDecoderLock,  // 1111 1001 with a data byte that has bit 7 set: value is that byte
     LegacyCv,       // accessory CV access in the old 4-byte form
     EmergencyStop,  // accessory broadcast emergency stop
     FactoryReset,   // service mode 7F 08
@@ -118,6 +119,71 @@ struct AccessoryField {
 
 enum class ServiceMode : std::uint8_t { Direct, Register };
 
+// Automatic logon (address 254) and data transfer (253).
+enum class LogonCommand : std::uint8_t {
+    GetDataStart,
+    GetDataCont,
+    SetData,
+    SetDataEnd,
+    Select,
+    Assign,
+    Enable,
+    Reserved,
+};
+
+// What a select's sub-command (and a data transfer's) asks.
+enum class SelectCommand : std::uint8_t {
+    None,
+    ShortInfo,
+    ReadBlock,
+    WriteBlock,
+    SetStatus,
+    Other
+};
+
+enum class AssignMode : std::uint8_t { Temporary, Permanent, Ignore };
+// The kind of address an assign gives, from its bits 13-8.
+enum class AssignKind : std::uint8_t {
+    LongLoco,
+    ShortLoco,
+    ExtendedAccessory,
+    BasicAccessory,
+    FirmwareUpdate,
+    Reserved
+};
+
+enum class CrcVerdict : std::uint8_t {
+    None,       // the packet is too short to carry one
+    Ok,         // the CRC-8 over the fields matches
+    Bad,        // it does not; expectedCrc is what it should be
+    BadLength,  // a length no packet of this kind has (neither with nor without a CRC)
+};
+
+struct LogonField {
+    static constexpr std::size_t MaxData = 11;
+
+    LogonCommand command = LogonCommand::Reserved;
+    std::uint8_t commandByte = 0;
+    std::uint8_t group = 0;  // enable: 0 all, 1 locos, 2 accessories, 3 now
+    std::uint16_t zid = 0;   // enable: the command station's ID
+    std::uint8_t session = 0;
+    bool hasDecoder = false;         // select and assign name one decoder
+    std::uint16_t manufacturer = 0;  // 12 bits
+    std::uint32_t uid = 0;
+    SelectCommand select = SelectCommand::None;
+    std::uint8_t selectByte = 0;  // the sub-command byte as sent
+    AssignMode assignMode = AssignMode::Ignore;
+    AssignKind assignKind = AssignKind::Reserved;
+    std::uint16_t assignAddress = 0;  // the address of its kind (0 a parked short loco)
+    // SET_DATA's bytes, or a sub-command's parameters after its byte.
+    std::array<std::uint8_t, MaxData> data{};
+    std::uint8_t dataCount = 0;
+    std::uint8_t dataMore = 0;  // bytes beyond MaxData, counted only
+    CrcVerdict crc = CrcVerdict::None;
+    std::uint8_t crcByte = 0;
+    std::uint8_t expectedCrc = 0;
+};
+
 // Which of Meaning's fields a packet fills.
 enum Field : std::uint16_t {
     HasAddress = 1 << 0,
@@ -128,6 +194,7 @@ enum Field : std::uint16_t {
     HasBinaryState = 1 << 5,
     HasConsist = 1 << 6,
     HasServiceMode = 1 << 7,
+    HasLogon = 1 << 8,
 };
 
 struct Meaning {
@@ -147,6 +214,7 @@ struct Meaning {
     std::uint8_t consistAddress = 0;  // 0 removes the decoder from its consist
     bool consistReversed = false;
     ServiceMode serviceMode = ServiceMode::Direct;
+    LogonField logon;
     std::uint8_t value = 0;  // see Detail
     std::uint8_t value2 = 0;
 
@@ -167,6 +235,9 @@ Meaning Interpret(std::span<const std::uint8_t> data, const ReadingChoices& choi
 // 0111xxxx with two or three data bytes: what reads as a service-mode
 // instruction while a decoder is in service mode.
 bool HasServiceModeForm(std::span<const std::uint8_t> data);
+// The CRC-8 automatic logon packets carry (polynomial x^8+x^5+x^4+1, reflected,
+// initial value 0): over the bytes and their CRC it gives 0.
+std::uint8_t LogonCrc(std::span<const std::uint8_t> bytes);
 
 // The words of the JSON output: "loco", "extended-accessory", "speed", ...
 std::string_view SpaceWord(Space space);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "packets/LogonText.h"
+
 namespace packets {
 
 ShortText& ShortText::Add(std::string_view text) {
@@ -174,24 +176,22 @@ void AddOther(ShortText& text, const Meaning& m, std::span<const std::uint8_t> d
         case Detail::DecoderLock:
             text.Add("decoder lock, address ").Number(m.value);
             return;
+        case Detail::NoDecoderLock:
+            text.Add("no valid decoder lock: its address byte 0x").Hex(m.value);
+            text.Add(" has bit 7 set");
+            return;
         case Detail::DataTransfer:
-            text.Add("data transfer");
-            return;
-        case Detail::LogonEnable:
-            text.Add("logon enable");
-            return;
-        case Detail::LogonAssign:
-            text.Add("logon assign");
-            return;
-        case Detail::LogonSelect:
-            text.Add("select");
+            AddDataTransfer(text, m);
             return;
         case Detail::SystemCommand:
             text.Add("system command 0x").Hex(data.size() > 1 ? data[1] : 0);
             return;
         default:
-            text.Add(m.kind == Kind::Logon ? "logon command 0x" : "unknown instruction");
-            if (m.kind == Kind::Logon) text.Hex(m.value);
+            if (m.kind == Kind::Logon) {
+                AddLogon(text, m);
+            } else {
+                text.Add("unknown instruction");
+            }
             return;
     }
 }

@@ -54,7 +54,7 @@ std::span<const std::uint8_t> Packet::Data() const {
 }
 
 bool Packet::WellFormed() const {
-    return !broken && checksum == ChecksumVerdict::Ok && byteCount <= MaxBytes &&
+    return !broken && checksum == ChecksumVerdict::Ok && !TooLong() && !TooShort() &&
            preambleBits >= DecoderMinimumPreambleBits;
 }
 
@@ -63,6 +63,8 @@ void Packet::AddByte(std::uint8_t byte) {
         bytes[byteCount] = byte;
     }
     ++byteCount;
+    bytesXor ^= byte;
+    lastByte = byte;
 }
 
 Fault* Packet::AddFault(const Fault& fault) {

@@ -64,9 +64,13 @@ enum class ChecksumVerdict : std::uint8_t {
 inline constexpr std::uint32_t DecoderMinimumPreambleBits = 10;
 
 struct Packet {
-    // Longer than any packet the standards define: what goes beyond is counted
-    // in byteCount but not kept.
-    static constexpr std::size_t MaxBytes = 32;
+    // Far longer than any packet the standards define (automatic logon's
+    // longest has 15 bytes): what goes beyond is counted in byteCount, and in
+    // the XOR of the bytes, but not kept.
+    static constexpr std::size_t MaxBytes = 256;
+    // Fewer bytes than this hold no instruction: an address, at least one
+    // instruction byte and the error-detection byte.
+    static constexpr std::size_t MinBytes = 3;
     static constexpr std::size_t MaxFaults = 12;
 
     std::uint64_t number = 0;    // the packet's place in the run, from 0
@@ -78,6 +82,8 @@ struct Packet {
 
     std::array<std::uint8_t, MaxBytes> bytes{};  // data bytes, then the checksum byte
     std::uint32_t byteCount = 0;                 // bytes read, kept or not
+    std::uint8_t bytesXor = 0;                   // of every byte read, kept or not
+    std::uint8_t lastByte = 0;                   // the last byte read, kept or not
 
     ChecksumVerdict checksum = ChecksumVerdict::Missing;
     std::uint8_t expectedChecksum = 0;  // what the last byte should be for an XOR of 0
@@ -93,8 +99,12 @@ struct Packet {
     std::span<const std::uint8_t> Data() const;
     std::span<const Fault> Faults() const { return {faults.data(), faultCount}; }
     // True when a decoder would act on it: whole, checksum good, every byte
-    // kept, and a preamble of at least DecoderMinimumPreambleBits.
+    // kept, long enough for an instruction, and a preamble of at least
+    // DecoderMinimumPreambleBits.
     bool WellFormed() const;
+    // Whole, but too short to hold any instruction (one data byte and its checksum).
+    bool TooShort() const { return !broken && byteCount < MinBytes; }
+    bool TooLong() const { return byteCount > MaxBytes; }
 
     void AddByte(std::uint8_t byte);
     // Keeps the fault if there is room; returns it, or nullptr when counted only.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "packets/LogonText.h"
 #include "packets/MeaningText.h"
 #include "packets/PacketText.h"
 
@@ -115,6 +116,52 @@ void AddFaultJson(std::string& out, const Fault& fault) {
     out += '}';
 }
 
+void AddByteList(std::string& out, std::string_view key, const LogonField& logon) {
+    AddKey(out, key);
+    out += '[';
+    for (std::size_t i = 0; i < logon.dataCount; ++i) {
+        if (i != 0) out += ',';
+        out += std::to_string(logon.data[i]);
+    }
+    out += ']';
+}
+
+// The fields of a logon or data-transfer packet, as far as they were read.
+void AddLogonJson(std::string& out, const Meaning& m) {
+    const LogonField& logon = m.logon;
+    AddKey(out, "logon");
+    out += '{';
+    if (m.kind == Kind::Logon) AddWord(out, "command", LogonCommandWord(logon.command));
+    if (logon.command == LogonCommand::Enable) {
+        AddWord(out, "group", LogonGroupWord(logon.group));
+        AddNumber(out, "zid", logon.zid);
+        AddNumber(out, "session", logon.session);
+    }
+    if (logon.hasDecoder) {
+        AddNumber(out, "manufacturer", logon.manufacturer);
+        AddNumber(out, "uid", logon.uid);
+    }
+    if (logon.select != SelectCommand::None) {
+        AddWord(out, "subcommand", SelectCommandWord(logon.select));
+        AddNumber(out, "subcommandByte", logon.selectByte);
+    }
+    if (logon.command == LogonCommand::Assign && m.Has(HasLogon)) {
+        AddWord(out, "assign", AssignModeWord(logon.assignMode));
+        AddWord(out, "addressKind", AssignKindWord(logon.assignKind));
+        AddNumber(out, "address", logon.assignAddress);
+    }
+    if (logon.dataCount != 0 || logon.command == LogonCommand::SetData) {
+        AddByteList(out, "data", logon);
+        if (logon.dataMore != 0) AddNumber(out, "dataMore", logon.dataMore);
+    }
+    if (logon.crc != CrcVerdict::None) {
+        AddWord(out, "crc", CrcWord(logon.crc));
+        if (logon.crc != CrcVerdict::BadLength) AddNumber(out, "crcByte", logon.crcByte);
+        if (logon.crc == CrcVerdict::Bad) AddNumber(out, "expectedCrc", logon.expectedCrc);
+    }
+    out += '}';
+}
+
 std::string_view CvOwnerSpace(const CvOwner& owner) {
     return SpaceWord(owner.space);
 }
@@ -161,6 +208,9 @@ void AppendMeaningJson(std::string& out, const Meaning& m, std::span<const std::
         AddNumber(out, "address", m.consistAddress);
         AddBool(out, "reversed", m.consistReversed);
         out += '}';
+    }
+    if (m.Has(HasLogon) || m.kind == Kind::Logon) {
+        AddLogonJson(out, m);
     }
     AddWord(out, "text", FullText(m, data).View());
 }

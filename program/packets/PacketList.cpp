@@ -1,5 +1,7 @@
 #include "packets/PacketList.h"
 
+#include "packets/Packet.h"
+
 #include <charconv>
 #include <sstream>
 
@@ -9,8 +11,8 @@ namespace {
 
 constexpr unsigned MaxRepeat = 1'000'000;
 constexpr unsigned MaxPreambleBits = 1000;
-// More than any packet the standards define, less than what the decoder keeps.
-constexpr std::size_t MaxListedBytes = 31;
+// As many as a packet keeps, the error-detection byte added.
+constexpr std::size_t MaxListedBytes = Packet::MaxBytes - 1;
 // Far longer than any line of a list, comment included: a longer one is not
 // a list, and is not gathered into memory.
 constexpr std::size_t MaxLineBytes = 1 << 20;

@@ -105,9 +105,14 @@ ShortText FaultText(const Packet& packet) {
         Separate(text);
         AddFault(text, faults[i], packet.preambleBits);
     }
-    if (packet.byteCount > Packet::MaxBytes) {
+    if (packet.TooLong()) {
         Separate(text);
-        text.Add("too long: ").Number(packet.byteCount).Add(" bytes");
+        text.Add("too long: ").Number(packet.byteCount).Add(" bytes, the first ");
+        text.Number(Packet::MaxBytes).Add(" kept");
+    } else if (packet.TooShort()) {
+        Separate(text);
+        text.Add("too short: ").Number(packet.byteCount);
+        text.Add(packet.byteCount == 1 ? " byte" : " bytes").Add(", no instruction");
     }
     if (packet.faultsNotKept != 0) {
         Separate(text);

@@ -36,6 +36,14 @@ TEST(Meaning, EveryRowOfThePacketTables) {
     }
 }
 
+TEST(Meaning, LogonCrcIsTheOneWiredCrc8) {
+    const std::vector<std::uint8_t> check = HexBytes("0B 0A 00 00 8E 40 00 0D 67 00 01 00");
+    EXPECT_EQ(LogonCrc(check), 0x4C);
+    std::vector<std::uint8_t> withCrc = check;
+    withCrc.push_back(0x4C);
+    EXPECT_EQ(LogonCrc(withCrc), 0x00);
+}
+
 TEST(Meaning, KindWordsReadBack) {
     for (std::size_t i = 0; i < KindCount; ++i) {
         Kind kind = Kind::Unknown;

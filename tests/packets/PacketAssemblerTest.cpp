@@ -154,14 +154,14 @@ TEST(PacketAssembler, KeepsABoundedNumberOfBytesAndFaultsAndCountsTheRest) {
         EXPECT_EQ(assembler.AddMarker({OutOfProfileMarker, sample += 10}), nullptr);
     }
     EXPECT_EQ(assembler.AddFrame(FrameOf(FrameKind::Preamble, 50, sample + 10, 30)), nullptr);
-    for (int i = 0; i < 40; ++i) {
-        assembler.AddFrame(FrameOf(FrameKind::Data, sample, sample + 900, i));
+    for (std::size_t i = 0; i < Packet::MaxBytes + 8; ++i) {
+        assembler.AddFrame(FrameOf(FrameKind::Data, sample, sample + 900, i & 0xFF));
         sample += 1000;
     }
     assembler.AddFrame(FrameOf(FrameKind::Checksum, sample, sample + 900, 0));
     const Packet* packet = assembler.AddMarker({PacketEndMarker, sample + 950});
     ASSERT_NE(packet, nullptr);
-    EXPECT_EQ(packet->byteCount, 41U);
+    EXPECT_EQ(packet->byteCount, Packet::MaxBytes + 9);
     EXPECT_EQ(packet->Bytes().size(), Packet::MaxBytes);
     EXPECT_EQ(packet->Data().size(), Packet::MaxBytes);  // the checksum byte is among the lost
     EXPECT_FALSE(packet->WellFormed());

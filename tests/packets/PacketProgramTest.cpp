@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -34,6 +35,11 @@ std::vector<std::uint8_t> WithChecksum(std::vector<std::uint8_t> bytes) {
     for (std::uint8_t byte : bytes) check ^= byte;
     bytes.push_back(check);
     return bytes;
+}
+
+std::string BytesOf(const std::string& object) {
+    const std::size_t from = object.find("\"bytes\":") + 8;
+    return object.substr(from, object.find(']', from) + 1 - from);
 }
 
 // The members after the faults, without the change flag: the meaning.
@@ -160,6 +166,45 @@ TEST_F(SimulatedPackets, EverySignalFormatReadsTheSame) {
     EXPECT_EQ(expected[2], "loco 10239       write CV1 = 3                    E7 FF EC 00 03 F7");
 }
 
+// Packets the plug-in and the coarse reader must both keep whole, read the
+// same at 1 MHz and at 50 kHz: a 33-byte data transfer (a fixed limit below
+// it once cut it and called its checksum bad), one data byte and its
+// checksum, and a decoder lock whose data byte has bit 7 set.
+TEST_F(SimulatedPackets, LongAndShortPacketsReadTheSameAtEveryRate) {
+    std::string transfer = "FD";
+    for (int i = 1; i <= 31; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", i);
+        transfer += hex;
+    }
+    WriteFile(dir / "list.txt", transfer + "\nE8\n03 F9 FF\n03 F9 03\n");
+    for (const char* rate : {"1MHz", "50kHz"}) {
+        SCOPED_TRACE(rate);
+        const fs::path file = dir / (std::string(rate) + ".sr");
+        ASSERT_EQ(RunProgram(
+                      {"simulate", "-o", file, "--packets", dir / "list.txt", "--samplerate", rate})
+                      .status,
+                  0);
+        const Outcome run = RunProgram({"decode", file, "--json"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> objects = PacketObjects(run.out);
+        ASSERT_EQ(objects.size(), 4u) << run.out;
+        EXPECT_EQ(BytesOf(objects[0]), JsonBytes(WithChecksum(HexBytes(transfer))));
+        EXPECT_NE(objects[0].find("\"checksum\":\"ok\",\"faults\":[],\"space\":\"advanced\""),
+                  std::string::npos)
+            << objects[0];
+        EXPECT_NE(objects[1].find("\"bytes\":[232,232],\"checksum\":\"ok\""), std::string::npos)
+            << objects[1];
+        EXPECT_NE(objects[1].find("\"text\":\"too short: 2 bytes, no instruction\"}"),
+                  std::string::npos)
+            << objects[1];
+        EXPECT_NE(objects[2].find("\"kind\":\"unknown\",\"text\":\"loco 3: no valid decoder lock"),
+                  std::string::npos)
+            << objects[2];
+        EXPECT_NE(objects[3].find("decoder lock, address 3"), std::string::npos) << objects[3];
+    }
+}
+
 struct BadRun {
     std::vector<std::string> args;
     const char* list;  // written to list.txt when set
@@ -212,11 +257,6 @@ TEST_F(SimulatedPackets, BadListsAndOptionsGetOneLineAndStatusTwo) {
 }
 
 // ------------------------------------------------------------ real captures
-
-std::string BytesOf(const std::string& object) {
-    const std::size_t from = object.find("\"bytes\":") + 8;
-    return object.substr(from, object.find(']', from) + 1 - from);
-}
 
 class RealCapturePackets : public ::testing::TestWithParam<const char*> {};
 
