@@ -36,14 +36,7 @@ int RunView(PluginHost& host, const ViewOptions& options, std::ostream& out) {
     }
     // A place that cannot be written fails before the decoding.
     PageFile page(options.output.empty() ? DefaultViewPath(options.decode.input) : options.output);
-    return Run(host, options.decode, [&](const RunPlan& plan, Outputs& outputs) {
-        if (plan.Coarse()) {
-            throw UserError(plan.source->Name() +
-                            ": the view draws what the plug-in decodes, and it "
-                            "needs " +
-                            std::to_string(plan.pluginMinimumHz) +
-                            " Hz or more; read this capture with 'railsnoop decode'");
-        }
+    return Run(host, options.decode, [&](const RunPlan&, Outputs& outputs) {
         const std::string& input = options.decode.input;
         PageChoice choice;
         choice.fromSeconds = options.fromSeconds;

@@ -11,6 +11,7 @@
 #include "capture/QuotedText.h"
 #include "commands/UserError.h"
 #include "output/RunFindings.h"
+#include "timing/TimingAnalyzer.h"
 #include "timing/TimingPlot.h"
 #include "view/PageWriter.h"
 
@@ -51,6 +52,46 @@ std::vector<view::SampleSpan> SpansIn(const std::vector<Event>& events, SampleWi
         if (span.end > window.first && span.start < window.end) spans.push_back(span);
     }
     return spans;
+}
+
+// The histograms of the window alone, measured again from the edges the run
+// kept (those the glitch filter let through, as the pass measured them); the
+// whole capture's are the pass's own.
+std::string TimingPicture(const Summary& summary, SampleWindow window, const std::string& title) {
+    if (summary.timing == nullptr) return {};
+    std::ostringstream plot;
+    const hostside::Capture& capture = *summary.capture;
+    if (window.first == 0 && window.end == capture.TotalSamples()) {
+        timing::WriteTimingPlot(*summary.timing, title, plot);
+        return plot.str();
+    }
+    timing::TimingAnalyzer windowed(summary.sampleRateHz);
+    std::vector<std::uint64_t> edges;
+    edges.reserve(4096);
+    for (U64 i = 0; i < capture.EdgeCount(); ++i) {
+        const U64 edge = capture.Edge(i);
+        if (edge >= window.end) break;
+        if (edge < window.first) continue;
+        edges.push_back(edge);
+        if (edges.size() == edges.capacity()) {
+            windowed.Feed(edges.data(), edges.size());
+            edges.clear();
+        }
+    }
+    windowed.Feed(edges.data(), edges.size());
+    windowed.Finish(window.end);
+    timing::WriteTimingPlot(windowed, title, plot);
+    return plot.str();
+}
+
+// Below the plug-in's rate the page has the coarse reader's packets and no
+// plug-in frames: it says so at the top.
+std::string ReaderNote(const Summary& summary) {
+    if (!summary.Coarse()) return {};
+    return summary.coarseNotice +
+           ". No plug-in bubbles or markers are drawn: the plug-in reads nothing at this rate, "
+           "whose samples are too far apart to judge a half-bit's few microseconds; the packets "
+           "below are the coarse reader's, and there are no half-bit histograms.";
 }
 
 }  // namespace
@@ -104,9 +145,8 @@ void ViewPage::WriteSummary(const Summary& summary) {
         [](const auto& g) { return g.sample + g.width; });
     model.title = choice.title;
     model.defaultBase = static_cast<std::uint32_t>(choice.base);
-    std::ostringstream plot;
-    timing::WriteTimingPlot(*summary.timing, model.title, plot);
-    model.timingPicture = plot.str();
+    model.timingPicture = TimingPicture(summary, window, model.title);
+    model.readerNote = ReaderNote(summary);
     view::WritePage(model, page.Stream());
     page.Commit();
     const auto size = page.Size();

@@ -20,6 +20,7 @@
 #include "hostside/EdgeTap.h"
 #include "packets/PacketFilter.h"
 #include "packets/PacketReader.h"
+#include "output/RunFindings.h"
 #include "run/CaptureLength.h"
 #include "run/NoPacketNote.h"
 #include "run/Pass.h"
@@ -59,39 +60,37 @@ private:
 };
 
 // Between the file's reader and the capture: every edge goes to the coarse
-// reader and none is stored, so memory stays flat however long the capture.
+// reader, and none is stored unless the run is kept whole (for the view), so
+// memory stays flat however long the capture.
 // Called on the reading thread, except that an interrupt ends the capture
 // (and so calls Finish) from the other: hence the lock, taken once a batch.
 // With --ignore-pulses the edges pass the glitch filter first.
 class CoarseTap : public hostside::EdgeTap {
 public:
     CoarseTap(U32 rateHz, bool initialHigh, coarse::PacketListener& packets,
-              std::optional<U64> maxPulse)
-        : reader(rateHz, initialHigh, packets) {
+              std::optional<U64> maxPulse, bool keepEdges)
+        : reader(rateHz, initialHigh, packets), keepEdges(keepEdges) {
         if (maxPulse) filter.emplace(*maxPulse);
     }
 
     hostside::EdgeBatch Pass(const U64* edges, U64 count) override {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!finished) {
-            Read(filter ? filter->Pass(edges, count) : std::span<const U64>(edges, count));
-            edgeCount += count;
-        }
-        return {nullptr, 0};
+        if (finished) return {nullptr, 0};
+        edgeCount += count;
+        return Read(filter ? filter->Pass(edges, count) : std::span<const U64>(edges, count));
     }
     hostside::EdgeBatch Reach(U64 totalSamples) override {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!finished && filter) Read(filter->Reach(totalSamples));
-        return {nullptr, 0};
+        if (finished || !filter) return {nullptr, 0};
+        return Read(filter->Reach(totalSamples));
     }
     hostside::EdgeBatch Finish(U64) override {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!finished) {
-            if (filter) Read(filter->Finish());
-            reader.Finish();
-        }
+        if (finished) return {nullptr, 0};
         finished = true;
-        return {nullptr, 0};
+        const hostside::EdgeBatch last = filter ? Read(filter->Finish()) : hostside::EdgeBatch{nullptr, 0};
+        reader.Finish();
+        return last;
     }
 
     U64 Edges() {
@@ -106,11 +105,17 @@ public:
     }
 
 private:
-    void Read(std::span<const U64> edges) { reader.Edges(edges.data(), edges.size()); }
+    // Reads the edges the filter kept; they are stored only when kept whole.
+    hostside::EdgeBatch Read(std::span<const U64> edges) {
+        reader.Edges(edges.data(), edges.size());
+        if (!keepEdges) return {nullptr, 0};
+        return {edges.data(), edges.size()};
+    }
 
     std::mutex mutex;
     coarse::CoarseReader reader;
     std::optional<timing::GlitchFilter> filter;
+    bool keepEdges;
     U64 edgeCount = 0;
     bool finished = false;
 };
@@ -131,12 +136,19 @@ void WarnOfPluginOptions(const RunPlan& plan) {
 // Reads each packet for its meaning and writes those the filters let through.
 class PacketOutput {
 public:
-    PacketOutput(const RunPlan& plan, Output& writer)
-        : timing(plan.rateHz), reader(plan.reading, plan.rateHz), filter(plan.filter), writer(writer) {}
+    // cutouts: where to keep the cutout after each packet's end bit; null: nowhere.
+    PacketOutput(const RunPlan& plan, Output& writer, std::vector<timing::CutoutSpan>* cutouts)
+        : timing(plan.rateHz),
+          reader(plan.reading, plan.rateHz),
+          filter(plan.filter),
+          writer(writer),
+          cutouts(cutouts),
+          samplesPerUs(plan.rateHz / 1e6) {}
 
     void Write(const std::vector<packets::Packet>& batch) {
         for (const packets::Packet& packet : batch) {
             timing.Add(packet);
+            if (cutouts) KeepCutout(packet);
             const packets::Reading reading = reader.Read(packet);
             if (!packet.broken) ++whole;
             if (filter.Accepts(reading)) writer.WritePacket(packet, reading);
@@ -149,6 +161,19 @@ public:
     packets::PacketFilter filter;
     Output& writer;
     U64 whole = 0;
+
+private:
+    // The long level after the end bit, as the reader measured it.
+    void KeepCutout(const packets::Packet& packet) {
+        for (const packets::Fault& fault : packet.Faults()) {
+            if (fault.type != packets::FaultType::Cutout || fault.usCount == 0) continue;
+            const auto length = static_cast<U64>(fault.us[0] * samplesPerUs + 0.5);
+            cutouts->push_back({fault.sample, fault.sample + length});
+        }
+    }
+
+    std::vector<timing::CutoutSpan>* cutouts;
+    double samplesPerUs;
 };
 
 }  // namespace
@@ -161,10 +186,12 @@ int RunCoarsePass(RunPlan& plan, Output& outputs) {
 
     std::shared_ptr<hostside::Capture> capture = source.Open(plan.channels.dcc, rateHz);
     PacketQueue queue;
+    const RunNeeds needs = outputs.Needs();
     auto tap = std::make_shared<CoarseTap>(rateHz, capture->InitialLevel() == BitHigh, queue,
-                                           plan.maxPulseSamples);
+                                           plan.maxPulseSamples, needs.wholeRun);
     capture->SetEdgeTap(tap);
-    PacketOutput output(plan, outputs);
+    RunFindings findings;
+    PacketOutput output(plan, outputs, needs.timingEvents ? &findings.cutouts : nullptr);
 
     std::optional<Interruption> stop;
     bool readerEnded = true;
@@ -209,6 +236,7 @@ int RunCoarsePass(RunPlan& plan, Output& outputs) {
                                             plan.channels.dcc, rateHz, source.SampleRate()});
     }
     totals.packetTiming = &output.timing;
+    totals.findings = &findings;
     totals.capture = capture.get();
     outputs.WriteSummary(totals);
     if (damaged) ReportDamage(source.Name(), capture->DamageReason());

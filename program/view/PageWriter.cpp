@@ -41,6 +41,10 @@ void WritePage(const ViewModel& model, std::ostream& out) {
             out << data.header;
         } else if (name == "DATA") {
             out << data.blob;
+        } else if (name == "NOTE") {
+            if (!model.readerNote.empty()) {
+                out << "\n  <p id=\"reader-note\">" << HtmlText(model.readerNote) << "</p>";
+            }
         } else if (name == "TIMING") {
             out << InlineSvg(model.timingPicture);
         } else {

@@ -90,6 +90,9 @@ struct ViewModel {
     std::vector<SampleSpan> cutouts;   // RailCom cutouts after end bits, in order
     std::vector<SampleSpan> glitches;  // pulses too short to be half-bits, in order
     std::string timingPicture;         // an SVG of the half-bit histograms; may be empty
+    // What the page cannot show of this capture, and why (a rate below the
+    // plug-in's); empty when it shows everything.
+    std::string readerNote;
 };
 
 }  // namespace view
