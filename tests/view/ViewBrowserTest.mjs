@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { inflateRawSync } from 'node:zlib';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -351,6 +352,100 @@ async function zoomTo(start, end) {
   }
   throw new Error('could not zoom to ' + start + '..' + end);
 }
+
+// One entry of a zip (a sigrok session), found by its central directory.
+function unzipEntry(path, name) {
+  const zip = readFileSync(path);
+  const end = zip.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
+  let at = zip.readUInt32LE(end + 16);
+  for (let i = 0; i < zip.readUInt16LE(end + 10); i++) {
+    const size = zip.readUInt32LE(at + 20);
+    const nameLength = zip.readUInt16LE(at + 28);
+    const local = zip.readUInt32LE(at + 42);
+    if (zip.toString('latin1', at + 46, at + 46 + nameLength) === name) {
+      const data = local + 30 + zip.readUInt16LE(local + 26) + zip.readUInt16LE(local + 28);
+      const stored = zip.subarray(data, data + size);
+      return zip.readUInt16LE(at + 10) === 8 ? inflateRawSync(stored) : stored;
+    }
+    at += 46 + nameLength + zip.readUInt16LE(at + 30) + zip.readUInt16LE(at + 32);
+  }
+  throw new Error(name + ' is not in ' + path);
+}
+
+// A 1 MHz capture kept to every step-th sample, as a slower analyzer records it.
+function thinned(capture, step) {
+  const samples = unzipEntry(capture, 'logic-1-1');
+  const kept = Buffer.alloc(Math.ceil(samples.length / step));
+  for (let i = 0; i < kept.length; i++) kept[i] = samples[i * step];
+  const path = join(scratch, 'thinned-' + step + '.raw');
+  writeFileSync(path, kept);
+  return path;
+}
+
+// Ten packets, each followed by a RailCom cutout of 460 µs, in exact times.
+function cutoutsCsv() {
+  const halves = [];
+  const bit = (one) => halves.push(one ? 58 : 100, one ? 58 : 100);
+  for (let p = 0; p < 10; p++) {
+    for (let i = 0; i < 16; i++) bit(true);
+    for (const byte of p % 2 ? [0x37, 0x74, 0x43] : [0xFF, 0x00, 0xFF]) {
+      bit(false);
+      for (let b = 7; b >= 0; b--) bit(((byte >> b) & 1) === 1);
+    }
+    bit(true);
+    halves.push(460);
+  }
+  let time = 0;
+  let level = 1;
+  const lines = ['Time [s],DCC', '0,1'];
+  for (const half of halves) {
+    time += half;
+    level ^= 1;
+    lines.push((time / 1e6).toFixed(6) + ',' + level);
+  }
+  const path = join(scratch, 'cutouts.csv');
+  writeFileSync(path, lines.join('\n') + '\n');
+  return path;
+}
+
+describe('below the plug-in\'s rate', () => {
+  const light = join(captures, 'decoder_2_light.sr');
+  const cases = [
+    { name: '50 kHz', input: () => [thinned(light, 20), '--samplerate', '50k', '--channel', '0'] },
+    { name: '100 kHz', input: () => [thinned(light, 10), '--samplerate', '100k', '--channel', '0'] },
+    { name: 'cutouts at 50 kHz', input: () => [cutoutsCsv(), '--samplerate', '50k'], cutouts: 9 },
+  ];
+  for (const c of cases) {
+    test(c.name + ': the coarse reader\'s packets in the words of decode, the cutouts, and why ' +
+         'there are no bubbles', async () => {
+      const input = c.input();
+      const decoded = decode(input);
+      assert.ok(decoded.json.length > 0);
+      await load(makePage('coarse', input));
+      const page = await state();
+      assert.equal(page.errors, 0, 'script errors on the page');
+      assert.equal(page.frames, 0);
+      assert.equal(page.markers, 0);
+      assert.equal(page.packets, decoded.json.length);
+      assert.equal(page.edges, decoded.summary.edges);
+      const timing = JSON.parse(run(['timing', ...input, '--json', '--no-progress'])).timing;
+      assert.equal(page.cutouts, timing.cutouts.count);
+      if (c.cutouts !== undefined) assert.equal(page.cutouts, c.cutouts);
+      const note = await browser.evaluate(`document.getElementById('reader-note').textContent`);
+      assert.match(note, /below the plug-in's 1 MHz: packets read by the coarse reader/);
+      assert.match(note, /No plug-in bubbles or markers are drawn/);
+      // Every row says what decode --json says of the same packet.
+      const rows = JSON.parse(await browser.evaluate(`JSON.stringify([...document.querySelectorAll(
+        '#table .row')].map((row) => [...row.children].map((cell) => cell.textContent)))`));
+      assert.ok(rows.length > 0);
+      for (const row of rows) {
+        const packet = decoded.json[Number(row[0])];
+        assert.equal(row[4], packet.text, 'meaning of packet ' + row[0]);
+      }
+      await snap('coarse-' + c.name.replace(/ /g, '-'));
+    });
+  }
+});
 
 describe('the simulated signal', () => {
   test('the page holds what the decode found; flagged packets filter by text', async () => {

@@ -9,6 +9,7 @@
 #include <vector>
 #include <string>
 
+#include "support/DccSignal.h"
 #include "support/ProgramRun.h"
 
 namespace fs = std::filesystem;
@@ -158,4 +159,49 @@ TEST_F(ViewCommand, MistakesEndInOneLineAndStatus2WithNoPage) {
     EXPECT_NE(piped.err.find("give one with -o FILE.html"), std::string::npos) << piped.err;
 }
 
+// The count in the title of one of the page's histograms: "one half-bits: 2,791 in all".
+unsigned long long HistogramTotal(const std::string& page, const std::string& panel) {
+    const auto at = page.find(">" + panel + ": ");
+    EXPECT_NE(at, std::string::npos) << panel;
+    if (at == std::string::npos) return 0;
+    std::string digits;
+    for (std::size_t i = at + panel.size() + 3; i < page.size() && page[i] != ' '; ++i) {
+        if (page[i] != ',') digits += page[i];
+    }
+    return std::stoull(digits);
+}
+
+// Ones of 58 µs in the first half of the capture and of 55 µs in the second:
+// a window shows the histograms of its own half-bits, not the whole capture's.
+TEST(ViewWindow, HistogramsAreOfTheWindowAlone) {
+    ScratchDir scratch;
+    DccSignal signal(1'000'000);
+    for (int i = 0; i < 40; ++i) signal.Packet(14, {0xFF, 0x00, 0xFF});
+    const U64 half = signal.Here();
+    signal.OneHalfUs(55);
+    for (int i = 0; i < 40; ++i) signal.Packet(14, {0xFF, 0x00, 0xFF});
+    const fs::path raw = scratch / "two.bin";
+    WriteFile(raw, RawSamples(*signal.ToCapture()));
+    const auto page = [&](std::vector<std::string> window) {
+        const fs::path html = scratch / "page.html";
+        std::vector<std::string> args = {"view", raw.string(), "--samplerate", "1M",
+                                         "-o", html.string(), "--no-progress"};
+        args.insert(args.end(), window.begin(), window.end());
+        const Outcome run = RunProgram(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return ReadFile(html);
+    };
+    const std::string at = std::to_string(half) + "us";
+    const unsigned long long whole = HistogramTotal(page({}), "one half-bits");
+    const unsigned long long first = HistogramTotal(page({"--to", at}), "one half-bits");
+    const unsigned long long second = HistogramTotal(page({"--from", at}), "one half-bits");
+    EXPECT_GT(first, 0u);
+    EXPECT_GT(second, 0u);
+    EXPECT_LT(first, whole);
+    EXPECT_LT(second, whole);
+    EXPECT_LE(first + second, whole);
+    EXPECT_GE(first + second + 2 * 31 * 2, whole) << "more than a packet a window lost";
+}
+
 }  // namespace
+
