@@ -8,15 +8,20 @@
 #include <cstring>
 
 #include "capture/CaptureError.h"
+#include "capture/ReadStop.h"
 
 namespace capture {
 
 InputFile::InputFile(const std::string& path) : name(path == "-" ? "standard input" : path) {
     if (path == "-") {
         fd = STDIN_FILENO;
+        struct stat info {};
+        waits = ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode);
         return;
     }
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO would wait in open() for its writer, where no signal is heard:
+    // opened without waiting, its first read waits instead (WaitReadable).
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         throw CaptureError(path + ": cannot open: " + std::strerror(errno) +
                            "; check the name and that you may read it");
@@ -28,6 +33,8 @@ InputFile::InputFile(const std::string& path) : name(path == "-" ? "standard inp
         throw CaptureError(path + ": is a directory; name a capture file");
     }
     if (S_ISREG(info.st_mode)) size = static_cast<U64>(info.st_size);
+    waits = !S_ISREG(info.st_mode);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 }
 
 InputFile::~InputFile() {
@@ -36,6 +43,7 @@ InputFile::~InputFile() {
 
 std::size_t InputFile::Read(U8* buffer, std::size_t size) {
     for (;;) {
+        if (waits) WaitReadable(fd, name);
         const ssize_t got = ::read(fd, buffer, size);
         if (got >= 0) {
             offset.fetch_add(static_cast<U64>(got), std::memory_order_relaxed);

@@ -20,7 +20,8 @@ public:
 
     // "standard input" for "-", else the path.
     const std::string& Name() const { return name; }
-    // Up to size bytes; 0 at the end. Throws CaptureError on a read error.
+    // Up to size bytes; 0 at the end. Throws CaptureError on a read error,
+    // and ReadStopped when reads are stopped while a pipe keeps it waiting.
     std::size_t Read(U8* buffer, std::size_t size);
     // Bytes read so far, for messages that give an offset and for progress
     // (safe from any thread).
@@ -32,6 +33,7 @@ private:
     std::string name;
     int fd = -1;
     bool ownsFd = false;
+    bool waits = false;  // not a plain file: a read may wait for data
     std::atomic<U64> offset{0};
     U64 size = 0;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture/CaptureError.h"
+#include "capture/ReadStop.h"
 
 namespace capture {
 namespace {
@@ -63,6 +64,7 @@ void RandomAccessFile::CopyToTemporary(int source, std::string_view start) {
     }
     std::vector<char> piece(256 * 1024);
     for (;;) {
+        WaitReadable(source, name);
         const ssize_t got = ::read(source, piece.data(), piece.size());
         if (got == 0) break;
         if (got < 0) {

@@ -19,6 +19,8 @@
 #include "commands/UserError.h"
 #include "commands/ViewCommand.h"
 #include "capture/QuotedText.h"
+#include "capture/ReadStop.h"
+#include "terminal/InterruptWatch.h"
 #include "hostside/HostError.h"
 
 #ifndef RAILSNOOP_VERSION
@@ -398,6 +400,11 @@ int RunCommandLine(int argc, char** argv) {
         return RunInfo(host, std::cout);
     } catch (const UserError& error) {
         return Fail(error.what());
+    } catch (const capture::ReadStopped& error) {
+        // Stopped before the first sample came: there is nothing to show.
+        std::cerr << "railsnoop: " << capture::EscapedMessage(error.what())
+                  << " before any sample came; nothing was decoded\n";
+        return InterruptedStatus;
     } catch (const hostside::HostError& error) {
         return Fail(error.what());
     } catch (const std::exception& error) {

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "capture/QuotedText.h"
+#include "capture/ReadStop.h"
 
 namespace app {
 
@@ -23,6 +24,8 @@ bool SourceReader::StopWithin(std::chrono::milliseconds grace) {
 void SourceReader::Read(capture::CaptureReader& source) {
     try {
         source.Stream();
+    } catch (const capture::ReadStopped&) {
+        // The interrupt's own stop, no damage: the run's end reports it.
     } catch (const std::exception& error) {
         capture->Fail(error.what());  // the first reason given is the one kept
     }

@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "capture/ReadStop.h"
+
 namespace app {
 
 namespace {
@@ -23,12 +25,15 @@ void OnSignal(int) {
         if (const char* path = removedIfKilled.load()) unlink(path);
         _exit(InterruptedStatus);
     }
+    // A read that waits on a silent pipe would not notice the flag.
+    capture::StopReads();
 }
 
 }  // namespace
 
 InterruptWatch::InterruptWatch() {
     requested.store(false);
+    capture::PrepareReadStop();
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);

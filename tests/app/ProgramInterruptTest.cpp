@@ -3,8 +3,11 @@
 // a second signal ends the program at once.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +26,24 @@ const std::vector<std::string> LongDecode{"decode", "--duration", "3h"};
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
     return args;
+}
+
+// True once a thread of the program waits in poll(2), as a read of a silent
+// pipe does (only after the program watches for signals); false if it ends.
+bool WaitsInPoll(const LiveProgram& program) {
+    const std::string tasks = "/proc/" + std::to_string(program.Pid()) + "/task";
+    for (;;) {
+        std::error_code error;
+        std::filesystem::directory_iterator threads(tasks, error);
+        if (error) return false;
+        for (const auto& thread : threads) {
+            std::ifstream wchan(thread.path() / "wchan");
+            std::string where;
+            std::getline(wchan, where);
+            if (where.find("poll") != std::string::npos) return true;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
 }
 
 }  // namespace
@@ -149,8 +170,8 @@ TEST(ProgramInterrupt, TimingReportSaysItCoversOnlyWhatCameBefore) {
             EXPECT_NE(lines.back().find(" s of 10800 s"), std::string::npos) << lines.back();
         }
     }
-    // Standard input stalled: the reader still owns the measurement, so
-    // there is no report, and standard error says why.
+    // Standard input stalled: the signal wakes the read that waits on it, so
+    // what came before is reported all the same.
     LiveProgram stalled({"timing", "-", "--samplerate", "1M"}, {});
     stalled.Write(RawSamples(*ShortSignal().ToCapture()).substr(0, 6300));
     // The note on the channel comes once the program watches for signals.
@@ -159,9 +180,34 @@ TEST(ProgramInterrupt, TimingReportSaysItCoversOnlyWhatCameBefore) {
     stalled.Signal(SIGINT);
     ASSERT_TRUE(stalled.EndsWithin(10s)) << "still waiting for input";
     EXPECT_EQ(stalled.Finish(), 130);
-    EXPECT_EQ(stalled.Out(), "");
-    const std::vector<std::string> said = Lines(stalled.Err());
-    ASSERT_FALSE(said.empty());
-    EXPECT_EQ(said.back(),
-              "railsnoop: interrupted while the input was still open: nothing to report");
+    const std::vector<std::string> lines = Lines(stalled.Out());
+    ASSERT_FALSE(lines.empty()) << stalled.Err();
+    EXPECT_NE(stalled.Out().find("capture:   0.006300 s, 86 edges"), std::string::npos)
+        << stalled.Out();
+    EXPECT_EQ(lines.back(), "interrupted at 0.006 s");
+}
+
+TEST(ProgramInterrupt, SignalHeardBeforeTheFirstSampleComes) {
+    // Nothing has come on the pipe: the read that waits for the first sample
+    // (or a VCD's header, or a FIFO's writer) still hears the signal.
+    ScratchDir dir;
+    const std::string fifo = dir / "silent.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::vector<std::string>> runs{
+        {"decode", "-", "--samplerate", "1M"},
+        {"decode", "-", "--format", "vcd"},
+        {"timing", "-", "--format", "csv", "--samplerate", "1M"},
+        {"decode", fifo, "--format", "raw", "--samplerate", "1M", "--unitsize", "2"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[1] + " " + args[3]);
+        LiveProgram program(args, {});
+        ASSERT_TRUE(WaitsInPoll(program)) << program.Err();
+        program.Signal(SIGTERM);
+        ASSERT_TRUE(program.EndsWithin(10s)) << "still waiting for input";
+        EXPECT_EQ(program.Finish(), 130) << program.Err();
+        EXPECT_NE(program.Err().find("reading stopped by an interrupt before any sample came"),
+                  std::string::npos)
+            << program.Err();
+    }
 }

@@ -46,6 +46,7 @@ public:
     // a program ended by signal n.
     int Finish();
 
+    pid_t Pid() const { return child; }
     const std::string& Out() const { return out; }
     const std::string& Err() const { return err; }
     const std::string& Terminal() const { return terminal; }
