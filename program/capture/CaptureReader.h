@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "analyzer/AnalyzerTypes.h"
+#include "capture/ChannelWatcher.h"
 #include "hostside/Capture.h"
 
 namespace capture {
@@ -37,6 +38,11 @@ public:
     virtual std::shared_ptr<hostside::Capture> Open(unsigned channelIndex, U32 sampleRateHz) = 0;
     // Reads the rest, then completes the capture.
     virtual void Stream() = 0;
+    // Instead of Open and Stream: reads every channel from the start in one
+    // pass at sampleRateHz, telling watcher each one's edges, until the input
+    // ends or the watcher has seen enough. Throws CaptureError where the
+    // input is damaged (what came before was told).
+    virtual void Watch(U32 sampleRateHz, ChannelWatcher& watcher);
 
     // For progress, from any thread while Stream runs. The capture's length
     // in samples when the input states it before it is read (a session's
@@ -50,7 +56,7 @@ public:
 
 // format is "sr", "vcd", "csv" or "raw"; unitSize matters for raw only.
 // Throws CaptureError when the file cannot be opened or its header is bad.
-std::unique_ptr<CaptureReader> OpenCaptureReader(const std::string& path,
-                                                 const std::string& format, unsigned unitSize);
+std::unique_ptr<CaptureReader> OpenCaptureReader(const std::string& path, const std::string& format,
+                                                 unsigned unitSize);
 
 }  // namespace capture

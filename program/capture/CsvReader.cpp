@@ -73,10 +73,9 @@ CsvReader::CsvReader(const std::string& path) : input(path) {
     ReadHeader();
     if (channels.size() > MaxChannels) {
         Fail(MaxChannels + 2, "the header names " + std::to_string(channels.size()) +
-                                        " channel columns, more than the " +
-                                        std::to_string(MaxChannels) +
-                                        " a capture can have; keep the time column and the "
-                                        "channels you need");
+                                  " channel columns, more than the " + std::to_string(MaxChannels) +
+                                  " a capture can have; keep the time column and the "
+                                  "channels you need");
     }
     NameChannels();
 }
@@ -173,6 +172,23 @@ std::shared_ptr<hostside::Capture> CsvReader::Open(unsigned channelIndex, U32 sa
     return capture;
 }
 
+void CsvReader::Watch(U32 sampleRateHz, ChannelWatcher& watcher) {
+    if (sampleRateHz == 0) {
+        Open(0, sampleRateHz);  // says why a rate is needed
+    }
+    CheckOpenArguments(Name(), channels, 0, sampleRateHz);
+    rate = sampleRateHz;
+    watched.emplace(static_cast<unsigned>(channels.size()), watcher);
+    if (firstRowPending) Row();
+    while (NextRow()) {
+        Row();
+        // A repeated row changes no level; only how far the file runs.
+        SkipRepeatedRows();
+        if (!watcher.Reached(sample)) return;
+    }
+    watcher.Reached(sample + 1);
+}
+
 void CsvReader::Stream() {
     if (!capture) throw CaptureError(Name() + ": Open a channel before streaming it");
     while (NextRow()) {
@@ -209,6 +225,7 @@ void CsvReader::Row() {
                             : "level " + QuotedText(cells[i]) + " is not a number");
         }
         if (i == column) high = *level;
+        if (watched) watched->Set(static_cast<unsigned>(i - (hasTime ? 1 : 0)), at, *level);
     }
     anyRow = true;
     sample = at;

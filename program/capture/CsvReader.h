@@ -43,6 +43,7 @@
 #include "capture/LevelChanges.h"
 #include "capture/TextInput.h"
 #include "capture/TickScale.h"
+#include "capture/WatchedLevels.h"
 
 namespace capture {
 
@@ -56,6 +57,7 @@ public:
     U32 SampleRate() const override { return comments.sampleRateHz; }
     std::shared_ptr<hostside::Capture> Open(unsigned channelIndex, U32 sampleRateHz) override;
     void Stream() override;
+    void Watch(U32 sampleRateHz, ChannelWatcher& watcher) override;
     U64 BytesRead() const override { return input.BytesRead(); }
     U64 BytesInAll() const override { return input.Size(); }
 
@@ -83,9 +85,10 @@ private:
     std::size_t column = 0;        // of the chosen channel, 0-based among the cells
     U32 rate = 0;
     U64 sample = 0;
-    bool high = false;     // the chosen channel's level in the last row
-    U64 start = 0;         // sample of the first row's time
-    int scaleDigits = -1;  // the scale below is rate / 10^scaleDigits
+    bool high = false;                     // the chosen channel's level in the last row
+    std::optional<WatchedLevels> watched;  // every channel's, while they are watched
+    U64 start = 0;                         // sample of the first row's time
+    int scaleDigits = -1;                  // the scale below is rate / 10^scaleDigits
     TickScale scale;
     bool anyRow = false;
     LevelChanges changes;

@@ -2,6 +2,7 @@
 
 #include "capture/CaptureError.h"
 #include "capture/ReaderChecks.h"
+#include "capture/WatchedSamples.h"
 
 namespace capture {
 namespace {
@@ -43,6 +44,16 @@ std::shared_ptr<hostside::Capture> RawReader::Open(unsigned channelIndex, U32 sa
     return feed->Attach(sampleRateHz);
 }
 
+void RawReader::Watch(U32, ChannelWatcher& watcher) {
+    std::vector<unsigned> bits(8 * unitSize);
+    for (unsigned bit = 0; bit < bits.size(); ++bit) bits[bit] = bit;
+    WatchedSamples samples(unitSize, bits, watcher);
+    for (;;) {
+        const std::size_t got = input.Read(buffer.data(), buffer.size());
+        if (got == 0 || !samples.Push(buffer.data(), got)) return;
+    }
+}
+
 void RawReader::Stream() {
     if (!feed) throw CaptureError(Name() + ": Open a channel before streaming it");
     hostside::Capture& capture = *feed->Target();
@@ -57,8 +68,8 @@ void RawReader::Stream() {
     if (partial != 0) {
         const std::string reason =
             Name() + ": ends " + std::to_string(partial) + (partial == 1 ? " byte" : " bytes") +
-            " into a sample (byte offset " +
-            std::to_string(input.Offset() - partial) + ", samples of " + std::to_string(unitSize) +
+            " into a sample (byte offset " + std::to_string(input.Offset() - partial) +
+            ", samples of " + std::to_string(unitSize) +
             " bytes); the input is cut short or --unitsize is wrong";
         capture.Fail(reason);
         throw CaptureError(reason);

@@ -23,6 +23,7 @@ public:
     U32 SampleRate() const override { return 0; }
     std::shared_ptr<hostside::Capture> Open(unsigned channelIndex, U32 sampleRateHz) override;
     void Stream() override;
+    void Watch(U32 sampleRateHz, ChannelWatcher& watcher) override;
     U64 ExpectedSamples() const override { return input.Size() / unitSize; }
 
 private:

@@ -10,6 +10,7 @@
 #include "capture/CaptureError.h"
 #include "capture/QuotedText.h"
 #include "capture/ReaderChecks.h"
+#include "capture/WatchedSamples.h"
 #include "zip/ZipEntryReader.h"
 
 namespace capture {
@@ -265,6 +266,23 @@ std::shared_ptr<hostside::Capture> SrReader::Open(unsigned channelIndex, U32 sam
         throw;
     }
     return feed->Attach(sampleRateHz);
+}
+
+void SrReader::Watch(U32, ChannelWatcher& watcher) {
+    WatchedSamples samples(metadata.unitSize, metadata.probeBits, watcher);
+    std::vector<U8> piece(PieceBytes);
+    for (const Chunk& chunk : chunks) {
+        if (!WholeSamples(chunk)) throw CaptureError(CutChunkReason(chunk));
+        try {
+            ZipEntryReader reader(file, *chunk.entry);
+            while (const std::size_t got = reader.Read(piece.data(), piece.size())) {
+                if (!samples.Push(piece.data(), got)) return;
+            }
+        } catch (const ZipEntryError& error) {
+            throw CaptureError(Name() + ": sample chunk " + QuotedText(ChunkName(chunk)) +
+                               " is damaged: " + error.what());
+        }
+    }
 }
 
 void SrReader::Stream() {

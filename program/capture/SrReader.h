@@ -44,6 +44,7 @@ public:
     unsigned UnitSize() const { return metadata.unitSize; }
     std::shared_ptr<hostside::Capture> Open(unsigned channelIndex, U32 sampleRateHz) override;
     void Stream() override;
+    void Watch(U32 sampleRateHz, ChannelWatcher& watcher) override;
     U64 ExpectedSamples() const override;
 
 private:

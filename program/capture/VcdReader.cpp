@@ -208,6 +208,21 @@ void VcdReader::ReadTimescale() {
     timescaleRate = (exact && rate <= 0xFFFFFFFFull) ? static_cast<U32>(rate) : 0;
 }
 
+void VcdReader::Watch(U32 sampleRateHz, ChannelWatcher& watcher) {
+    if (sampleRateHz == 0) CheckOpenArguments(Name(), ChannelNames(), 0, sampleRateHz);
+    ticks = TickScale(static_cast<U64>(sampleRateHz) * timescaleFactor, PowerOfTen(timescalePower));
+    watching.reset(
+        new Watching{watcher, WatchedLevels(static_cast<unsigned>(variables.size()), watcher), {}});
+    for (unsigned channel = 0; channel < variables.size(); ++channel) {
+        watching->channelsOf[variables[channel].id].push_back(channel);
+    }
+    Reading([this] {
+        while (!watching->enough && Step()) {
+        }
+    });
+    if (!watching->enough) watching->watcher.Reached(sample + 1);
+}
+
 std::shared_ptr<hostside::Capture> VcdReader::Open(unsigned channelIndex, U32 sampleRateHz) {
     if (sampleRateHz == 0 && timescaleRate == 0 && channelIndex < variables.size()) {
         throw CaptureError(Name() + ": timescale " + EscapedText(timescaleText) +
@@ -275,6 +290,7 @@ void VcdReader::Time(std::string_view stamp) {
     sample = *at;
     // A time stamp marks how far the dump runs; a change at it needs the sample itself.
     changes.ReachEnd(sample);
+    if (watching && !watching->watcher.Reached(sample)) watching->enough = true;
 }
 
 void VcdReader::Vector(std::string_view value) {
@@ -290,6 +306,15 @@ void VcdReader::Vector(std::string_view value) {
 }
 
 void VcdReader::Change(char value, std::string_view name) {
+    if (watching) {
+        const auto found = watching->channelsOf.find(name);
+        if (found == watching->channelsOf.end())
+            Fail("value change for " + QuotedText(name) + ", which no $var declares");
+        if (value != '0' && value != '1') return;
+        for (const unsigned channel : found->second)
+            watching->levels.Set(channel, sample, value == '1');
+        return;
+    }
     if (name != id) {
         if (ids.count(std::string(name)) == 0)
             Fail("value change for " + QuotedText(name) + ", which no $var declares");

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "capture/LevelChanges.h"
 #include "capture/TextInput.h"
 #include "capture/TickScale.h"
+#include "capture/WatchedLevels.h"
 
 namespace capture {
 
@@ -36,6 +38,7 @@ public:
     U32 SampleRate() const override { return timescaleRate; }
     std::shared_ptr<hostside::Capture> Open(unsigned channelIndex, U32 sampleRateHz) override;
     void Stream() override;
+    void Watch(U32 sampleRateHz, ChannelWatcher& watcher) override;
     U64 BytesRead() const override { return input.BytesRead(); }
     U64 BytesInAll() const override { return input.Size(); }
 
@@ -70,12 +73,20 @@ private:
     std::string timescaleText;
     U32 timescaleRate = 0;
     U32 statedRate = 0;  // by a comment; 0: none
-    std::string id;   // of the chosen channel
-    TickScale ticks;  // a time stamp t is sample t * rate * factor / 10^power
+    std::string id;      // of the chosen channel
+    TickScale ticks;     // a time stamp t is sample t * rate * factor / 10^power
     U64 time = 0;
     U64 sample = 0;
     LevelChanges changes;
     std::shared_ptr<hostside::Capture> capture;
+    // While every channel is watched: the channels of each identifier.
+    struct Watching {
+        ChannelWatcher& watcher;
+        WatchedLevels levels;
+        std::unordered_map<std::string_view, std::vector<unsigned>> channelsOf;
+        bool enough = false;
+    };
+    std::unique_ptr<Watching> watching;
 };
 
 }  // namespace capture

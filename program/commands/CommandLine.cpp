@@ -7,21 +7,21 @@
 #include <iostream>
 #include <string>
 
+#include "capture/QuotedText.h"
+#include "capture/ReadStop.h"
 #include "commands/DecodeCommand.h"
-#include "output/ExportTarget.h"
 #include "commands/InfoCommand.h"
 #include "commands/Options.h"
-#include "run/PluginHost.h"
-#include "run/Quantities.h"
 #include "commands/SimulateCommand.h"
 #include "commands/Suggestion.h"
 #include "commands/TimingCommand.h"
 #include "commands/UserError.h"
 #include "commands/ViewCommand.h"
-#include "capture/QuotedText.h"
-#include "capture/ReadStop.h"
-#include "terminal/InterruptWatch.h"
 #include "hostside/HostError.h"
+#include "output/ExportTarget.h"
+#include "run/PluginHost.h"
+#include "run/Quantities.h"
+#include "terminal/InterruptWatch.h"
 
 #ifndef RAILSNOOP_VERSION
 #define RAILSNOOP_VERSION "unknown"
@@ -403,7 +403,7 @@ int RunCommandLine(int argc, char** argv) {
     } catch (const capture::ReadStopped& error) {
         // Stopped before the first sample came: there is nothing to show.
         std::cerr << "railsnoop: " << capture::EscapedMessage(error.what())
-                  << " before any sample came; nothing was decoded\n";
+                  << " before the decoding began; nothing was decoded\n";
         return InterruptedStatus;
     } catch (const hostside::HostError& error) {
         return Fail(error.what());

@@ -5,9 +5,10 @@
 #include <charconv>
 #include <iostream>
 
-#include "run/ChannelProbe.h"
-#include "commands/UserError.h"
 #include "capture/QuotedText.h"
+#include "capture/ReadStop.h"
+#include "commands/UserError.h"
+#include "run/ChannelProbe.h"
 
 namespace app {
 
@@ -40,12 +41,19 @@ std::string Seconds(U64 samples, U32 rate) {
     return text;
 }
 
+// The first few channels with their edges, and how many more there are: a
+// file of a thousand channels gets a message, not a page.
 std::string EdgeList(const std::vector<ChannelActivity>& channels, U32 rate) {
+    constexpr std::size_t Listed = 8;
     std::string list;
-    for (const ChannelActivity& channel : channels) {
+    for (std::size_t i = 0; i < channels.size() && i < Listed; ++i) {
+        const ChannelActivity& channel = channels[i];
         list += (list.empty() ? "" : ", ") + Named(channel.index, channel.name) + " " +
                 std::to_string(channel.edges) + (channel.edges == 1 ? " edge" : " edges") + " in " +
                 Seconds(channel.samplesRead, rate);
+    }
+    if (channels.size() > Listed) {
+        list += " and " + std::to_string(channels.size() - Listed) + " more";
     }
     return list;
 }
@@ -109,8 +117,9 @@ unsigned FindDccChannel(const capture::CaptureReader& source, U32 sampleRateHz,
                      "--channel to choose another\n";
         return 0;
     }
-    const std::vector<ChannelActivity> channels =
-        ProbeChannels(reopen, static_cast<unsigned>(names.size()), sampleRateHz);
+    const ProbeResult probe = ProbeChannels(*reopen(), sampleRateHz);
+    if (probe.interrupted) throw capture::ReadStopped(source.Name());
+    const std::vector<ChannelActivity>& channels = probe.channels;
     std::vector<ChannelActivity> dcc;
     std::copy_if(channels.begin(), channels.end(), std::back_inserter(dcc),
                  [](const ChannelActivity& channel) { return channel.dcc; });

@@ -17,8 +17,9 @@ unsigned ChooseChannel(const std::vector<std::string>& names, const std::string&
                        const std::string& sourceName);
 
 // With no --channel and several channels, the one that carries DCC, found by
-// reading the start of each channel with a fresh reader from reopen (null
-// when the input cannot be read twice, as standard input). Says on standard
+// reading every channel side by side, once, with a fresh reader from reopen
+// (null when the input cannot be read twice, as standard input or a FIFO).
+// Throws capture::ReadStopped when a signal ends the search. Says on standard
 // error which channel was chosen and why; throws UserError listing the
 // channels and their edges when none carries DCC, with `doubt` (a likely
 // cause the caller knows of, or empty) before the advice.

@@ -1,58 +1,89 @@
 #include "run/ChannelProbe.h"
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
+#include "capture/CaptureError.h"
 #include "run/DccActivity.h"
+#include "terminal/InterruptWatch.h"
 
 namespace app {
 
 namespace {
 
 // Enough half-bits for several packets.
-constexpr U64 ProbeEdges = 600;
-// A DCC signal has an edge at least every 12 ms: a channel quiet this long
-// at its start carries none.
-constexpr U64 ProbeSeconds = 5;
+constexpr std::size_t ProbeEdges = 600;
 
-// Reads the channel on a thread until enough is seen, then stops the reader:
-// a capture that takes no more edges makes it stop at its next piece.
-ChannelActivity Probe(capture::CaptureReader& reader, unsigned index, U32 rate) {
-    std::shared_ptr<hostside::Capture> capture = reader.Open(index, rate);
-    std::thread reading([&reader] {
-        try {
-            reader.Stream();
-        } catch (const std::exception&) {
-            // the stop below, or damage: either way what was read is judged
+// Keeps the first edges of each channel and judges a channel as soon as it
+// has enough of them; stops the reading once the answer cannot change.
+class DccSearch : public capture::ChannelWatcher {
+public:
+    DccSearch(std::size_t channelCount, U32 rate)
+        : rate(rate),
+          sampleLimit(U64{rate} * ProbeSeconds),
+          edges(channelCount),
+          counts(channelCount, 0),
+          judged(channelCount, false),
+          dcc(channelCount, false) {}
+
+    void Edge(unsigned channel, U64 sample) override {
+        if (++counts[channel] > ProbeEdges) return;
+        edges[channel].push_back(sample);
+        if (edges[channel].size() == ProbeEdges) Judge(channel);
+    }
+
+    bool Reached(U64 sample) override {
+        reached = sample;
+        if (InterruptWatch::Requested()) {
+            interrupted = true;
+            return false;
         }
-    });
-    const U64 sampleLimit = U64{rate} * ProbeSeconds;
-    while (!capture->IsComplete() && capture->EdgeCount() < ProbeEdges &&
-           capture->TotalSamples() < sampleLimit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return sample < sampleLimit && !Decided();
     }
-    capture->Fail("enough read to find the DCC channel");
-    reading.join();
-    std::vector<std::uint64_t> edges;
-    const U64 count = std::min(capture->EdgeCount(), ProbeEdges);
-    for (U64 i = 0; i < count; ++i) {
-        edges.push_back(capture->Edge(i));
+
+    ProbeResult Result(const std::vector<std::string>& names) {
+        ProbeResult result;
+        result.interrupted = interrupted;
+        for (std::size_t channel = 0; channel < edges.size(); ++channel) {
+            if (!judged[channel]) Judge(channel);
+            result.channels.push_back({static_cast<unsigned>(channel), names.at(channel),
+                                       counts[channel], reached, dcc[channel]});
+        }
+        return result;
     }
-    return {index, reader.ChannelNames().at(index), capture->EdgeCount(), capture->TotalSamples(),
-            LooksLikeDcc(edges, rate)};
-}
+
+private:
+    void Judge(std::size_t channel) {
+        judged[channel] = true;
+        dcc[channel] = LooksLikeDcc(edges[channel], rate);
+        edges[channel] = {};  // the verdict is all that is needed from here on
+    }
+
+    // Every channel judged: what is said of the others stays true too.
+    bool Decided() const {
+        return std::all_of(judged.begin(), judged.end(), [](bool done) { return done; });
+    }
+
+    U32 rate;
+    U64 sampleLimit;
+    std::vector<std::vector<std::uint64_t>> edges;
+    std::vector<U64> counts;
+    std::vector<bool> judged;
+    std::vector<bool> dcc;
+    U64 reached = 0;
+    bool interrupted = false;
+};
 
 }  // namespace
 
-std::vector<ChannelActivity> ProbeChannels(
-    const std::function<std::unique_ptr<capture::CaptureReader>()>& open, unsigned channelCount,
-    U32 sampleRateHz) {
-    std::vector<ChannelActivity> channels;
-    for (unsigned index = 0; index < channelCount; ++index) {
-        std::unique_ptr<capture::CaptureReader> reader = open();
-        channels.push_back(Probe(*reader, index, sampleRateHz));
+ProbeResult ProbeChannels(capture::CaptureReader& reader, U32 sampleRateHz) {
+    const std::vector<std::string> names = reader.ChannelNames();
+    DccSearch search(names.size(), sampleRateHz);
+    try {
+        reader.Watch(sampleRateHz, search);
+    } catch (const capture::CaptureError&) {
+        // Damage: what came before it is judged; the decoding reports it.
     }
-    return channels;
+    return search.Result(names);
 }
 
 }  // namespace app

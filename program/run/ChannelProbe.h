@@ -1,9 +1,8 @@
-// Finds the channel of a capture file that carries the DCC signal: each
-// channel's first edges are read with a reader of its own and their half-bit
-// widths looked at.
+// Finds the channel of a capture file that carries the DCC signal: every
+// channel is read side by side in one pass over the file, and the half-bit
+// widths of each one's first edges are looked at.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,11 +19,19 @@ struct ChannelActivity {
     bool dcc = false;
 };
 
-// open makes a fresh reader of the same file, of channelCount channels. Reads
-// each channel up to its first few hundred edges or its first seconds,
-// whichever comes first.
-std::vector<ChannelActivity> ProbeChannels(
-    const std::function<std::unique_ptr<capture::CaptureReader>()>& open, unsigned channelCount,
-    U32 sampleRateHz);
+// What the look found, and whether a signal cut it short.
+struct ProbeResult {
+    std::vector<ChannelActivity> channels;
+    bool interrupted = false;
+};
+
+// Reads the fresh reader's channels in one pass until each has shown enough
+// edges to be judged, or for at most ProbeSeconds of the capture. A damaged
+// input ends the look where the damage starts.
+ProbeResult ProbeChannels(capture::CaptureReader& reader, U32 sampleRateHz);
+
+// The longest stretch of capture looked at: a channel quiet that long at the
+// start of a capture is judged to carry no DCC.
+inline constexpr U64 ProbeSeconds = 60;
 
 }  // namespace app

@@ -5,8 +5,8 @@
 #include <string>
 #include <system_error>
 
-#include "run/SimulatedSource.h"
 #include "commands/UserError.h"
+#include "run/SimulatedSource.h"
 
 namespace app {
 
@@ -58,6 +58,10 @@ std::function<std::unique_ptr<capture::CaptureReader>()> Reopener(const DecodeOp
     if (options.input.empty() || options.input == "-") {
         return nullptr;
     }
+    // A FIFO or a process substitution (<(zcat ...)) is gone once read, and
+    // opened again it would wait for a writer that never comes.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(options.input, error)) return nullptr;
     return [options] {
         return capture::OpenCaptureReader(options.input, FormatOf(options),
                                           options.unitSize.value_or(1));

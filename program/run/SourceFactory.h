@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "commands/Options.h"
 #include "capture/CaptureReader.h"
+#include "commands/Options.h"
 #include "hostside/AnalyzerSession.h"
 
 namespace app {
@@ -15,7 +15,7 @@ std::unique_ptr<capture::CaptureReader> OpenSource(const DecodeOptions& options,
                                                    hostside::AnalyzerSession& session);
 
 // Opens the same file again, for a second look at it; null when the input
-// cannot be read twice (standard input, the simulated signal).
+// cannot be read twice (standard input, a FIFO, the simulated signal).
 std::function<std::unique_ptr<capture::CaptureReader>()> Reopener(const DecodeOptions& options);
 
 // For raw files whose length is no whole number of samples: why the

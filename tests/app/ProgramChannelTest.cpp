@@ -2,8 +2,11 @@
 // capture with the signal on channel 5 and look-alikes on others; none;
 // several; names in any case; raw input named as sigrok names it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/ProgramRun.h"
@@ -118,4 +121,97 @@ TEST_F(ChannelChoice, StandardInputIsReadOnceSoChannelZeroWithANote) {
     EXPECT_NE(run.err.find("channel 0 '0' used: standard input is read once"), std::string::npos)
         << run.err;
     EXPECT_NE(run.out.find("packets:        25\n"), std::string::npos) << run.out;
+}
+
+namespace {
+
+// A VCD of `quiet` variables that never change and, last, one named 'dcc'
+// that carries the simulated signal from `startUs` on (none when
+// withDcc is false: it stays quiet too).
+std::string ManyVariablesVcd(unsigned quiet, U64 startUs, bool withDcc) {
+    std::string text = "$timescale 1us $end\n$scope module top $end\n";
+    for (unsigned i = 0; i < quiet; ++i) {
+        text += "$var wire 1 q" + std::to_string(i) + " quiet" + std::to_string(i) + " $end\n";
+    }
+    text += "$var wire 1 ! dcc $end\n$upscope $end\n$enddefinitions $end\n#0\n";
+    for (unsigned i = 0; i < quiet; ++i) text += "0q" + std::to_string(i) + "\n";
+    const std::shared_ptr<hostside::Capture> signal = SimulatedCapture(200'000, 1'000'000);
+    bool level = signal->InitialLevel() == BitHigh;
+    text += std::string(level ? "1" : "0") + "!\n";
+    if (withDcc) {
+        for (U64 i = 0; i < signal->EdgeCount(); ++i) {
+            level = !level;
+            text += "#" + std::to_string(startUs + signal->Edge(i)) + "\n" + (level ? "1" : "0") +
+                    "!\n";
+        }
+    }
+    return text + "#" + std::to_string(startUs + 200'000) + "\n";
+}
+
+}  // namespace
+
+TEST_F(ChannelChoice, LooksPastAQuietStartInOnePassOverManyChannels) {
+    // A thousand quiet variables, and DCC on the last only after 6 s.
+    const std::string path = dir / "late.vcd";
+    WriteFile(path, ManyVariablesVcd(1000, 6'000'000, true));
+    const Outcome chosen = RunProgram({"decode", path, "--quiet"});
+    ASSERT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_EQ(chosen.err, "railsnoop: channel 1000 'dcc' chosen: the only one with a DCC signal\n");
+    const Outcome named = RunProgram({"decode", path, "--quiet", "--channel", "dcc"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(chosen.out, named.out);
+    EXPECT_NE(named.out.find("packets:        25\n"), std::string::npos) << named.out;
+}
+
+TEST_F(ChannelChoice, NoDccInWhatWasLookedAtIsSaidInAShortMessage) {
+    // Every variable quiet but one that toggles like no DCC signal: no
+    // channel is decoded, and the message lists a few channels, not all.
+    std::string text = ManyVariablesVcd(300, 0, false);
+    text.erase(text.rfind('#'));  // the closing time stamp, put back below
+    for (U64 t = 1; t < 20'000; ++t)
+        text += "#" + std::to_string(t * 10) + "\n" + (t % 2 ? "1" : "0") + "!\n";
+    text += "#200000\n";
+    const std::string path = dir / "none.vcd";
+    WriteFile(path, text);
+    const Outcome run = RunProgram({"decode", path, "--quiet"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("no channel carries a DCC signal"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("0 'quiet0' 0 edges in 0.2 s"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" and 293 more; give --channel"), std::string::npos) << run.err;
+    EXPECT_LT(run.err.size(), 600u) << run.err;
+}
+
+TEST_F(ChannelChoice, AFifoIsReadOnce) {
+    // A FIFO cannot be opened again for a look at its channels: it is read
+    // once, as standard input is (raw), and a VCD through one decodes whole.
+    const std::shared_ptr<hostside::Capture> signal = SimulatedCapture(200'000, 1'000'000);
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> options;
+        std::string note;
+    };
+    const std::vector<Case> cases{
+        {RawSamples(*signal, 2, 0),
+         {"--format", "raw", "--unitsize", "2", "--samplerate", "1M"},
+         "channel 0 '0' used"},
+        {ManyVariablesVcd(3, 0, true), {"--format", "vcd", "--channel", "dcc"}, ""},
+        {ManyVariablesVcd(3, 0, true), {"--format", "vcd"}, "channel 0 'quiet0' used"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.options[1] + " " + test.note);
+        const std::string fifo = dir / "in.fifo";
+        std::filesystem::remove(fifo);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer([&] { WriteFile(fifo, test.bytes); });
+        std::vector<std::string> args{"decode", fifo, "--quiet"};
+        args.insert(args.end(), test.options.begin(), test.options.end());
+        const Outcome run = RunProgram(args);
+        writer.join();
+        EXPECT_NE(run.err.find(test.note), std::string::npos) << run.err;
+        if (test.note.empty() || test.options[1] == "raw") {
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_NE(run.out.find("packets:        25\n"), std::string::npos) << run.out;
+        }
+    }
 }

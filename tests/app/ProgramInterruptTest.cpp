@@ -206,7 +206,7 @@ TEST(ProgramInterrupt, SignalHeardBeforeTheFirstSampleComes) {
         program.Signal(SIGTERM);
         ASSERT_TRUE(program.EndsWithin(10s)) << "still waiting for input";
         EXPECT_EQ(program.Finish(), 130) << program.Err();
-        EXPECT_NE(program.Err().find("reading stopped by an interrupt before any sample came"),
+        EXPECT_NE(program.Err().find("reading stopped by an interrupt before the decoding began"),
                   std::string::npos)
             << program.Err();
     }
