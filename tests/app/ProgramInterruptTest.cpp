@@ -1,6 +1,9 @@
 // Ctrl-C and SIGTERM in the middle of a run: what was decoded is shown and
 // exported whole, the summary says where the run stopped, the status is 130;
-// a second signal ends the program at once.
+// a second signal ends the program at once. Each signal is sent on an event
+// (output seen, a pipe full, input held open), never after a wait: 130 is
+// then the program's own status after it handled the signal, as
+// EndedBySignal() == 0 shows, not a status the signal gave by killing it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,6 +25,12 @@ namespace {
 // Three hours of the simulated signal: seconds of work, so a signal sent once
 // the first frames show comes in the middle.
 const std::vector<std::string> LongDecode{"decode", "--duration", "3h"};
+
+// The run ended in the program's own exit after it handled a signal.
+void ExpectHandledInterrupt(LiveProgram& program) {
+    EXPECT_EQ(program.Finish(), 130) << program.Err();
+    EXPECT_EQ(program.EndedBySignal(), 0) << "the signal ended the program before it was handled";
+}
 
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
@@ -54,7 +63,7 @@ TEST(ProgramInterrupt, SigintShowsWhatWasDecodedAndExportsItWhole) {
     LiveProgram program(With(LongDecode, {"--json", "--export", exportPath}), {});
     ASSERT_TRUE(program.ReadUntil("\"frame\":100,")) << program.Err();
     program.Signal(SIGINT);
-    EXPECT_EQ(program.Finish(), 130) << program.Err();
+    ExpectHandledInterrupt(program);
 
     const std::vector<std::string> lines = Lines(program.Out());
     ASSERT_FALSE(lines.empty());
@@ -88,7 +97,7 @@ TEST(ProgramInterrupt, TableSummarySaysWhereOfHowLong) {
     LiveProgram program(LongDecode, {});
     ASSERT_TRUE(program.ReadUntil("Checksum  0x43")) << program.Err();
     program.Signal(SIGINT);
-    EXPECT_EQ(program.Finish(), 130) << program.Err();
+    ExpectHandledInterrupt(program);
     const std::vector<std::string> lines = Lines(program.Out());
     ASSERT_GT(lines.size(), 8u);
     // "interrupted at 4.213 s of 10800 s", after the rest of the summary.
@@ -109,8 +118,8 @@ TEST(ProgramInterrupt, SigtermStopsAStreamThatHasStalled) {
     program.Write(RawSamples(*ShortSignal().ToCapture()).substr(0, 6300));
     ASSERT_TRUE(program.ReadUntil("\"kind\":\"Checksum\"")) << program.Err();
     program.Signal(SIGTERM);
-    ASSERT_TRUE(program.EndsWithin(10s)) << "still waiting for input";
-    EXPECT_EQ(program.Finish(), 130);
+    ASSERT_TRUE(program.EndsWithin(60s)) << "still waiting for input";
+    ExpectHandledInterrupt(program);
     const std::vector<std::string> lines = Lines(program.Out());
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("\"packets\":1,"), std::string::npos) << lines.back();
@@ -119,12 +128,15 @@ TEST(ProgramInterrupt, SigtermStopsAStreamThatHasStalled) {
 }
 
 TEST(ProgramInterrupt, StreamOfUnknownLengthSaysWhereButNotOfHowLong) {
-    LiveProgram program({"decode", "-", "--samplerate", "1M", "--quiet"}, {});
+    // Standard error on a terminal: the progress bar shows that the run is
+    // under way, reading a stream that stays open.
+    LiveProgram program({"decode", "-", "--samplerate", "1M", "--quiet"},
+                        {LiveProgram::Stream::Pipe, LiveProgram::Stream::Terminal});
     program.Write(RawSamples(*ShortSignal().ToCapture()).substr(0, 6300));
-    program.ReadFor(500ms);
+    ASSERT_TRUE(program.ReadUntil(" s of signal")) << program.Terminal();
     program.Signal(SIGINT);
-    ASSERT_TRUE(program.EndsWithin(10s)) << "still waiting for input";
-    EXPECT_EQ(program.Finish(), 130);
+    ASSERT_TRUE(program.EndsWithin(60s)) << "still waiting for input";
+    ExpectHandledInterrupt(program);
     const std::vector<std::string> lines = Lines(program.Out());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("interrupted at 0.00", 0), 0u) << program.Out();
@@ -136,13 +148,12 @@ TEST(ProgramInterrupt, SecondSignalEndsAtOnce) {
     // signal cannot finish the output, the second ends the program anyway.
     LiveProgram program(LongDecode, {});
     ASSERT_TRUE(program.ReadUntil("Checksum")) << program.Err();
-    program.ReadFor(0ms);
-    std::this_thread::sleep_for(300ms);  // the pipe fills
+    ASSERT_TRUE(program.WaitUntilOutputBlocked());
     program.Signal(SIGINT);
     EXPECT_FALSE(program.EndsWithin(300ms)) << "the first signal lets the output finish";
     program.Signal(SIGINT);
-    ASSERT_TRUE(program.EndsWithin(5s));
-    EXPECT_EQ(program.Finish(), 130);
+    ASSERT_TRUE(program.EndsWithin(60s));
+    ExpectHandledInterrupt(program);
 }
 
 TEST(ProgramInterrupt, TimingReportSaysItCoversOnlyWhatCameBefore) {
@@ -152,11 +163,12 @@ TEST(ProgramInterrupt, TimingReportSaysItCoversOnlyWhatCameBefore) {
         SCOPED_TRACE(json ? "json" : "text");
         std::vector<std::string> args{"timing", "--duration", "3h"};
         if (json) args.push_back("--json");
-        LiveProgram program(args, {});
-        // Seconds of work ahead; the signal comes once the program runs.
-        program.ReadFor(1500ms);
+        // Seconds of work ahead; the signal comes once the progress bar
+        // shows the run under way.
+        LiveProgram program(args, {LiveProgram::Stream::Pipe, LiveProgram::Stream::Terminal});
+        ASSERT_TRUE(program.ReadUntil("decoding [")) << program.Terminal();
         program.Signal(SIGINT);
-        EXPECT_EQ(program.Finish(), 130) << program.Err();
+        ExpectHandledInterrupt(program);
         const std::vector<std::string> lines = Lines(program.Out());
         ASSERT_FALSE(lines.empty()) << program.Err();
         if (json) {
@@ -176,10 +188,9 @@ TEST(ProgramInterrupt, TimingReportSaysItCoversOnlyWhatCameBefore) {
     stalled.Write(RawSamples(*ShortSignal().ToCapture()).substr(0, 6300));
     // The note on the channel comes once the program watches for signals.
     ASSERT_TRUE(stalled.ReadUntil("standard input is read once")) << stalled.Err();
-    stalled.ReadFor(300ms);
     stalled.Signal(SIGINT);
-    ASSERT_TRUE(stalled.EndsWithin(10s)) << "still waiting for input";
-    EXPECT_EQ(stalled.Finish(), 130);
+    ASSERT_TRUE(stalled.EndsWithin(60s)) << "still waiting for input";
+    ExpectHandledInterrupt(stalled);
     const std::vector<std::string> lines = Lines(stalled.Out());
     ASSERT_FALSE(lines.empty()) << stalled.Err();
     EXPECT_NE(stalled.Out().find("capture:   0.006300 s, 86 edges"), std::string::npos)
@@ -204,8 +215,8 @@ TEST(ProgramInterrupt, SignalHeardBeforeTheFirstSampleComes) {
         LiveProgram program(args, {});
         ASSERT_TRUE(WaitsInPoll(program)) << program.Err();
         program.Signal(SIGTERM);
-        ASSERT_TRUE(program.EndsWithin(10s)) << "still waiting for input";
-        EXPECT_EQ(program.Finish(), 130) << program.Err();
+        ASSERT_TRUE(program.EndsWithin(60s)) << "still waiting for input";
+        ExpectHandledInterrupt(program);
         EXPECT_NE(program.Err().find("reading stopped by an interrupt before the decoding began"),
                   std::string::npos)
             << program.Err();

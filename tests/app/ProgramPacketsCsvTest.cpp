@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,10 +60,15 @@ TEST(ProgramPacketsCsv, OneRowPerPacketWithBytesChecksumFaultsAndMeaning) {
 TEST(ProgramPacketsCsv, InterruptedRunLeavesAWholeFile) {
     ScratchDir dir;
     const std::string csv = dir / "packets.csv";
-    LiveProgram program({"decode", "--duration", "3h", "--quiet", "--packets-csv", csv}, {});
-    program.ReadFor(std::chrono::milliseconds(700));
+    // The packet lines on standard output show how far the run has come: it
+    // is stopped once more than 100 packets are out.
+    LiveProgram program({"decode", "--duration", "3h", "--packets", "--packets-csv", csv}, {});
+    ASSERT_TRUE(program.ReadUntil([&] {
+        return std::count(program.Out().begin(), program.Out().end(), '\n') > 101;
+    })) << program.Err();
     program.Signal(SIGINT);
     EXPECT_EQ(program.Finish(), 130) << program.Err();
+    EXPECT_EQ(program.EndedBySignal(), 0);
     const std::string text = ReadFile(csv);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n') << "the last row is whole";
@@ -73,7 +79,10 @@ TEST(ProgramPacketsCsv, InterruptedRunLeavesAWholeFile) {
     }
     // Every packet the summary counts has its row (the last one may be the
     // packet the stop cut, listed as broken).
-    const std::string packets = program.Out().substr(0, program.Out().find('\n'));
+    const std::size_t summary = program.Out().rfind("\npackets: ");
+    ASSERT_NE(summary, std::string::npos) << program.Out();
+    const std::string packets =
+        program.Out().substr(summary + 1, program.Out().find('\n', summary + 1) - summary - 1);
     const unsigned long counted = std::stoul(packets.substr(packets.find_last_of(' ') + 1));
     EXPECT_GE(rows.size() - 1, counted) << packets;
     EXPECT_LE(rows.size() - 1, counted + 1) << packets;

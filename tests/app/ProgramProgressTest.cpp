@@ -1,14 +1,16 @@
 // The progress bar as a terminal shows it (the program runs on a
 // pseudo-terminal): drawn after half a second with percent, rate and time
 // left, erased at the end, never in redirected output, never on a line with
-// the table, and a plain counter for a stream of unknown length.
+// the table, and a plain counter for a stream of unknown length. No test
+// counts on a run lasting long enough: each waits for the bar to show, on a
+// run it then stops with Ctrl-C, or on a stream it holds open.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <regex>
 #include <string>
-#include <thread>
+#include <signal.h>
 #include <vector>
 
 #include "support/LiveProgram.h"
@@ -30,12 +32,13 @@ bool NoLineHas(const std::vector<std::string>& lines, const std::string& text) {
 
 TEST(ProgramProgress, BarOnTheTerminalOnlyAndErasedAtTheEnd) {
     // Standard output redirected, standard error a terminal 100 columns wide.
-    LiveProgram program({"decode", "--duration", "6h", "--quiet"},
+    LiveProgram program({"decode", "--duration", "24h", "--quiet"},
                         {Stream::Pipe, Stream::Terminal, 100});
-    ASSERT_EQ(program.Finish(), 0);
+    ASSERT_TRUE(program.ReadUntil(" left")) << program.Terminal().substr(0, 300);
+    program.Signal(SIGINT);
+    ASSERT_EQ(program.Finish(), 130);
     const std::string& shown = program.Terminal();
-    ASSERT_NE(shown.find("decoding ["), std::string::npos) << shown.substr(0, 300);
-    for (const char* part : {"%", " s of 21600 s", "samples/s", " left"}) {
+    for (const char* part : {"decoding [", "%", " s of 86400 s", "samples/s", " left"}) {
         EXPECT_NE(shown.find(part), std::string::npos) << part;
     }
     // Erased: what stays on the screen is empty, and no drawing ever wrapped.
@@ -54,20 +57,27 @@ TEST(ProgramProgress, BarOnTheTerminalOnlyAndErasedAtTheEnd) {
 }
 
 TEST(ProgramProgress, TimingShowsTheBarToo) {
-    LiveProgram program({"timing", "--duration", "2h"}, {Stream::Pipe, Stream::Terminal});
-    ASSERT_EQ(program.Finish(), 0);
+    LiveProgram program({"timing", "--duration", "24h"}, {Stream::Pipe, Stream::Terminal});
+    ASSERT_TRUE(program.ReadUntil("decoding [")) << program.Terminal().substr(0, 300);
+    program.Signal(SIGINT);
+    ASSERT_EQ(program.Finish(), 130);
     const std::string& shown = program.Terminal();
-    ASSERT_NE(shown.find("decoding ["), std::string::npos) << shown.substr(0, 300);
-    EXPECT_NE(shown.find(" s of 7200 s"), std::string::npos) << shown.substr(0, 300);
+    EXPECT_NE(shown.find(" s of 86400 s"), std::string::npos) << shown.substr(0, 300);
     EXPECT_EQ(TerminalLines(shown).back(), "");
     EXPECT_EQ(program.Out().rfind("timing of the simulated signal\n", 0), 0u) << program.Out();
 }
 
 TEST(ProgramProgress, RowsAndBarOnOneTerminalNeverShareALine) {
-    LiveProgram program({"decode", "--duration", "1h"}, {Stream::Terminal, Stream::Terminal});
-    ASSERT_EQ(program.Finish(), 0);
+    LiveProgram program({"decode", "--duration", "24h"}, {Stream::Terminal, Stream::Terminal});
+    // Rows, then the bar drawn between them, then more rows.
+    ASSERT_TRUE(program.ReadUntil("decoding [")) << "the bar was never drawn";
+    const std::size_t drawn = program.Terminal().size();
+    ASSERT_TRUE(program.ReadUntil([&] {
+        return program.Terminal().find("  Preamble  ", drawn) != std::string::npos;
+    }));
+    program.Signal(SIGINT);
+    ASSERT_EQ(program.Finish(), 130);
     const std::string& shown = program.Terminal();
-    ASSERT_NE(shown.find("decoding ["), std::string::npos) << "the bar was never drawn";
     const std::vector<std::string> lines = TerminalLines(shown);
     EXPECT_TRUE(NoLineHas(lines, "decoding")) << "a bar was left on a line of the table";
     // Every row is whole (index, start time, kind), and every preamble the
@@ -91,14 +101,12 @@ TEST(ProgramProgress, StreamOfUnknownLengthCountsSamples) {
     LiveProgram program({"decode", "-", "--samplerate", "1M", "--quiet"},
                         {Stream::Pipe, Stream::Terminal});
     const std::string samples = RawSamples(*SimulatedCapture(1'000'000, 1'000'000));
-    // A tenth of a second of signal every 100 ms, for a second.
-    for (std::size_t at = 0; at < samples.size(); at += samples.size() / 10) {
-        program.Write(samples.substr(at, samples.size() / 10));
-        program.ReadFor(100ms);
-    }
+    // Half the signal, then the input held open until the bar shows.
+    program.Write(samples.substr(0, samples.size() / 2));
+    ASSERT_TRUE(program.ReadUntil(" s of signal  ")) << program.Terminal();
+    program.Write(samples.substr(samples.size() / 2));
     ASSERT_EQ(program.Finish(), 0);
     const std::string& shown = program.Terminal();
-    EXPECT_NE(shown.find(" s of signal  "), std::string::npos) << shown;
     EXPECT_NE(shown.find("samples/s"), std::string::npos);
     EXPECT_EQ(shown.find('%'), std::string::npos) << "no percent without a length";
     EXPECT_EQ(TerminalLines(shown).back(), "");
@@ -119,14 +127,15 @@ TEST(ProgramProgress, CoarseReadingShowsItsBarApartFromItsLines) {
     const std::string fast = RawSamples(*SimulatedCapture(1'000'000, 1'000'000));
     std::string samples;
     for (std::size_t i = 0; i < fast.size(); i += 20) samples += fast[i];
-    for (std::size_t at = 0; at < samples.size(); at += samples.size() / 10) {
-        program.Write(samples.substr(at, samples.size() / 10));
-        program.ReadFor(100ms);
-    }
+    // Half the signal, the input held open until the bar shows, then the rest.
+    program.Write(samples.substr(0, samples.size() / 2));
+    ASSERT_TRUE(program.ReadUntil("reading  ")) << "the bar was never drawn";
+    const std::size_t drawn = program.Terminal().size();
+    program.Write(samples.substr(samples.size() / 2));
     program.CloseInput();
     ASSERT_EQ(program.Finish(), 0);
     const std::string& shown = program.Terminal();
-    ASSERT_NE(shown.find("reading  "), std::string::npos) << "the bar was never drawn";
+    EXPECT_NE(shown.find("  loco 55 ", drawn), std::string::npos) << "no line after the bar";
     const std::vector<std::string> lines = TerminalLines(shown);
     EXPECT_TRUE(NoLineHas(lines, "reading  ")) << "a bar was left on a line of the output";
     const std::regex row(R"(\d+\.\d+  \S.*)");

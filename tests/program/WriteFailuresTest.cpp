@@ -207,12 +207,12 @@ TEST_P(SimulateOutput, AnInterruptLeavesNoFile) {
         const fs::path file = dir / "out" / (std::string("dcc") + GetParam());
         LiveProgram program({"simulate", "-o", file.string(), "--duration", "24h"}, {});
         // Interrupt once the writing has begun (its temporary file is there).
-        while (Names(dir / "out").empty() && !program.EndsWithin(std::chrono::milliseconds(5))) {
-        }
+        ASSERT_TRUE(program.ReadUntil([&] { return !Names(dir / "out").empty(); }));
         for (int i = 0; i < signals; ++i) program.Signal(SIGINT);
         const int status = program.Finish();
         SCOPED_TRACE(std::to_string(signals) + " signal(s)");
         EXPECT_EQ(status, 130) << program.Err();
+        EXPECT_EQ(program.EndedBySignal(), 0);
         EXPECT_EQ(Names(dir / "out"), std::vector<std::string>{}) << "a file was left behind";
     }
 }

@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <limits.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
@@ -130,15 +132,38 @@ bool LiveProgram::ReadSome(int timeoutMs) {
 }
 
 bool LiveProgram::ReadUntil(const std::string& text, std::chrono::milliseconds deadline) {
+    return ReadUntil(
+        [&] {
+            return out.find(text) != std::string::npos || err.find(text) != std::string::npos ||
+                   terminal.find(text) != std::string::npos;
+        },
+        deadline);
+}
+
+bool LiveProgram::ReadUntil(const std::function<bool()>& condition,
+                            std::chrono::milliseconds deadline) {
     const auto end = std::chrono::steady_clock::now() + deadline;
-    const auto seen = [&] {
-        return out.find(text) != std::string::npos || err.find(text) != std::string::npos ||
-               terminal.find(text) != std::string::npos;
-    };
-    while (!seen()) {
-        if (std::chrono::steady_clock::now() > end || !ReadSome(50)) return seen();
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return condition();
+        if (!ReadSome(10) && EndsWithin(std::chrono::milliseconds(0))) return condition();
     }
     return true;
+}
+
+bool LiveProgram::WaitUntilOutputBlocked(std::chrono::milliseconds deadline) {
+    const int capacity = fcntl(outFd, F_GETPIPE_SZ);
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        int waiting = 0;
+        ioctl(outFd, FIONREAD, &waiting);
+        // Writes of up to PIPE_BUF bytes wait for room for all of them.
+        if (capacity > 0 && waiting > capacity - PIPE_BUF) return true;
+        if (EndsWithin(std::chrono::milliseconds(0)) ||
+            std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        usleep(1000);
+    }
 }
 
 void LiveProgram::ReadFor(std::chrono::milliseconds time) {
@@ -156,7 +181,8 @@ bool LiveProgram::EndsWithin(std::chrono::milliseconds time) {
     while (status < 0) {
         int raw = 0;
         if (waitpid(child, &raw, WNOHANG) == child) {
-            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            status = ShellStatus(raw);
+            endedBySignal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
             break;
         }
         if (std::chrono::steady_clock::now() > end) return false;

@@ -36,6 +36,14 @@ public:
     // when the program ends or the deadline passes first.
     bool ReadUntil(const std::string& text,
                    std::chrono::milliseconds deadline = std::chrono::seconds(60));
+    // Reads output until condition() holds; false when the program ends or
+    // the deadline passes first. For events outside the output: a file that
+    // appears, rows written to a file.
+    bool ReadUntil(const std::function<bool()>& condition,
+                   std::chrono::milliseconds deadline = std::chrono::seconds(60));
+    // Waits, reading nothing, until the output pipe is full, so that the
+    // program is blocked writing to it; false when it ends first.
+    bool WaitUntilOutputBlocked(std::chrono::milliseconds deadline = std::chrono::seconds(60));
     // Reads whatever comes within the time.
     void ReadFor(std::chrono::milliseconds time);
     void Signal(int signal);
@@ -45,6 +53,9 @@ public:
     // Reads to the end of the output and waits: the exit status, 128 + n for
     // a program ended by signal n.
     int Finish();
+    // After the end: the signal that ended the program, 0 when it exited
+    // (with 130 after an interrupt it handled).
+    int EndedBySignal() const { return endedBySignal; }
 
     pid_t Pid() const { return child; }
     const std::string& Out() const { return out; }
@@ -56,6 +67,7 @@ private:
 
     pid_t child = -1;
     int status = -1;
+    int endedBySignal = 0;
     int inFd = -1;
     int outFd = -1;
     int errFd = -1;
