@@ -1,6 +1,7 @@
 // `railsnoop view` as a user runs it: where the page goes, the window cut out
 // with --from/--to, and a clear error for every mistake, with no page left.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "support/DccSignal.h"
+#include "support/LiveProgram.h"
 #include "support/ProgramRun.h"
 
 namespace fs = std::filesystem;
@@ -201,6 +203,33 @@ TEST(ViewWindow, HistogramsAreOfTheWindowAlone) {
     EXPECT_LT(second, whole);
     EXPECT_LE(first + second, whole);
     EXPECT_GE(first + second + 2 * 31 * 2, whole) << "more than a packet a window lost";
+}
+
+// Ctrl-C in the middle of a view: no page, not even a part of one, and the
+// status of an interrupted run; the same for a stream still open.
+TEST(ViewInterrupt, CtrlCLeavesNoPage) {
+    ScratchDir dir;
+    fs::create_directories(dir / "out");
+    const fs::path page = dir / "out" / "page.html";
+    // The progress bar on a terminal shows the run under way.
+    LiveProgram program({"view", "--duration", "24h", "-o", page.string()},
+                        {LiveProgram::Stream::Pipe, LiveProgram::Stream::Terminal});
+    ASSERT_TRUE(program.ReadUntil("decoding [")) << program.Terminal();
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Finish(), 130) << program.Terminal();
+    EXPECT_EQ(program.EndedBySignal(), 0);
+    EXPECT_NE(program.Terminal().find("railsnoop: interrupted: no page written"), std::string::npos)
+        << program.Terminal();
+    EXPECT_EQ(FileCount(dir / "out"), 0) << "a page or a part of one was left";
+
+    LiveProgram stream({"view", "-", "--samplerate", "1M", "-o", page.string()}, {});
+    stream.Write(RawSamples(*ShortSignal().ToCapture()).substr(0, 6300));
+    ASSERT_TRUE(stream.ReadUntil("standard input is read once")) << stream.Err();
+    stream.Signal(SIGINT);
+    EXPECT_EQ(stream.Finish(), 130) << stream.Err();
+    EXPECT_EQ(stream.EndedBySignal(), 0);
+    EXPECT_NE(stream.Err().find("railsnoop: interrupted"), std::string::npos) << stream.Err();
+    EXPECT_EQ(FileCount(dir / "out"), 0);
 }
 
 }  // namespace
