@@ -421,17 +421,24 @@ TEST_P(CoarseRates, IdlePacketsAfterCutoutsThatTurnTheLevel) {
 }
 
 TEST_P(CoarseRates, CaptureStartingInsideAPacketReadsFromTheFirstPreamble) {
+    // The tail of a packet, then two whole ones (the second after a longer
+    // preamble): the tail is no packet.
     DccSignal signal;
-    signal.Zero().Byte(0x3F).Zero().Byte(0x9D).One();  // the tail of a packet
+    signal.Zero().Byte(0x3F).Zero().Byte(0x9D).One();
     signal.Packet(14, WithChecksum({0x03, 0x90}));
-    signal.Ones(3);  // and the head of one cut off by the end of the capture
+    signal.Ones(3);
     signal.Packet(14, WithChecksum({0xFF, 0x00}));
+    // The tail of a packet, a whole one, and the head of one cut off by the
+    // end of the capture.
     DccSignal cut;
     cut.Zero().Byte(0xAA).One().Packet(14, WithChecksum({0x03, 0x90})).Ones(14).Zero().Byte(0x12);
     for (unsigned seed = 0; seed < 20; ++seed) {
+        ExpectPackets(Read(signal, GetParam(), Sampling::Late, seed),
+                      {{WithChecksum({0x03, 0x90})}, {WithChecksum({0xFF, 0x00})}},
+                      "whole, seed " + std::to_string(seed));
         ExpectPackets(Read(cut, GetParam(), Sampling::Late, seed),
                       {{WithChecksum({0x03, 0x90})}, {{0x12}, ChecksumVerdict::Missing, true}},
-                      "seed " + std::to_string(seed));
+                      "cut, seed " + std::to_string(seed));
     }
 }
 
