@@ -60,7 +60,26 @@ const std::vector<std::uint64_t>& NarrowOnes() {
     return edges;
 }
 
-double timingRate = 0, bareRate = 0, filterRate = 0, loggedRate = 0, faultyRate = 0;
+// The clean signal with a pulse and a dip (3 | 1 µs) in one half-bit of every 50.
+const std::vector<std::uint64_t>& Noisy() {
+    static const std::vector<std::uint64_t> edges = [] {
+        std::vector<std::uint64_t> e = Signal();
+        std::vector<std::uint64_t> noisy;
+        noisy.reserve(e.size() + e.size() / 25);
+        for (std::size_t i = 0; i < e.size(); ++i) {
+            if (i % 50 == 49) {
+                noisy.push_back(e[i - 1] + 3);
+                noisy.push_back(e[i - 1] + 4);
+            }
+            noisy.push_back(e[i]);
+        }
+        return noisy;
+    }();
+    return edges;
+}
+
+double timingRate = 0, bareRate = 0, filterRate = 0, noisyFilterRate = 0, loggedRate = 0,
+       faultyRate = 0;
 
 // The clean signal unless another list is named.
 template <typename Body>
@@ -111,17 +130,23 @@ void BM_BareLoop(benchmark::State& state) {
     });
 }
 
+void FilterPulses(const std::vector<std::uint64_t>& edges) {
+    timing::GlitchFilter filter(4);
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < edges.size(); at += 4096) {
+        const std::size_t n = std::min<std::size_t>(4096, edges.size() - at);
+        kept += filter.Pass(edges.data() + at, n).size();
+        kept += filter.Reach(edges[at + n - 1] + 1).size();
+    }
+    benchmark::DoNotOptimize(kept);
+}
+
 void BM_GlitchFilter(benchmark::State& state) {
-    filterRate = EdgesPerSecond(state, [](const std::vector<std::uint64_t>& edges) {
-        timing::GlitchFilter filter(4);
-        std::size_t kept = 0;
-        for (std::size_t at = 0; at < edges.size(); at += 4096) {
-            const std::size_t n = std::min<std::size_t>(4096, edges.size() - at);
-            kept += filter.Pass(edges.data() + at, n).size();
-            kept += filter.Reach(edges[at + n - 1] + 1).size();
-        }
-        benchmark::DoNotOptimize(kept);
-    });
+    filterRate = EdgesPerSecond(state, FilterPulses);
+}
+
+void BM_GlitchFilterNoisy(benchmark::State& state) {
+    noisyFilterRate = bench::EdgesPerSecond(state, FilterPulses, Noisy());
 }
 
 BENCHMARK(BM_TimingFeed)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -129,6 +154,7 @@ BENCHMARK(BM_TimingFeedWithFaultLog)->Unit(benchmark::kMillisecond)->MinTime(0.5
 BENCHMARK(BM_FaultyWithFaultLog)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_GlitchFilter)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_GlitchFilterNoisy)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 
@@ -142,6 +168,7 @@ int main(int argc, char** argv) {
         std::printf("ratio to the bare loop: timing %.3f, glitch filter %.3f\n",
                     timingRate / bareRate, filterRate / bareRate);
     }
+    std::printf("glitch filter with a pulse in every 50 half-bits %.3g edges/s\n", noisyFilterRate);
     std::printf("with a fault log: clean signal %.3g edges/s, every one half-bit a fault %.3g "
                 "edges/s\n",
                 loggedRate, faultyRate);

@@ -47,6 +47,12 @@ TEST(GlitchFilter, DropsPulsesUpToTheWidthWithTheirReturnInAnyBatching) {
         {"right after an edge", {58, 59, 61, 116}, {61, 116}, 1},
         {"two in a row", {100, 101, 102, 103, 200}, {200}, 2},
         {"a pulse at the very end", {58, 116, 118}, {58}, 1},
+        // 60 | 4 | 1 | 52: the dip goes first and leaves a 57 level, too long to drop.
+        {"shortest first", {100, 160, 164, 165, 217, 300}, {100, 160, 217, 300}, 1},
+        {"a dip inside a short level", {100, 103, 104, 107, 200}, {100, 107, 200}, 1},
+        // 2 | 1 | 1: the first dip goes and leaves a 4 level, which goes too.
+        {"what a removal merges is measured again", {100, 102, 103, 104, 200}, {200}, 2},
+        {"equal pulses: the earlier goes", {100, 102, 104, 200}, {104, 200}, 1},
     };
     for (const Case& c : cases) {
         for (std::size_t batch : {1, 2, 3, 100}) {
@@ -56,6 +62,21 @@ TEST(GlitchFilter, DropsPulsesUpToTheWidthWithTheirReturnInAnyBatching) {
             EXPECT_EQ(filter.Dropped(), c.dropped) << c.what;
         }
     }
+}
+
+// A long stretch of noise is settled in pieces of the same edges however the
+// batches fall, and what stands between the pieces still holds no pulse.
+TEST(GlitchFilter, NoiseLongerThanARunSettlesTheSameInAnyBatching) {
+    std::vector<std::uint64_t> edges{100};
+    for (std::size_t i = 0; i < 3 * GlitchFilter::RunCapacity + 7; ++i) {
+        edges.push_back(edges.back() + 1 + (i * 7919) % 5);
+    }
+    edges.push_back(edges.back() + 200);
+    const std::vector<std::uint64_t> whole = FilterInBatches(edges, 4, edges.size());
+    for (std::size_t batch : {1, 3, 1000}) EXPECT_EQ(FilterInBatches(edges, 4, batch), whole);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(whole.back(), edges.back());
+    for (std::size_t i = 1; i < whole.size(); ++i) EXPECT_GT(whole[i] - whole[i - 1], 4u) << i;
 }
 
 // The plug-in behind a capture whose writer goes through the filter.
@@ -114,6 +135,23 @@ TEST(GlitchFilter, AOneMicrosecondGlitchInADataByteBreaksThePacketUnlessIgnored)
     auto capture = signal.ToCapture();
     capture->SetEdgeTap(std::make_shared<FilterTap>(4));
     EXPECT_EQ(count(Decode(capture)), 2u);
+}
+
+// A one bit of 60 | 57 µs whose second half opens with a 4 µs level and a
+// 1 µs dip: ignoring pulses up to 4 µs measures the bit as it was sent.
+TEST(GlitchFilter, ADipInAHalfBitLeavesTheHalfItWasIn) {
+    DccSignal signal(1'000'000);
+    signal.Half(200).Ones(17).Halves({60, 4, 1, 52}).Ones(2).Zero().Byte(0xFF).Zero().Byte(0x00);
+    signal.Zero().Byte(0xFF).One().Half(200);
+    const std::vector<std::uint64_t> kept = FilterInBatches(signal.Edges(), 4, 5);
+    timing::TimingAnalyzer t(signal.SampleRate());
+    t.Feed(kept.data(), kept.size());
+    t.Finish(signal.Here() + 1);
+    EXPECT_EQ(t.Packets(), 1u);
+    EXPECT_EQ(t.BrokenPackets(), 0u);
+    EXPECT_EQ(t.One().stats.Max(), 60u);
+    EXPECT_EQ(t.One().stats.Min(), 57u);
+    EXPECT_EQ(t.OneSkew().widths.stats.Max(), 3u);
 }
 
 }  // namespace
