@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "timing/Verdicts.h"
+
 namespace timing {
 namespace {
 
@@ -73,6 +75,37 @@ std::string Preamble(const TimingAnalyzer& t) {
     return out + "}}";
 }
 
+// What the row's verdict is once the resolution counts, and by how much.
+std::string StandingJson(const RuleTally& tally, const SampleClock& clock) {
+    const RuleStanding s = Stand(tally, clock);
+    std::string out = ",\"verdict\":" + Quoted(StandingWord(s.standing));
+    if (tally.checked == 0 || (tally.rule->subject == RuleSubject::AnyHalf && tally.outside == 0)) {
+        return out;  // no worst value to measure a margin from
+    }
+    out += ",\"marginUs\":" + Number(s.marginUs) + ",\"uncertaintyUs\":" + Number(s.uncertaintyUs);
+    if (s.standing == Standing::CannotTell) {
+        out += ",\"rateToTellHz\":" + std::to_string(s.rateToTellHz);
+    }
+    return out;
+}
+
+std::string VerdictsJson(const TimingAnalyzer& t, const std::vector<RuleTally>& tallies) {
+    std::string out = "[";
+    const char* separator = "";
+    for (const Verdict& v : Verdicts(tallies, t.Clock())) {
+        out += separator;
+        out += "{\"standard\":" + Quoted(v.standard) + ",\"meets\":" +
+               Quoted(v.Judged() ? StandingWord(v.standing) : "nothing to judge") +
+               ",\"text\":" + Quoted(v.Text(t.Clock()));
+        if (v.standing == Standing::CannotTell) {
+            out += ",\"rateToTellHz\":" + std::to_string(v.RateToTellHz());
+        }
+        out += "}";
+        separator = ",";
+    }
+    return out + "]";
+}
+
 std::string Compliance(const TimingAnalyzer& t) {
     std::string out = "[";
     const char* separator = "";
@@ -93,7 +126,7 @@ std::string Compliance(const TimingAnalyzer& t) {
             out += "{\"bits\":" + std::to_string(tally.worstValue) +
                    ",\"sample\":" + std::to_string(tally.worstSample) + "}";
         }
-        out += "}";
+        out += StandingJson(tally, t.Clock()) + "}";
         separator = ",";
     }
     return out + "]";
@@ -128,7 +161,8 @@ void WriteTimingJson(const TimingAnalyzer& t, const ReportContext& context, std:
         << ",\"preamble\":" << Preamble(t) << ",\"packets\":{\"count\":" << t.Packets()
         << ",\"perSecond\":" << Number(seconds > 0 ? t.Packets() / seconds : 0.0)
         << ",\"sameAddressUnder5ms\":" << t.SameAddressUnder5ms() << "}"
-        << ",\"compliance\":" << Compliance(t) << ",\"cutouts\":{\"count\":" << t.Cutouts()
+        << ",\"compliance\":" << Compliance(t)
+        << ",\"verdicts\":" << VerdictsJson(t, t.Compliance()) << ",\"cutouts\":{\"count\":" << t.Cutouts()
         << ",\"startUs\":" << Stats(t.CutoutStart(), clock)
         << ",\"lengthUs\":" << Stats(t.CutoutEnd(), clock) << "}"
         << ",\"glitches\":" << Glitches(t) << ",\"leadInSamples\":" << t.LeadInSamples();

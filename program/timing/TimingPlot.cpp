@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "timing/NumberText.h"
+#include "timing/RuleStanding.h"
 #include "view/HtmlText.h"
 
 namespace timing {
@@ -26,6 +27,7 @@ struct Band {
     const char* label;
     double low, high;  // µs
     const char* colour;
+    std::string verdict = {};  // the rules of this window: "yes", "no", "cannot tell"
 };
 
 struct Panel {
@@ -58,17 +60,50 @@ Panel Histogram(const std::string& title, const WidthHistogram& histogram,
     return panel;
 }
 
-// The bands' colours and names in a row under the panel's title, clear of the bars.
-void DrawLegend(std::ostream& out, const Panel& panel, int baseline) {
+constexpr int LegendRowHeight = 14;
+
+std::string LegendLabel(const Band& band) {
+    return std::string(band.label) + " µs" + (band.verdict.empty() ? "" : ": " + band.verdict);
+}
+
+// About 6 px a character at the label's size ("µ" is two bytes, one character).
+double LegendItemWidth(const Band& band) {
+    return 14 + 6.2 * static_cast<double>(LegendLabel(band).size() - 1) + 16;
+}
+
+// The row of each band's legend item: a row takes items while they fit the width.
+std::vector<int> LegendRows(const Panel& panel) {
+    std::vector<int> rows;
     double at = Left;
+    int row = 0;
     for (const Band& band : panel.bands) {
-        out << "<rect class=\"legend\" x=\"" << Num(at) << "\" y=\"" << baseline - 9
+        const double width = LegendItemWidth(band);
+        if (at > Left && at + width - 16 > Width - Right) {
+            ++row;
+            at = Left;
+        }
+        rows.push_back(row);
+        at += width;
+    }
+    return rows;
+}
+
+// The bands' colours, names and verdicts in rows under the panel's title, the
+// last row at baseline, clear of the bars.
+void DrawLegend(std::ostream& out, const Panel& panel, int baseline) {
+    const std::vector<int> rows = LegendRows(panel);
+    const int last = rows.empty() ? 0 : rows.back();
+    double at = Left;
+    for (std::size_t i = 0; i < panel.bands.size(); ++i) {
+        const Band& band = panel.bands[i];
+        if (i > 0 && rows[i] != rows[i - 1]) at = Left;
+        const int y = baseline - (last - rows[i]) * LegendRowHeight;
+        out << "<rect class=\"legend\" x=\"" << Num(at) << "\" y=\"" << y - 9
             << "\" width=\"10\" height=\"10\" fill=\"" << band.colour
             << "\" fill-opacity=\"0.45\"/>\n";
-        out << "<text class=\"band-label\" x=\"" << Num(at + 14) << "\" y=\"" << baseline << "\">"
-            << view::HtmlText(band.label) << " µs</text>\n";
-        // About 6 px a character at the label's size.
-        at += 14 + 6.2 * static_cast<double>(std::string(band.label).size() + 3) + 16;
+        out << "<text class=\"band-label\" x=\"" << Num(at + 14) << "\" y=\"" << y << "\">"
+            << view::HtmlText(LegendLabel(band)) << "</text>\n";
+        at += LegendItemWidth(band);
     }
 }
 
@@ -86,7 +121,11 @@ void DrawPanel(std::ostream& out, const Panel& panel, int top) {
     for (std::uint64_t n : panel.counts) shown += n;
 
     out << "<g class=\"panel\">\n";
-    out << "<text class=\"title\" x=\"" << Left << "\" y=\"" << top - 30 << "\">"
+    // A legend of more rows lifts the title above them.
+    const std::vector<int> rows = LegendRows(panel);
+    const int extraRows = rows.empty() ? 0 : rows.back();
+    out << "<text class=\"title\" x=\"" << Left << "\" y=\""
+        << top - 30 - extraRows * LegendRowHeight << "\">"
         << view::HtmlText(panel.title) << ": " << Thousands(panel.total) << " in all, "
         << Thousands(shown) << " from " << panel.fromUs << " to " << panel.toUs << " µs";
     if (panel.total > shown) out << ", " << Thousands(panel.total - shown) << " off the axis";
@@ -157,6 +196,30 @@ void Around(const RunningStats& stats, const SampleClock& clock, std::uint64_t l
     to = std::min(to, limitHigh);
 }
 
+// The verdict of the rules whose window a band draws, the worst of them, as
+// the report's rows say it once the resolution counts.
+void JudgeBands(std::vector<Band>& bands, RuleSubject subject,
+                const std::vector<RuleTally>& tallies, const SampleClock& clock) {
+    for (Band& band : bands) {
+        bool found = false;
+        Standing worst = Standing::Meets;
+        for (const RuleTally& tally : tallies) {
+            const Rule& rule = *tally.rule;
+            if (rule.subject != subject || tally.checked == 0) continue;
+            if (static_cast<double>(rule.lowUs) != band.low ||
+                static_cast<double>(rule.highUs) != band.high) {
+                continue;
+            }
+            found = true;
+            const Standing s = Stand(tally, clock).standing;
+            if (s == Standing::Fails || (s == Standing::CannotTell && worst == Standing::Meets)) {
+                worst = s;
+            }
+        }
+        if (found) band.verdict = StandingWord(worst);
+    }
+}
+
 }  // namespace
 
 void WriteTimingPlot(const TimingAnalyzer& t, const std::string& title, std::ostream& out) {
@@ -166,7 +229,7 @@ void WriteTimingPlot(const TimingAnalyzer& t, const std::string& title, std::ost
     Around(t.Zero().stats, clock, 88, 120, 78, 160, zeroFrom, zeroTo);
     Around(t.OneSkew().widths.stats, clock, 0, 10, 0, 30, skewFrom, skewTo);
     skewFrom = 0;
-    const std::vector<Panel> panels{
+    std::vector<Panel> panels{
         Histogram("one half-bits", t.One().histogram, nullptr, oneFrom, oneTo,
                   {{"NMRA, RCN decoder 52-64", 52, 64, "#2a9d8f"},
                    {"NMRA station, RCN track 55-61", 55, 61, "#e76f51"},
@@ -182,6 +245,10 @@ void WriteTimingPlot(const TimingAnalyzer& t, const std::string& title, std::ost
                   skewFrom, skewTo,
                   {{"decoder: within 6", 0, 6, "#2a9d8f"}, {"station: within 3", 0, 3, "#e76f51"}}),
     };
+    const std::vector<RuleTally> tallies = t.Compliance();
+    JudgeBands(panels[0].bands, RuleSubject::OneHalf, tallies, clock);
+    JudgeBands(panels[1].bands, RuleSubject::ZeroHalf, tallies, clock);
+    JudgeBands(panels[2].bands, RuleSubject::OneBitSkew, tallies, clock);
     const int height = Top + static_cast<int>(panels.size()) * (PanelHeight + Gap);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Width << "\" height=\"" << height

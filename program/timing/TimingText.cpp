@@ -189,7 +189,7 @@ std::string Worst(const RuleTally& tally, const SampleClock& clock) {
 }
 
 // A line for a 100-column terminal: past that it goes on, indented, after
-// the last ", " that fits.
+// the last ", ", "; " or ": " that fits.
 void Wrapped(const std::string& line, std::ostream& out) {
     constexpr std::size_t Columns = 100;
     constexpr const char* Indent = "    ";
@@ -201,11 +201,18 @@ void Wrapped(const std::string& line, std::ostream& out) {
         for (unsigned char c : text) n += (c & 0xC0) != 0x80 ? 1 : 0;
         return n;
     };
-    while (columns(rest) > room) {
-        std::size_t cut = rest.rfind(", ");
-        while (cut != std::string_view::npos && columns(rest.substr(0, cut + 1)) > room) {
-            cut = cut == 0 ? std::string_view::npos : rest.rfind(", ", cut - 1);
+    auto lastBreak = [&](std::string_view text) {
+        std::size_t cut = std::string_view::npos;
+        std::size_t used = 0;
+        for (std::size_t i = 0; i + 1 < text.size() && used < room; ++i) {
+            used += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 ? 1 : 0;
+            const char c = text[i];
+            if ((c == ',' || c == ';' || c == ':') && text[i + 1] == ' ') cut = i;
         }
+        return cut;
+    };
+    while (columns(rest) > room) {
+        const std::size_t cut = lastBreak(rest);
         if (cut == std::string_view::npos) break;
         out << rest.substr(0, cut + 1) << "\n" << Indent;
         rest.remove_prefix(cut + 2);
@@ -234,8 +241,8 @@ void Compliance(const TimingAnalyzer& t, const ReportContext& context, std::ostr
         out << "  (rows of a few microseconds left out: the sample rate cannot resolve them)\n";
     }
     out << "  (a preamble right after an end bit counts that end bit, as the standards allow)\n";
-    for (const Verdict& verdict : Verdicts(tallies)) {
-        Wrapped("meets " + verdict.standard + " timing: " + verdict.Text(), out);
+    for (const Verdict& verdict : Verdicts(tallies, t.Clock())) {
+        Wrapped("meets " + verdict.standard + " timing: " + verdict.Text(t.Clock()), out);
     }
 }
 

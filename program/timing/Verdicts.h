@@ -1,5 +1,6 @@
 // One verdict a standard: how much of what its rules were checked on fell
-// outside, by kind (half-bits, bits, preambles, cutouts).
+// outside, by kind (half-bits, bits, preambles, cutouts), and the rules the
+// sample rate is too coarse to judge.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "timing/Compliance.h"
+#include "timing/RuleStanding.h"
 
 namespace timing {
 
@@ -20,18 +22,25 @@ struct Verdict {
     Count bits;
     Count preambles;
     Count cutouts;
+    Standing standing = Standing::Meets;
+    // Cannot tell: the rules it cannot tell, with their worst values.
+    struct Unsure {
+        const RuleTally* tally;
+        RuleStanding standing;
+    };
+    std::vector<Unsure> unsure;
 
     bool Judged() const {
         return halfBits.checked + bits.checked + preambles.checked + cutouts.checked > 0;
     }
-    bool Meets() const {
-        return halfBits.outside + bits.outside + preambles.outside + cutouts.outside == 0;
-    }
-    // "yes", "no: 12 of 81,242 half-bits outside", or why nothing was judged.
-    std::string Text() const;
+    // The lowest rate that would tell every rule the verdict cannot.
+    std::uint64_t RateToTellHz() const;
+    // "yes", "no: 12 of 81,242 half-bits outside", "cannot tell at this
+    // sample rate: ...", or why nothing was judged.
+    std::string Text(const SampleClock& clock) const;
 };
 
 // Rules of one standard in a row; the standards in the order of the rules.
-std::vector<Verdict> Verdicts(const std::vector<RuleTally>& tallies);
+std::vector<Verdict> Verdicts(const std::vector<RuleTally>& tallies, const SampleClock& clock);
 
 }  // namespace timing

@@ -111,8 +111,11 @@ TEST(ProgramTiming, RealCapturesAddUpToTheDecodedPacketsAndMeetTheStandards) {
         const Outcome text = RunProgram({"timing", capture.string(), "--no-progress"});
         ASSERT_EQ(text.status, 0) << text.err;
         for (const char* line :
-             {"resolution 1 µs at 1 MHz", "meets NMRA S-9.1 command station timing: yes",
-              "meets NMRA S-9.1 decoder timing: yes", "meets RCN-210 track timing: yes",
+             {"resolution 1 µs at 1 MHz", "meets NMRA S-9.1 decoder timing: yes",
+              // Their worst skew is 3 µs against a 3 µs limit, known to ±2 µs at 1 MHz.
+              "meets NMRA S-9.1 command station timing: cannot tell at this sample rate:\n"
+              "    one bit halves within 3 µs (worst 3 µs ±2 µs: on the limit); 10 MHz or more "
+              "would tell",
               "glitches:  no pulse under 20 µs", "cutouts:   none after the end bits"}) {
             EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
         }

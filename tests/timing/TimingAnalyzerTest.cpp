@@ -13,7 +13,9 @@
 #include "support/DccSignal.h"
 #include "support/PluginHarness.h"
 #include "timing/FaultLog.h"
+#include "timing/RuleStanding.h"
 #include "timing/TimingAnalyzer.h"
+#include "timing/Verdicts.h"
 #include "vocabulary/FrameKind.h"
 
 namespace {
@@ -188,6 +190,75 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// A width is known to a sample period for each edge: a worst value that
+// close to its limit is neither met nor failed, and the rate that would tell
+// is named. The first preamble bit's halves carry the widths, in samples.
+TEST(ComplianceRules, AWorstValueWithinTheResolutionOfTheLimitCannotBeTold) {
+    using timing::Standing;
+    struct Case {
+        const char* what;
+        U32 rate;
+        U64 firstHalf, secondHalf;  // samples
+        const char* standard;
+        const char* rule;
+        Standing standing;
+        double marginUs;
+        U64 rateToTellHz;
+    };
+    const char* oneRcn = "one half-bit 56-60 µs";
+    const char* skew3 = "one bit halves within 3 µs";
+    const std::vector<Case> cases{
+        {"60 on the limit", Rate, 60, 60, RcnStation, oneRcn, Standing::CannotTell, 0, 10'000'000},
+        {"56 on the low limit", Rate, 56, 56, RcnStation, oneRcn, Standing::CannotTell, 0,
+         10'000'000},
+        {"59: a sample inside", Rate, 59, 59, RcnStation, oneRcn, Standing::Meets, 1, 0},
+        {"61: a sample outside", Rate, 61, 61, RcnStation, oneRcn, Standing::Fails, -1, 0},
+        {"skew 3 on the limit", Rate, 58, 61, NmraStation, skew3, Standing::CannotTell, 0,
+         10'000'000},
+        {"skew 2: inside by less than 2 samples", Rate, 58, 60, NmraStation, skew3,
+         Standing::CannotTell, 1, 2'000'000},
+        {"skew 1: inside by 2 samples", Rate, 58, 59, NmraStation, skew3, Standing::Meets, 2, 0},
+        {"skew 5: outside by 2 samples", Rate, 58, 63, NmraStation, skew3, Standing::Fails, -2, 0},
+        {"60 at 4 MHz", 4'000'000, 240, 240, RcnStation, oneRcn, Standing::CannotTell, 0,
+         50'000'000},
+        {"59.75 at 4 MHz", 4'000'000, 239, 239, RcnStation, oneRcn, Standing::Meets, 0.25, 0},
+        {"17 bits: a count, known exactly", Rate, 58, 58, RcnStation,
+         "preamble at least 17 bits (RCN-211)", Standing::Meets, 0, 0},
+    };
+    for (const Case& c : cases) {
+        DccSignal signal = Lead(c.rate);
+        signal.HalvesInSamples({c.firstHalf, c.secondHalf}).Packet(16, {0x03, 0x90, 0x93});
+        const TimingAnalyzer timing = Measure(signal);
+        ASSERT_EQ(timing.Packets(), 1u) << c.what;
+        const timing::RuleStanding s = timing::Stand(Rule(timing, c.standard, c.rule), timing.Clock());
+        EXPECT_EQ(s.standing, c.standing) << c.what;
+        EXPECT_NEAR(s.marginUs, c.marginUs, 1e-9) << c.what;
+        EXPECT_EQ(s.rateToTellHz, c.rateToTellHz) << c.what;
+    }
+}
+
+// One standard's verdict: what fails outweighs what cannot be told, and what
+// cannot be told is said with its worst value and the rate that would tell.
+TEST(ComplianceRules, AVerdictSaysWhatTheRateCannotTell) {
+    auto verdictOf = [](std::initializer_list<U64> halves, const char* standard) {
+        DccSignal signal = Lead();
+        signal.Halves(halves).Packet(16, {0x03, 0x90, 0x93});
+        const TimingAnalyzer timing = Measure(signal);
+        for (const timing::Verdict& v : timing::Verdicts(timing.Compliance(), timing.Clock())) {
+            if (v.standard == standard) return v.Text(timing.Clock());
+        }
+        return std::string("no verdict");
+    };
+    EXPECT_EQ(verdictOf({60, 60}, RcnStation),
+              "cannot tell at this sample rate: one half-bit 56-60 µs (worst 60 µs ±1 µs: on the "
+              "limit); 10 MHz or more would tell");
+    EXPECT_EQ(verdictOf({57, 60}, RcnTrack),
+              "cannot tell at this sample rate: one bit halves within 3 µs (worst 3 µs ±2 µs: on "
+              "the limit); 10 MHz or more would tell");
+    EXPECT_EQ(verdictOf({62, 59}, RcnStation), "no: 1 of 90 half-bits outside");
+    EXPECT_EQ(verdictOf({59, 59}, RcnStation), "yes");
+}
 
 // The end bit may count as the next preamble's first bit: 13 ones straight
 // after one meet the 14 a station must send; after a cutout they do not.
