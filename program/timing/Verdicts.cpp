@@ -44,7 +44,9 @@ std::vector<Verdict> Verdicts(const std::vector<RuleTally>& tallies, const Sampl
             return v.standard == tally.rule->standard;
         });
         if (at == verdicts.end()) {
-            verdicts.push_back(Verdict{tally.rule->standard});
+            Verdict verdict;
+            verdict.standard = tally.rule->standard;
+            verdicts.push_back(std::move(verdict));
             at = verdicts.end() - 1;
         }
         Verdict::Count& count = CountFor(*at, tally.rule->subject);
