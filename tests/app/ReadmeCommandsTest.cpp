@@ -1,9 +1,10 @@
-// Every command the README shows (`$ ` lines in its plain code blocks) runs
-// as printed from a repository root, in order, and prints what the README
-// says it prints. A line `...` stands for any number of lines, and `...`
-// inside a line for any text there. The root is a scratch folder holding
-// `build` (this build) and `examples` (the real captures kept in the
-// repository), so the files the examples make land in the scratch folder.
+// Every command the README and the manual in docs/ show (`$ ` lines in their
+// plain code blocks) runs as printed from a repository root, in order, and
+// prints what the page says it prints. A line `...` stands for any number of
+// lines, and `...` inside a line for any text there. Each page has a root of
+// its own: a scratch folder holding `build` (this build) and `examples` (the
+// real captures kept in the repository), so the files its examples make land
+// there and no page depends on another.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -165,10 +166,22 @@ TEST(ReadmeCommands, PatternsMatchWhatTheyShowAndNothingElse) {
     }
 }
 
-TEST(ReadmeCommands, EveryCommandRunsAsPrintedAndPrintsWhatItSays) {
-    const std::vector<Step> steps = StepsOf(ReadFile(fs::path(RAILSNOOP_SOURCE_DIR) / "README.md"));
-    ASSERT_GT(steps.size(), 5u) << "the README shows no commands to check";
+// The README and every page of the manual, docs/ and its folders.
+std::vector<fs::path> Pages() {
+    const fs::path source = RAILSNOOP_SOURCE_DIR;
+    std::vector<fs::path> pages{source / "README.md"};
+    for (const auto& entry : fs::recursive_directory_iterator(source / "docs")) {
+        if (entry.is_regular_file() && entry.path().extension() == ".md") {
+            pages.push_back(entry.path());
+        }
+    }
+    std::sort(pages.begin() + 1, pages.end());
+    return pages;
+}
 
+void ExpectCommandsOf(const fs::path& page) {
+    const std::string name = fs::relative(page, RAILSNOOP_SOURCE_DIR).string();
+    const std::vector<Step> steps = StepsOf(ReadFile(page));
     ScratchDir dir;
     const fs::path root = dir / "railsnoop";
     fs::create_directories(root);
@@ -181,9 +194,21 @@ TEST(ReadmeCommands, EveryCommandRunsAsPrintedAndPrintsWhatItSays) {
             TrimmedLines(RunInShell(root, dir / "step.sh", step.command));
         std::vector<std::string> expected = step.expected;
         while (!expected.empty() && expected.back().empty()) expected.pop_back();
-        EXPECT_TRUE(OutputMatches(expected, actual)) << "README.md line " << step.line << ": $ "
-                                                     << step.command << "\n--- the README shows\n"
+        EXPECT_TRUE(OutputMatches(expected, actual)) << name << " line " << step.line << ": $ "
+                                                     << step.command << "\n--- the page shows\n"
                                                      << Joined(expected, 40) << "--- it printed\n"
                                                      << Joined(actual, 40);
     }
+}
+
+TEST(ReadmeCommands, EveryCommandRunsAsPrintedAndPrintsWhatItSays) {
+    const std::vector<fs::path> pages = Pages();
+    ASSERT_GT(pages.size(), 1u) << "no manual in docs/";
+    std::size_t commands = 0;
+    for (const fs::path& page : pages) {
+        SCOPED_TRACE(page.string());
+        commands += StepsOf(ReadFile(page)).size();
+        ExpectCommandsOf(page);
+    }
+    EXPECT_GT(commands, 5u) << "the pages show no commands to check";
 }
