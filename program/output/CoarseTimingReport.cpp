@@ -55,8 +55,10 @@ void PreambleLine(const coarse::PacketTiming& t, std::ostream& out) {
 }
 
 void PacketLines(const coarse::PacketTiming& t, const CoarseReportFacts& facts, std::ostream& out) {
-    out << "packets:   " << Thousands(t.Whole()) << " read in full (" << Thousands(t.BadChecksums())
-        << " with a bad checksum), " << Thousands(t.Broken()) << " broken off\n";
+    out << "packets:   " << Thousands(facts.packets.whole) << " read in full ("
+        << Thousands(t.BadChecksums()) << " with a bad checksum), "
+        << Thousands(facts.packets.broken) << " broken off, " << Thousands(facts.packets.cutOff)
+        << " cut off by the end of the capture\n";
     const double seconds = static_cast<double>(facts.samples) / t.SampleRate();
     out << "           " << Fixed(seconds > 0 ? t.Whole() / seconds : 0.0, 1) << " a second";
     if (t.Gaps().Count() > 0) {
@@ -146,7 +148,8 @@ void WriteCoarseTimingJson(const coarse::PacketTiming& t, const CoarseReportFact
     }
     const double seconds = static_cast<double>(facts.samples) / t.SampleRate();
     out << "}},\"packets\":{\"count\":" << t.Whole() << ",\"badChecksum\":" << t.BadChecksums()
-        << ",\"broken\":" << t.Broken()
+        << ",\"whole\":" << facts.packets.whole << ",\"broken\":" << facts.packets.broken
+        << ",\"cutOff\":" << facts.packets.cutOff
         << ",\"perSecond\":" << JsonNumber(seconds > 0 ? t.Whole() / seconds : 0.0) << "}";
     out << ",\"gapsMs\":{\"count\":" << t.Gaps().Count();
     if (t.Gaps().Count() > 0) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "coarse/PacketTiming.h"
+#include "timing/ReportContext.h"
 
 namespace app {
 
@@ -23,6 +24,7 @@ struct CoarseReportFacts {
     std::optional<std::uint64_t> maxPulse;
     std::uint64_t pulsesDropped = 0;
     std::uint64_t widestDropped = 0;
+    timing::PacketEndings packets;  // how the packets ended, as every command counts them
 };
 
 void WriteCoarseTimingText(const coarse::PacketTiming& timing, const CoarseReportFacts& facts,

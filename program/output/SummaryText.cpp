@@ -93,6 +93,10 @@ void PrintInterruption(const Interruption& stop, U32 rate, std::ostream& out) {
 
 void PrintSummary(const Summary& summary, std::ostream& out) {
     out << "packets:        " << summary.Packets() << "\n";
+    if (summary.tally && (summary.tally->broken != 0 || summary.tally->cutOff != 0)) {
+        out << "incomplete:     " << summary.tally->broken << " broken off, " << summary.tally->cutOff
+            << " cut off by the end of the capture\n";
+    }
     if (summary.Coarse()) {
         out << "reader:         " << summary.coarseNotice << "\n";
     } else {

@@ -32,6 +32,16 @@ void WriteJson(const timing::TimingAnalyzer& analyzer, const timing::ReportConte
         << "," << text.substr(open);
 }
 
+timing::PacketEndings EndingsOf(const Summary& summary) {
+    timing::PacketEndings endings;
+    if (summary.tally) {
+        endings.whole = summary.tally->whole;
+        endings.broken = summary.tally->broken;
+        endings.cutOff = summary.tally->cutOff;
+    }
+    return endings;
+}
+
 }  // namespace
 
 PlotFile::PlotFile(const std::string& path) : path(path) {
@@ -84,6 +94,7 @@ void TimingReport::WriteMeasured(const Summary& summary) {
     timing::ReportContext context;
     context.source = sourceName;
     context.decodedPackets = summary.Packets();
+    context.packets = EndingsOf(summary);
     if (summary.dropped) {
         context.maxPulse = summary.dropped->maxSamples;
         context.pulsesDropped = summary.dropped->count;
@@ -113,6 +124,7 @@ void TimingReport::WriteCoarse(const Summary& summary) {
         facts.pulsesDropped = summary.dropped->count;
         facts.widestDropped = summary.dropped->widestSamples;
     }
+    facts.packets = EndingsOf(summary);
     if (json) {
         WriteCoarseTimingJson(*summary.packetTiming, facts, out);
     } else {

@@ -50,8 +50,10 @@ public:
     ViewPage(hostside::AnalyzerSession& session, PageFile& page, PageChoice choice,
              std::ostream& out);
 
+    // Its packets show their faults with what was measured at them, in the
+    // words of decode.
     RunNeeds Needs() const override {
-        return {.timing = true, .timingEvents = true, .wholeRun = true};
+        return {.timing = true, .timingEvents = true, .faultNotes = true, .wholeRun = true};
     }
     FrameTexts TextsNeeded() const override { return collector.TextsNeeded(); }
     void WriteFrame(const FrameView& frame) override { collector.WriteFrame(frame); }

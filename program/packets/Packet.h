@@ -88,6 +88,8 @@ struct Packet {
     ChecksumVerdict checksum = ChecksumVerdict::Missing;
     std::uint8_t expectedChecksum = 0;  // what the last byte should be for an XOR of 0
     bool broken = false;                // broke off before its end bit; bytes holds what it got
+    // Broken because the capture ended before its end bit, not by the signal.
+    bool cutOff = false;
 
     std::array<Fault, MaxFaults> faults{};
     std::uint8_t faultCount = 0;

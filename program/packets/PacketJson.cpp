@@ -235,6 +235,7 @@ void AppendPacketJson(std::string& out, const Packet& packet, const Reading& rea
         AddNumber(out, "expected", packet.expectedChecksum);
     }
     if (packet.broken) AddBool(out, "broken", true);
+    if (packet.cutOff) AddBool(out, "cutOff", true);
     AddKey(out, "faults");
     out += '[';
     for (std::size_t i = 0; i < packet.Faults().size(); ++i) {
@@ -268,6 +269,8 @@ void AppendTallyJson(std::string& out, const PacketTally& tally) {
     }
     out += '}';
     AddNumber(out, "faulty", static_cast<std::int64_t>(tally.faulty));
+    AddNumber(out, "broken", static_cast<std::int64_t>(tally.broken));
+    AddNumber(out, "cutOff", static_cast<std::int64_t>(tally.cutOff));
 }
 
 void AppendLayoutJson(std::string& out, const Layout& layout) {

@@ -4,6 +4,16 @@
 
 namespace packets {
 
+void PacketTally::CountEnding(const Packet& packet) {
+    if (!packet.broken) {
+        ++whole;
+    } else if (packet.cutOff) {
+        ++cutOff;
+    } else {
+        ++broken;
+    }
+}
+
 void PacketTally::Count(const Reading& reading) {
     if (!reading.meaningful) {
         ++faulty;
@@ -32,6 +42,7 @@ Reading PacketReader::Read(const Packet& packet) {
         reading.changes = layout.Apply(reading.meaning);
     }
     tally.Count(reading);
+    tally.CountEnding(packet);
     return reading;
 }
 

@@ -33,8 +33,15 @@ struct PacketTally {
     std::array<std::uint64_t, KindCount> byKind{};
     std::uint64_t faulty = 0;  // broken or with a bad checksum: no meaning
     std::map<std::string, std::uint64_t, std::less<>> byAddress;  // "loco 3", "accessory 140"
+    // How each packet ended: at its end bit (read in full), broken off by the
+    // signal, or cut off by the end of the capture. Every command counts
+    // packets by these, from the same packets.
+    std::uint64_t whole = 0;
+    std::uint64_t broken = 0;
+    std::uint64_t cutOff = 0;
 
     void Count(const Reading& reading);
+    void CountEnding(const Packet& packet);
 };
 
 class PacketReader {

@@ -91,7 +91,8 @@ ShortText FaultText(const Packet& packet) {
     }
     if (packet.broken) {
         Separate(text);
-        text.Add("broken after ").Number(packet.byteCount);
+        text.Add(packet.cutOff ? "cut off by the end of the capture after " : "broken after ")
+            .Number(packet.byteCount);
         text.Add(packet.byteCount == 1 ? " byte" : " bytes");
     }
     if ((packet.preambleShort || packet.preambleBits < DecoderMinimumPreambleBits) &&

@@ -42,7 +42,14 @@ public:
     void Take(const packets::Packet& packet) override {
         std::lock_guard<std::mutex> lock(mutex);
         waiting.push_back(packet);
+        // What breaks off as the reading ends was cut off by the capture's end.
+        if (ending && packet.broken) waiting.back().cutOff = true;
         arrived.notify_one();
+    }
+    // The capture has ended: the reader hands on what it still holds.
+    void CaptureEnds() {
+        std::lock_guard<std::mutex> lock(mutex);
+        ending = true;
     }
 
     // Waits up to the time for packets, then moves out those that came.
@@ -57,6 +64,7 @@ private:
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<packets::Packet> waiting;
+    bool ending = false;
 };
 
 // Between the file's reader and the capture: every edge goes to the coarse
@@ -67,9 +75,9 @@ private:
 // With --ignore-pulses the edges pass the glitch filter first.
 class CoarseTap : public hostside::EdgeTap {
 public:
-    CoarseTap(U32 rateHz, bool initialHigh, coarse::PacketListener& packets,
-              std::optional<U64> maxPulse, bool keepEdges)
-        : reader(rateHz, initialHigh, packets), keepEdges(keepEdges) {
+    CoarseTap(U32 rateHz, bool initialHigh, PacketQueue& packets, std::optional<U64> maxPulse,
+              bool keepEdges)
+        : reader(rateHz, initialHigh, packets), queue(packets), keepEdges(keepEdges) {
         if (maxPulse) filter.emplace(*maxPulse);
     }
 
@@ -88,7 +96,9 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         if (finished) return {nullptr, 0};
         finished = true;
-        const hostside::EdgeBatch last = filter ? Read(filter->Finish()) : hostside::EdgeBatch{nullptr, 0};
+        const hostside::EdgeBatch last =
+            filter ? Read(filter->Finish()) : hostside::EdgeBatch{nullptr, 0};
+        queue.CaptureEnds();
         reader.Finish();
         return last;
     }
@@ -114,6 +124,7 @@ private:
 
     std::mutex mutex;
     coarse::CoarseReader reader;
+    PacketQueue& queue;
     std::optional<timing::GlitchFilter> filter;
     bool keepEdges;
     U64 edgeCount = 0;

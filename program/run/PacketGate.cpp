@@ -110,7 +110,12 @@ void PacketGate::Release(bool show) {
 }
 
 void PacketGate::WriteSummary(const Summary& summary) {
-    if (const packets::Packet* closed = assembler.Finish()) Close(*closed);
+    // A packet still open when the capture ends was cut off by it.
+    if (const packets::Packet* closed = assembler.Finish()) {
+        packets::Packet cut = *closed;
+        cut.cutOff = true;
+        Close(cut);
+    }
     Release(!filter.Active());  // markers after the last packet belong to none
     Summary withPackets = summary;
     withPackets.tally = &reader.Tally();

@@ -1,5 +1,7 @@
 #include "timing/TimingJson.h"
 
+#include "timing/Verdicts.h"
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -145,6 +147,20 @@ std::string Glitches(const TimingAnalyzer& t) {
     return out + "]}";
 }
 
+// From an end bit to the next packet's start bit, as the text gives it.
+std::string Gaps(const TimingAnalyzer& t) {
+    const RunningStats& gaps = t.Gaps();
+    std::string out = "{\"count\":" + std::to_string(gaps.Count());
+    if (gaps.Count() > 0) {
+        const SampleClock& clock = t.Clock();
+        out += ",\"min\":" + Number(clock.Us(gaps.Min()) / 1000) +
+               ",\"max\":" + Number(clock.Us(gaps.Max()) / 1000) +
+               ",\"mean\":" + Number(clock.Us(1) * gaps.Mean() / 1000);
+    }
+    return out + "}";
+}
+
+
 }  // namespace
 
 void WriteTimingJson(const TimingAnalyzer& t, const ReportContext& context, std::ostream& out) {
@@ -160,12 +176,15 @@ void WriteTimingJson(const TimingAnalyzer& t, const ReportContext& context, std:
         << ",\"zero\":" << Skew(t.ZeroSkew(), clock) << "}"
         << ",\"preamble\":" << Preamble(t) << ",\"packets\":{\"count\":" << t.Packets()
         << ",\"perSecond\":" << Number(seconds > 0 ? t.Packets() / seconds : 0.0)
-        << ",\"sameAddressUnder5ms\":" << t.SameAddressUnder5ms() << "}"
-        << ",\"compliance\":" << Compliance(t)
+        << ",\"sameAddressUnder5ms\":" << t.SameAddressUnder5ms()
+        << ",\"whole\":" << context.packets.whole << ",\"broken\":" << context.packets.broken
+        << ",\"cutOff\":" << context.packets.cutOff << ",\"leadIn\":" << t.LeadInPackets() << "}"
+        << ",\"gapsMs\":" << Gaps(t) << ",\"compliance\":" << Compliance(t)
         << ",\"verdicts\":" << VerdictsJson(t, t.Compliance()) << ",\"cutouts\":{\"count\":" << t.Cutouts()
         << ",\"startUs\":" << Stats(t.CutoutStart(), clock)
         << ",\"lengthUs\":" << Stats(t.CutoutEnd(), clock) << "}"
-        << ",\"glitches\":" << Glitches(t) << ",\"leadInSamples\":" << t.LeadInSamples();
+        << ",\"glitches\":" << Glitches(t) << ",\"leadInSamples\":" << t.LeadInSamples()
+        << ",\"leadInHalfBits\":" << t.LeadInHalfBits();
     if (context.maxPulse) out << ",\"pulsesDropped\":" << context.pulsesDropped;
     out << "}}\n";
 }

@@ -99,10 +99,11 @@ void Preambles(const TimingAnalyzer& t, std::ostream& out) {
 
 void Packets(const TimingAnalyzer& t, const ReportContext& context, std::ostream& out) {
     const SampleClock& clock = t.Clock();
-    out << "packets:   " << Thousands(t.Packets()) << " read in full after the lead-in, "
-        << Thousands(t.BrokenPackets()) << " broken off, " << Thousands(t.UnfinishedPackets())
-        << " cut off by the end, " << Thousands(t.LeadInPackets()) << " in the lead-in\n"
-        << "           (the plug-in decoded " << Thousands(context.decodedPackets) << ")\n";
+    const PacketEndings& ended = context.packets;
+    out << "packets:   " << Thousands(ended.whole) << " read in full, " << Thousands(ended.broken)
+        << " broken off, " << Thousands(ended.cutOff) << " cut off by the end of the capture\n"
+        << "           " << Thousands(t.Packets()) << " measured after the lead-in, "
+        << Thousands(t.LeadInPackets()) << " in the lead-in\n";
     const double seconds = clock.Seconds(t.TotalSamples());
     out << "           " << Fixed(seconds > 0 ? t.Packets() / seconds : 0.0, 1) << " a second";
     if (t.Gaps().Count() > 0) {

@@ -226,7 +226,7 @@ TEST(PacketTally, CountsByKindAndKeepsShortAndLongAddressesApart) {
     AppendTallyJson(json, reader.Tally());
     EXPECT_EQ(json,
               R"j("kinds":{"speed":2,"functions":1},"addresses":{"loco 3":1,"loco 3 (long)":2},)j"
-              R"j("faulty":1)j");
+              R"j("faulty":1,"broken":0,"cutOff":0)j");
 }
 
 struct FilterCase {

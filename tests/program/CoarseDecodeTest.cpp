@@ -241,7 +241,7 @@ TEST(CoarseTiming, ReportsWhatThePacketsShowAndLeavesOutTheMicroseconds) {
     EXPECT_EQ(json.status, 0) << json.err;
     ASSERT_EQ(Lines(json.out).size(), 1u) << json.out;
     EXPECT_NE(json.out.find("\"reader\":\"coarse\""), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find("\"packets\":{\"count\":4,\"badChecksum\":0,\"broken\":1"),
+    EXPECT_NE(json.out.find("\"packets\":{\"count\":4,\"badChecksum\":0,\"whole\":4,\"broken\":1,\"cutOff\":0"),
               std::string::npos)
         << json.out;
     EXPECT_NE(json.out.find("\"cutouts\":{\"count\":4"), std::string::npos) << json.out;

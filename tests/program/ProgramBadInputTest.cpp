@@ -123,7 +123,7 @@ TEST(ProgramBadInput, EmptyCaptureDecodesToNothing) {
     EXPECT_EQ(
         run.out,
         R"j({"summary":{"packets":0,"frames":{"Preamble":0,"Data":0,"Checksum":0,"Unknown":0},"flagged":0,"markers":{},"samples":0,"sampleRate":1000000,"edges":0,)j"
-        R"j("kinds":{},"addresses":{},"faulty":0,"layout":{"locos":[],"accessories":[],"cvs":[]}}})j"
+        R"j("kinds":{},"addresses":{},"faulty":0,"broken":0,"cutOff":0,"layout":{"locos":[],"accessories":[],"cvs":[]}}})j"
         "\n");
 }
 

@@ -48,7 +48,7 @@ TEST_F(ShortSignalOutput, JsonLinesInTheOrderThePluginAddedThem) {
         R"j({"marker":10,"sample":12122})j",
         R"j({"packet":1,"start":6133,"end":12122,"preamble":14,"bytes":[3,63,61],"checksum":"bad","expected":60,"faults":[{"type":"checksum","sample":11474,"byte":2}],"text":"checksum BAD (expected 0x3C)"})j",
         R"j({"summary":{"packets":2,"frames":{"Preamble":2,"Data":4,"Checksum":2,"Unknown":0},"flagged":1,"markers":{"9":1,"10":2,"11":6},"samples":12181,"sampleRate":1000000,"edges":168,)j"
-        R"j("kinds":{"speed":1},"addresses":{"loco 55":1},"faulty":1,"layout":{"locos":[{"address":55,"longAddress":false,)j"
+        R"j("kinds":{"speed":1},"addresses":{"loco 55":1},"faulty":1,"broken":0,"cutOff":0,"layout":{"locos":[{"address":55,"longAddress":false,)j"
         R"j("speed":{"steps":28,"direction":"forward","step":6,"stop":false,"emergency":false},"functions":{}}],"accessories":[],"cvs":[]}}})j",
     };
     EXPECT_EQ(Lines(run.out), expected);
