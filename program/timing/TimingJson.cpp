@@ -1,7 +1,5 @@
 #include "timing/TimingJson.h"
 
-#include "timing/Verdicts.h"
-
 #include <cmath>
 #include <cstdio>
 #include <string>
