@@ -28,15 +28,39 @@ std::uint32_t ViewCollector::TypeOf(const FrameView& view) {
     return id;
 }
 
+namespace {
+
+// The plug-in's strings are 8-bit text, one character a byte (its ASCII base
+// shows any byte as one); the page's texts are UTF-8, like the program's own.
+std::string Utf8Of(const std::string& plugin) {
+    std::string text;
+    text.reserve(plugin.size());
+    for (const char c : plugin) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            text += c;
+        } else {
+            text += static_cast<char>(0xC0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
 void ViewCollector::AskTexts() {
     for (std::size_t id = 0; id < types.size(); ++id) {
         for (std::size_t base = 0; base < view::BaseCount; ++base) {
             const auto displayBase = static_cast<DisplayBase>(base);
             view::FrameTexts& texts = types[id].texts[base];
-            texts.bubbles = session.BubbleTexts(typeExample[id], displayBase);
+            texts.bubbles.clear();
+            for (const std::string& bubble : session.BubbleTexts(typeExample[id], displayBase)) {
+                texts.bubbles.push_back(Utf8Of(bubble));
+            }
             const std::vector<std::string> table =
                 session.FrameTableTexts(typeExample[id], displayBase);
-            texts.value = table.empty() ? std::string() : table.back();
+            texts.value = table.empty() ? std::string() : Utf8Of(table.back());
         }
     }
 }

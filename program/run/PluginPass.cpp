@@ -151,16 +151,21 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
 
     // The faults get what was measured at them (FaultNotes) on both sides of
     // the gate, which reads every packet and lets through what the filters pick.
-    std::unique_ptr<FaultNotes> notes =
-        measured.log ? std::make_unique<FaultNotes>(outputs) : nullptr;
-    PacketGate gate(notes ? static_cast<Output&>(*notes) : outputs, plan.reading, plan.filter,
-                    plan.rateHz);
-    if (notes) gate.SetMeasure(notes.get());
+    Output* behindGate = &outputs;
+    std::unique_ptr<FaultNotes> notes;
+    if (measured.log) {
+        notes = std::make_unique<FaultNotes>(outputs);
+        behindGate = notes.get();
+    }
+    PacketGate gate(*behindGate, plan.reading, plan.filter, plan.rateHz);
+    Output* first = &gate;
     std::optional<FaultNotes::Taker> taker;
-    if (notes) taker.emplace(gate, *notes, *measured.log, *plan.faultProfile);
-    Output& first = taker ? static_cast<Output&>(*taker) : gate;
+    if (notes) {
+        gate.SetMeasure(notes.get());
+        first = &taker.emplace(gate, *notes, *measured.log, *plan.faultProfile);
+    }
 
-    ResultPump pump(session, first, plan.base, WrittenFor(needs));
+    ResultPump pump(session, *first, plan.base, WrittenFor(needs));
     SourceReader reader(*plan.source, capture);
     const std::optional<Interruption> stop =
         DecodeWhileReading(session, source, *capture, pump, plan.progress);
@@ -188,7 +193,7 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     }
     totals.capture = capture.get();
     // The gate passes on the packet still open, as broken, then the summary.
-    first.WriteSummary(totals);
+    first->WriteSummary(totals);
     StandardOutput::Check();
 
     // The damage is reported last, where it is read.

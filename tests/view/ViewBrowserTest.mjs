@@ -441,6 +441,8 @@ describe('below the plug-in\'s rate', () => {
       for (const row of rows) {
         const packet = decoded.json[Number(row[0])];
         assert.equal(row[4], packet.text, 'meaning of packet ' + row[0]);
+        // Its faults in decode's words and characters ("µs" too), as its line ends.
+        if (row[6]) assert.ok(decoded.packets[Number(row[0])].endsWith(row[6]), row[6]);
       }
       await snap('coarse-' + c.name.replace(/ /g, '-'));
     });

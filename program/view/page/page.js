@@ -35,7 +35,9 @@
   }
 
   // Reads the program's variable-length numbers (seven bits a byte, low
-  // first) and length-prefixed texts, whose bytes are the plug-in's 8-bit text.
+  // first) and length-prefixed texts in UTF-8.
+  const utf8 = new TextDecoder('utf-8');
+
   class Reader {
     constructor(bytes, start, end) {
       this.bytes = bytes;
@@ -58,8 +60,7 @@
     text() {
       const length = this.number();
       if (this.at + length > this.end) throw new Error('the page\'s data is cut short');
-      let text = '';
-      for (let i = 0; i < length; i++) text += String.fromCharCode(this.bytes[this.at + i]);
+      const text = utf8.decode(this.bytes.subarray(this.at, this.at + length));
       this.at += length;
       return text;
     }
