@@ -31,6 +31,10 @@ struct Rule {
     // Inside when lowUs <= value <= highUs (µs, or bits for a preamble).
     std::uint64_t lowUs;
     std::uint64_t highUs;
+    // A preamble after a RailCom cutout: the bits it counts for the cutout
+    // (which takes the place of the first preamble bits) and, where the rule
+    // counts it, the end bit before it.
+    std::uint32_t cutoutBits;
 };
 
 // One rule as checked: inside when low <= value <= high (in samples, or bits).

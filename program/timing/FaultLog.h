@@ -42,6 +42,7 @@ struct FaultRecord {
     std::uint8_t count = 0;          // widths in us
     std::array<double, 3> us{};      // half-bits (and a skew or a bit's length), µs
     std::uint32_t preambleBits = 0;  // ShortPreamble
+    bool afterCutout = false;        // ShortPreamble: the bits seen after a RailCom cutout
 };
 
 class FaultLog {

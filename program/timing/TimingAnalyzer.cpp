@@ -106,13 +106,23 @@ std::vector<RuleTally> TimingAnalyzer::Compliance() const {
 }
 
 void TimingAnalyzer::CountPreambles(RuleTally& tally) const {
-    tally.checked = ruledPreambleBits.Count();
+    const std::uint32_t credit = tally.rule->cutoutBits;
+    tally.checked = ruledPreambleBits.Count() + cutoutPreambleBits.Count();
     for (std::size_t bits = 0; bits < PreambleLengths; ++bits) {
         if (bits < tally.low || bits > tally.high) tally.outside += ruledPreambleCounts[bits];
+        const std::size_t counted = bits + credit;
+        if (counted < tally.low || counted > tally.high) {
+            tally.outside += cutoutPreambleCounts[bits];
+        }
     }
-    if (tally.checked == 0) return;
-    tally.Consider(ruledPreambleBits.Min(), ruledPreambleBits.MinAt());
-    tally.Consider(ruledPreambleBits.Max(), ruledPreambleBits.MaxAt());
+    if (ruledPreambleBits.Count() > 0) {
+        tally.Consider(ruledPreambleBits.Min(), ruledPreambleBits.MinAt());
+        tally.Consider(ruledPreambleBits.Max(), ruledPreambleBits.MaxAt());
+    }
+    if (cutoutPreambleBits.Count() > 0) {
+        tally.Consider(cutoutPreambleBits.Min() + credit, cutoutPreambleBits.MinAt());
+        tally.Consider(cutoutPreambleBits.Max() + credit, cutoutPreambleBits.MaxAt());
+    }
 }
 
 void TimingAnalyzer::Feed(const std::uint64_t* edges, std::size_t count) {
@@ -242,6 +252,7 @@ void TimingAnalyzer::LogFaults(PacketStructure::Step step, std::uint64_t width, 
     } else if (step == Step::PreambleEnd && structure.PreambleBits() < windows.minPreambleBits) {
         FaultRecord r = record((runStart + 1 + open) / 2, ErrorMarker, Kind::ShortPreamble);
         r.preambleBits = structure.PreambleBits();
+        r.afterCutout = PreambleFollowsCutout();
         log->Push(r);
     }
 }
@@ -360,15 +371,28 @@ void TimingAnalyzer::AddBit(bool isOne, std::uint64_t first, std::uint64_t secon
     Check(RuleSubject::ZeroBit, first + second, at);
 }
 
+// The run of ones began inside the cutout after the last end bit or right
+// after it (the broken half-bit a cutout leaves counts as its end).
+bool TimingAnalyzer::PreambleFollowsCutout() const {
+    return cutouts > 0 && endBitClose != 0 && lastCutout.begin == endBitClose &&
+           runStart <= lastCutout.end + windows.relaxedOneHalf.max;
+}
+
 void TimingAnalyzer::AddPreamble(std::uint32_t bits) {
     preambleBits.Add(bits, runStart);
     ++preambleCounts[std::min<std::size_t>(bits, PreambleLengths - 1)];
+    oddPreambles += structure.RunHalves() % 2;
+    if (PreambleFollowsCutout()) {
+        cutoutPreambleBits.Add(bits, runStart);
+        ++cutoutPreambleCounts[std::min<std::size_t>(bits, PreambleLengths - 1)];
+        cutoutPreambleTime.Add(startBitAt - endBitClose, endBitClose);
+        return;
+    }
     // No cutout or gap between: the run began at the end bit's closing edge.
     const bool afterEndBit = endBitClose != 0 && runStart == endBitClose;
     const std::uint32_t ruled = bits + (afterEndBit ? 1 : 0);
     ruledPreambleBits.Add(ruled, runStart);
     ++ruledPreambleCounts[std::min<std::size_t>(ruled, PreambleLengths - 1)];
-    oddPreambles += structure.RunHalves() % 2;
 }
 
 void TimingAnalyzer::Check(RuleSubject subject, std::uint64_t value, std::uint64_t at) {

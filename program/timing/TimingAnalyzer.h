@@ -79,6 +79,11 @@ public:
     }
     // Preambles whose count of one half-bits is odd (the decoder rounds down).
     std::uint64_t OddPreambles() const { return oddPreambles; }
+    // Preambles right after a RailCom cutout: the bits seen after it (as the
+    // decoder counts them, among PreambleBits too), and the time from the end
+    // bit before the cutout to the start bit, which the standards judge.
+    const RunningStats& PreambleBitsAfterCutout() const { return cutoutPreambleBits; }
+    const RunningStats& PreambleTimeAfterCutout() const { return cutoutPreambleTime; }
 
     // Packets read from preamble to end bit, broken off, or cut off by the
     // capture's end; and the half-bits of each kind.
@@ -138,6 +143,7 @@ private:
     void Check(RuleSubject subject, std::uint64_t value, std::uint64_t at);
     std::int64_t DistanceToWindows(std::uint64_t width) const;
     bool RunIsComplete() const;
+    bool PreambleFollowsCutout() const;
 
     SampleClock clock;
     DecoderWindows windows;
@@ -182,6 +188,10 @@ private:
     RunningStats ruledPreambleBits;
     std::array<std::uint64_t, PreambleLengths> ruledPreambleCounts{};
     std::uint64_t oddPreambles = 0;
+    // After a cutout, by the bits seen; each rule adds what the cutout counts for.
+    RunningStats cutoutPreambleBits;
+    std::array<std::uint64_t, PreambleLengths> cutoutPreambleCounts{};
+    RunningStats cutoutPreambleTime;
 
     std::uint64_t packets = 0;
     std::uint64_t brokenPackets = 0;

@@ -72,7 +72,17 @@ std::string Preamble(const TimingAnalyzer& t) {
         out += "\"" + std::to_string(bits) + "\":" + std::to_string(t.PreambleCounts()[bits]);
         separator = ",";
     }
-    return out + "}}";
+    out += "}";
+    const RunningStats& after = t.PreambleBitsAfterCutout();
+    if (after.Count() > 0) {
+        const RunningStats& time = t.PreambleTimeAfterCutout();
+        out += ",\"afterCutout\":{\"count\":" + std::to_string(after.Count()) +
+               ",\"minBits\":" + std::to_string(after.Min()) +
+               ",\"maxBits\":" + std::to_string(after.Max()) +
+               ",\"minTimeUs\":" + Number(t.Clock().Us(time.Min())) +
+               ",\"maxTimeUs\":" + Number(t.Clock().Us(time.Max())) + "}";
+    }
+    return out + "}";
 }
 
 // What the row's verdict is once the resolution counts, and by how much.

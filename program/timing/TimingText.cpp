@@ -72,6 +72,22 @@ void Skews(const TimingAnalyzer& t, std::ostream& out) {
     SkewRow(out, "zero (not stretched)", t.ZeroSkew(), t.Clock());
 }
 
+// Both figures of a preamble after a cutout: the bits a decoder sees after
+// it, and the time from the end bit to the start bit that the cutout is part
+// of, in one-bit times of 116 µs.
+void PreamblesAfterCutouts(const TimingAnalyzer& t, std::ostream& out) {
+    const RunningStats& bits = t.PreambleBitsAfterCutout();
+    if (bits.Count() == 0) return;
+    const RunningStats& time = t.PreambleTimeAfterCutout();
+    const SampleClock& clock = t.Clock();
+    constexpr double OneBitUs = 116;
+    out << "           " << Thousands(bits.Count()) << " after a RailCom cutout: " << bits.Min()
+        << " to " << bits.Max() << " bits seen after it; end bit to start bit "
+        << Fixed(clock.Us(time.Min()) / OneBitUs, 1) << " to "
+        << Fixed(clock.Us(time.Max()) / OneBitUs, 1) << " one-bit times ("
+        << Us(clock, time.Min()) << " to " << Us(clock, time.Max()) << " µs)\n";
+}
+
 void Preambles(const TimingAnalyzer& t, std::ostream& out) {
     const RunningStats& bits = t.PreambleBits();
     out << "preambles: " << Thousands(bits.Count());
@@ -95,6 +111,7 @@ void Preambles(const TimingAnalyzer& t, std::ostream& out) {
         column += item.size();
     }
     out << "\n";
+    PreamblesAfterCutouts(t, out);
 }
 
 void Packets(const TimingAnalyzer& t, const ReportContext& context, std::ostream& out) {
@@ -242,6 +259,10 @@ void Compliance(const TimingAnalyzer& t, const ReportContext& context, std::ostr
         out << "  (rows of a few microseconds left out: the sample rate cannot resolve them)\n";
     }
     out << "  (a preamble right after an end bit counts that end bit, as the standards allow)\n";
+    if (t.PreambleBitsAfterCutout().Count() > 0) {
+        out << "  (after a RailCom cutout the cutout counts for 4 preamble bits, as RCN-217 has "
+               "it;\n   RCN-211's 17 also counts the end bit before it)\n";
+    }
     for (const Verdict& verdict : Verdicts(tallies, t.Clock())) {
         Wrapped("meets " + verdict.standard + " timing: " + verdict.Text(t.Clock()), out);
     }

@@ -260,21 +260,57 @@ TEST(ComplianceRules, AVerdictSaysWhatTheRateCannotTell) {
     EXPECT_EQ(verdictOf({59, 59}, RcnStation), "yes");
 }
 
-// The end bit may count as the next preamble's first bit: 13 ones straight
-// after one meet the 14 a station must send; after a cutout they do not.
-TEST(ComplianceRules, APreambleRightAfterAnEndBitCountsIt) {
-    for (const bool cutout : {false, true}) {
+// The end bit may count as the next preamble's first bit, and a RailCom
+// cutout for the four bits it takes the place of (RCN's 17 counting the end
+// bit too); a long gap that is no cutout counts for nothing.
+TEST(ComplianceRules, APreambleCountsTheEndBitOrTheCutoutBeforeIt) {
+    struct Case {
+        const char* what;
+        std::vector<U64> before;  // after the first packet's end bit, µs
+        unsigned bits;            // seen before the start bit
+        const char* standard;
+        const char* rule;
+        U64 outside;
+        U64 worst;  // bits, as the rule counts them
+    };
+    const std::vector<U64> endBit{}, cutout{29, 442}, merged{471, 40}, gap{800};
+    const char* nmra14 = "preamble at least 14 bits";
+    const char* nmra10 = "preamble at least 10 bits";
+    const char* rcn17 = "preamble at least 17 bits (RCN-211)";
+    const std::vector<Case> cases{
+        {"13 after the end bit", endBit, 13, NmraStation, nmra14, 0, 14},
+        {"12 after the end bit", endBit, 12, NmraStation, nmra14, 1, 13},
+        {"10 after a cutout", cutout, 10, NmraStation, nmra14, 0, 14},
+        {"9 after a cutout", cutout, 9, NmraStation, nmra14, 1, 13},
+        {"12 after a cutout", cutout, 12, RcnStation, rcn17, 0, 17},
+        {"11 after a cutout", cutout, 11, RcnTrack, rcn17, 1, 16},
+        {"6 after a cutout", cutout, 6, NmraDecoder, nmra10, 0, 10},
+        {"12 after a merged cutout", merged, 12, RcnStation, rcn17, 0, 17},
+        {"13 after a gap", gap, 13, NmraStation, nmra14, 1, 13},
+    };
+    for (const Case& c : cases) {
         DccSignal signal = Lead();
         signal.Packet(17, {0x03, 0x90, 0x93});
-        if (cutout) signal.Halves({29, 442});
-        signal.Packet(13, {0x03, 0x90, 0x93}).Packet(12, {0x03, 0x90, 0x93});
+        for (U64 us : c.before) signal.Half(us);
+        U64 startBit = 0;
+        signal.Ones(c.bits).Mark(startBit);
+        signal.Zero().Byte(0x03).Zero().Byte(0x90).Zero().Byte(0x93).One().Half(200);
         const TimingAnalyzer timing = Measure(signal);
-        ASSERT_EQ(timing.Packets(), 3u) << cutout;
-        EXPECT_EQ(timing.PreambleBits().Min(), 12u) << cutout;  // as the plug-in counts them
-        const RuleTally station = Rule(timing, "NMRA S-9.1 command station", "preamble at least 14 bits");
-        EXPECT_EQ(station.checked, 3u) << cutout;
-        EXPECT_EQ(station.outside, cutout ? 2u : 1u) << cutout;
-        EXPECT_EQ(station.worstValue, 13u) << cutout;
+        ASSERT_EQ(timing.Packets(), 2u) << c.what;
+        EXPECT_EQ(timing.PreambleBits().Min(), c.bits) << c.what;  // as the plug-in counts them
+        const RuleTally tally = Rule(timing, c.standard, c.rule);
+        EXPECT_EQ(tally.checked, 2u) << c.what;
+        EXPECT_EQ(tally.outside, c.outside) << c.what;
+        EXPECT_EQ(tally.worstValue, c.worst) << c.what;
+        const bool afterCutout = c.before == cutout || c.before == merged;
+        EXPECT_EQ(timing.PreambleBitsAfterCutout().Count(), afterCutout ? 1u : 0u) << c.what;
+        if (afterCutout) {
+            EXPECT_EQ(timing.PreambleBitsAfterCutout().Min(), c.bits) << c.what;
+            // From the end bit's closing edge to the start bit, the cutout in it.
+            EXPECT_EQ(timing.PreambleTimeAfterCutout().Min(), 471 + (c.before == merged ? 40 : 0) +
+                                                                  116 * c.bits)
+                << c.what;
+        }
     }
 }
 
