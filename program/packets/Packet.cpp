@@ -55,7 +55,7 @@ std::span<const std::uint8_t> Packet::Data() const {
 
 bool Packet::WellFormed() const {
     return !broken && checksum == ChecksumVerdict::Ok && !TooLong() && !TooShort() &&
-           preambleBits >= DecoderMinimumPreambleBits;
+           CountedPreambleBits() >= DecoderMinimumPreambleBits;
 }
 
 void Packet::AddByte(std::uint8_t byte) {

@@ -62,6 +62,8 @@ enum class ChecksumVerdict : std::uint8_t {
 
 // Fewer preamble bits than this and a decoder does not take the packet.
 inline constexpr std::uint32_t DecoderMinimumPreambleBits = 10;
+// A RailCom cutout after the end bit takes the place of this many preamble bits.
+inline constexpr std::uint32_t CutoutPreambleBits = 4;
 
 struct Packet {
     // Far longer than any packet the standards define (automatic logon's
@@ -77,8 +79,10 @@ struct Packet {
     std::uint64_t start = 0;     // first sample of the preamble
     std::uint64_t startBit = 0;  // where the packet start bit begins (the preamble's end)
     std::uint64_t end = 0;       // the end bit's marker; for a broken packet its last sample seen
-    std::uint32_t preambleBits = 0;
-    bool preambleShort = false;  // fewer bits than the profile asks for
+    std::uint32_t preambleBits = 0;  // the ones seen before the start bit
+    bool preambleShort = false;      // fewer bits than the profile asks for
+    // The preamble follows a RailCom cutout, which counts for CutoutPreambleBits more.
+    bool afterCutout = false;
 
     std::array<std::uint8_t, MaxBytes> bytes{};  // data bytes, then the checksum byte
     std::uint32_t byteCount = 0;                 // bytes read, kept or not
@@ -104,6 +108,10 @@ struct Packet {
     // kept, long enough for an instruction, and a preamble of at least
     // DecoderMinimumPreambleBits.
     bool WellFormed() const;
+    // The preamble as the standards count it: with the cutout before it.
+    std::uint32_t CountedPreambleBits() const {
+        return preambleBits + (afterCutout ? CutoutPreambleBits : 0);
+    }
     // Whole, but too short to hold any instruction (one data byte and its checksum).
     bool TooShort() const { return !broken && byteCount < MinBytes; }
     bool TooLong() const { return byteCount > MaxBytes; }

@@ -95,7 +95,7 @@ ShortText FaultText(const Packet& packet) {
             .Number(packet.byteCount);
         text.Add(packet.byteCount == 1 ? " byte" : " bytes");
     }
-    if ((packet.preambleShort || packet.preambleBits < DecoderMinimumPreambleBits) &&
+    if ((packet.preambleShort || packet.CountedPreambleBits() < DecoderMinimumPreambleBits) &&
         !MeasuredShortPreamble(packet)) {
         Separate(text);
         text.Add("preamble ").Number(packet.preambleBits).Add(": too few");

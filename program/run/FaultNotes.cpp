@@ -1,5 +1,7 @@
 #include "run/FaultNotes.h"
 
+#include <algorithm>
+
 #include "packets/FaultMeasurement.h"
 #include "vocabulary/MarkerTypes.h"
 
@@ -24,7 +26,8 @@ FaultNotes::Limits::Limits(const timing::ProfileUs& p)
            Range(p.zeroHalfMin, p.zeroHalfMax) + " µs"),
       skew(std::to_string(p.oneSkewMax) + " µs"),
       zeroBit(std::to_string(p.zeroBitMax) + " µs"),
-      preamble(std::to_string(p.minPreambleBits) + " bits") {}
+      preamble(std::to_string(p.minPreambleBits) + " bits"),
+      minPreambleBits(p.minPreambleBits) {}
 
 const std::string& FaultNotes::Limits::Of(const timing::FaultRecord& record) const {
     static const std::string none;
@@ -69,7 +72,8 @@ bool Measurable(std::uint32_t type) {
 // The fault a marker shows, with the measurement at it; false when there is
 // nothing to add to the marker.
 bool MeasureMarker(const hostside::Marker& marker, timing::FaultLog& log,
-                   const FaultNotes::Limits& limits, Fault& fault, std::uint32_t& preambleBits) {
+                   const FaultNotes::Limits& limits, FaultNotes::Noted& note) {
+    Fault& fault = note.fault;
     const std::uint32_t type = marker.type;
     timing::FaultRecord record;
     const bool measured = log.Take(marker.sample, type, record);
@@ -80,7 +84,11 @@ bool MeasureMarker(const hostside::Marker& marker, timing::FaultLog& log,
                  : type == BitTimingMarker                        ? FaultType::BitTiming
                  : measured && record.kind == Kind::ShortPreamble ? FaultType::ShortPreamble
                                                                   : FaultType::Error;
-    preambleBits = measured ? record.preambleBits : 0;
+    note.preambleBits = measured ? record.preambleBits : 0;
+    // The plug-in counts the ones it sees; the standards count a cutout before
+    // them for the bits it takes the place of.
+    note.cutoutCovers = measured && record.kind == Kind::ShortPreamble && record.afterCutout &&
+                        record.preambleBits + packets::CutoutPreambleBits >= limits.minPreambleBits;
     if (measured) {
         for (std::uint8_t i = 0; i < record.count; ++i) fault.AddMicroseconds(record.us[i]);
         fault.SetLimit(limits.Of(record));
@@ -97,7 +105,7 @@ FaultNotes::FaultNotes(Output& inner) : inner(inner) {}
 
 void FaultNotes::Taker::WriteMarker(const hostside::Marker& marker) {
     Noted note;
-    if (Measurable(marker.type) && MeasureMarker(marker, log, limits, note.fault, note.preambleBits)) {
+    if (Measurable(marker.type) && MeasureMarker(marker, log, limits, note)) {
         note.sample = marker.sample;
         note.markerType = marker.type;
         notes.Add(note);
@@ -144,6 +152,15 @@ void FaultNotes::WriteMarker(const hostside::Marker& marker) {
     packets::ShortText note;
     if (fault.type == FaultType::LeadIn) note.Add("before the first preamble");
     if (fault.type == FaultType::Cutout) note.Add("RailCom cutout");
+    if (found->cutoutCovers) {
+        note.Add("preamble ")
+            .Number(found->preambleBits)
+            .Add(" bits after a RailCom cutout, ")
+            .Number(found->preambleBits + packets::CutoutPreambleBits)
+            .Add(" with it");
+        inner.WriteMarkerNote(marker, note.View());
+        return;
+    }
     if (packets::HasMeasurement(fault)) {
         if (!note.Empty()) note.Add(", ");
         packets::AddMeasurement(note, fault, found->preambleBits);
@@ -155,6 +172,20 @@ void FaultNotes::Measure(packets::Packet& packet) const {
     const bool preambleShort = packet.preambleShort;
     for (std::size_t i = 0; i < packet.faultCount; ++i) {
         Fault& fault = packet.faults[i];
+        if (fault.type == FaultType::ShortPreamble) {
+            const Noted* n = Kept(fault.sample, ErrorMarker);
+            if (n != nullptr && n->cutoutCovers) {
+                // No fault: the cutout before the preamble makes up its length.
+                packet.afterCutout = true;
+                packet.preambleShort = false;
+                std::copy(packet.faults.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                          packet.faults.begin() + packet.faultCount,
+                          packet.faults.begin() + static_cast<std::ptrdiff_t>(i));
+                --packet.faultCount;
+                --i;
+                continue;
+            }
+        }
         for (std::uint32_t markerType : {OutOfProfileMarker, BitTimingMarker, ErrorMarker}) {
             if (!Matches(fault.type, markerType)) continue;
             const Noted* n = Kept(fault.sample, markerType);

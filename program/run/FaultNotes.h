@@ -42,6 +42,7 @@ public:
         explicit Limits(const timing::ProfileUs& profile);
         const std::string& Of(const timing::FaultRecord& record) const;
         std::string one, zero, both, skew, zeroBit, preamble;
+        std::uint32_t minPreambleBits;
     };
 
     // In front of the gate: every marker's measurement, taken as it comes,
@@ -65,7 +66,6 @@ public:
         Limits limits;
     };
 
-private:
     // A fault as its marker showed it, kept until the marker and its packet
     // are written or the gate has dropped them.
     struct Noted {
@@ -73,7 +73,11 @@ private:
         std::uint32_t markerType = 0;  // 0: an empty slot
         packets::Fault fault;
         std::uint32_t preambleBits = 0;
+        // A short preamble that the RailCom cutout before it makes long enough.
+        bool cutoutCovers = false;
     };
+
+private:
     // More than the gate holds back (a packet's frames and markers).
     static constexpr std::size_t Keep = 2048;
 

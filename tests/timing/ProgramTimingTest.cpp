@@ -326,3 +326,59 @@ TEST(ProgramTiming, BadWidthsAndPlotPathsAreRefusedWithWhatToDo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Packets after RailCom cutouts (a 29 µs stub, then 442 µs of the cutout's
+// level) with few ones seen after them: a decoder counts the cutout for four.
+DccSignal CutoutPreambles() {
+    DccSignal signal(1'000'000);
+    signal.Half(200).Packet(17, {0x03, 0x3F, 0x80, 0xBC}).Halves({29, 442});
+    signal.Packet(6, {0x05, 0x90, 0x95}).Halves({29, 442});  // 10 with the cutout
+    signal.Packet(10, {0x03, 0x80, 0x83});                   // 14 with it
+    signal.Packet(6, {0xFF, 0x00, 0xFF});                    // right after an end bit
+    return std::move(signal.Half(200));
+}
+
+// The packet lines of a --packets run, without the summary after them.
+std::vector<std::string> PacketLines(const std::string& out) {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(out)) {
+        if (line.empty()) break;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(ProgramTiming, APreambleAfterACutoutIsShortOnlyWhenTheCutoutDoesNotMakeItUp) {
+    ScratchDir scratch;
+    const fs::path raw = scratch / "cutouts.bin";
+    WriteFile(raw, RawSamples(*CutoutPreambles().ToCapture()));
+    for (const bool strict : {false, true}) {
+        std::vector<std::string> args{"decode", raw.string(), "--samplerate", "1M", "--packets",
+                                      "--no-progress"};
+        if (strict) args.push_back("--strict");
+        const Outcome run = RunProgram(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = PacketLines(run.out);
+        ASSERT_EQ(lines.size(), 4u) << run.out;
+        // The strict profile asks 14: 6 seen and the cutout's 4 are too few, 10 and 4 are not.
+        if (strict) {
+            EXPECT_NE(lines[1].find("preamble 6 bits < 14"), std::string::npos) << lines[1];
+        } else {
+            EXPECT_NE(lines[1].find("loco 5"), std::string::npos) << lines[1];
+        }
+        EXPECT_NE(lines[2].find("loco 3"), std::string::npos) << lines[2];
+        EXPECT_NE(lines[3].find(strict ? "preamble 6 bits < 14" : "preamble 6 bits < 10"),
+                  std::string::npos)
+            << lines[3];
+    }
+    const Outcome markers =
+        RunProgram({"decode", raw.string(), "--samplerate", "1M", "--markers", "--no-progress"});
+    ASSERT_EQ(markers.status, 0) << markers.err;
+    EXPECT_NE(markers.out.find("preamble 6 bits after a RailCom cutout, 10 with it"),
+              std::string::npos)
+        << markers.out;
+}
+
+}  // namespace
