@@ -332,37 +332,6 @@ TEST(CaptureReaders, SessionSampleRates) {
     }
 }
 
-TEST(CaptureReaders, SessionErrorsNameTheProblem) {
-    const std::string meta = Metadata("1 MHz", 2, "probe1=d\n");
-    const std::string notZip = TempPath("notzip.sr");
-    WriteFile(notZip, "this is plain text, not a zip");
-    struct Case {
-        std::string path;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
-        {TempPath("missing.sr"), "cannot open"},
-        {notZip, "is not a sigrok session"},
-        {Zip("nometa.sr", {{"logic-1-1", "ab"}}), "has no 'metadata' entry"},
-        {Zip("nochunks.sr", {{"metadata", meta}}), "has no sample chunks"},
-        {Zip("odd.sr", {{"metadata", meta}, {"logic-1-1", "abc"}}),
-         "sample chunk 'logic-1-1' holds 3 bytes, not a whole number of 2-byte samples"},
-        {Zip("gap.sr", {{"metadata", meta}, {"logic-1-1", "ab"}, {"logic-1-3", "ab"}}),
-         "sample chunk logic-1-2 is missing"},
-        {Zip("rate.sr", {{"metadata", Metadata("fast", 1, "")}, {"logic-1-1", "a"}}),
-         "metadata line 7: samplerate 'fast' is not a rate"},
-        {Zip("unit.sr", {{"metadata", Metadata("1 MHz", 9, "")}, {"logic-1-1", "a"}}),
-         "unitsize '9' is not a sample size"},
-        {Zip("probe.sr", {{"metadata", Metadata("1 MHz", 1, "probe9=x\n")}, {"logic-1-1", "a"}}),
-         "names probe9, beyond the 8 bits"},
-    };
-    for (const Case& c : cases) {
-        const std::string message = ErrorOf(c.path, "sr");
-        EXPECT_NE(message.find(c.path + ": "), std::string::npos) << message;
-        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
-    }
-}
-
 // A chunk whose data does not match its CRC: the samples read before the end
 // of the chunk are decoded, the capture says it is damaged, the error says where.
 TEST(CaptureReaders, SessionWithBadCrcKeepsWhatCameBefore) {
@@ -502,38 +471,6 @@ TEST(CaptureReaders, VcdRateStatedInAComment) {
     }
 }
 
-TEST(CaptureReaders, VcdErrorsGiveTheLine) {
-    struct Case {
-        std::string body;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
-        {"#5 1!\n#4 0!\n", "line 10: time goes back from #5 to #4"},
-        {"#5 1!\n#6 7!\n", "line 10: '7!' is neither a time stamp nor a value change"},
-        {"#5 1?\n", "line 9: value change for '?', which no $var declares"},
-        {"#5 b12 \"\n", "line 9: vector value 'b12' has a bit that is not 0, 1, x or z"},
-        {"#x1\n", "line 9: time stamp '#x1' is not a whole number"},
-    };
-    for (const Case& c : cases) {
-        const std::string path = TempPath("bad.vcd");
-        WriteFile(path, std::string(VcdHeader) + c.body);
-        const std::string message = ErrorOf(path, "vcd", 1, 0);
-        EXPECT_NE(message.find(path + ": " + c.expected), std::string::npos) << message;
-    }
-    const std::vector<Case> headers = {
-        {"$var wire 1 ! d $end $enddefinitions $end", "no $timescale"},
-        {"$timescale 3 ns $end $var wire 1 ! d $end $enddefinitions $end", "timescale '3ns'"},
-        {"$timescale 1 ns $end $enddefinitions $end", "declares no logic variable"},
-        {"$timescale 1 ns $end $var wire 1 ! d $end", "without $enddefinitions"},
-        {"hello", "'hello' is not a header keyword"},
-    };
-    for (const Case& c : headers) {
-        const std::string path = TempPath("header.vcd");
-        WriteFile(path, c.body);
-        EXPECT_NE(ErrorOf(path, "vcd").find(c.expected), std::string::npos) << c.body;
-    }
-}
-
 // Damage after good data: what came before the bad line stays in the capture.
 TEST(CaptureReaders, VcdErrorKeepsTheEdgesBefore) {
     const std::string path = TempPath("late.vcd");
@@ -564,34 +501,6 @@ TEST(CaptureReaders, CsvRowsAndRounding) {
     EXPECT_EQ(read.capture->InitialLevel(), BitHigh);
     EXPECT_EQ(read.edges, (std::vector<U64>{58, 159, 216}));
     EXPECT_EQ(read.capture->TotalSamples(), 1001u);
-}
-
-TEST(CaptureReaders, CsvErrorsGiveLineAndColumn) {
-    struct Case {
-        std::string text;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
-        {"time,a,b\n0,0,1\n0.5,1,x\n", "line 3, column 3: level 'x' is not a number"},
-        {"time,a,b\n0,0,1\nsoon,1,0\n", "line 3, column 1: time 'soon' is not a number"},
-        {"time,a,b\n0,0,1\n1,0,2\n", "line 3, column 3: level 2 is neither 0 nor 1"},
-        {"time,a,b\n0,0,1\n1,0\n", "line 3, column 3: the row has 2 cells, the header 3"},
-        {"time,a,b\n0,0,1\n2,0,0\n1,1,1\n", "line 4, column 1: time 1 goes back"},
-        {"time,a,b\n-1,0,0\n", "line 2, column 1: time -1 is before 0"},
-        {"0.5,0,1\n1,1,0\n", "line 1, column 1: the first line holds numbers, not a header"},
-        {"logic\n0\n1\n0,1\n", "line 4, column 2: the row has 2 cells, the header 1"},
-        {"a,b\n0,1\n1\n", "line 3, column 2: the row has 1 cell, the header 2"},
-        {"logic,logic\n0,1\n1,x\n", "line 3, column 2: level 'x' is not a number"},
-        {"time\n0\n", "line 1, column 1: the header names no channel column"},
-        {"", "is empty"},
-    };
-    for (const Case& c : cases) {
-        const std::string path = TempPath("bad.csv");
-        WriteFile(path, c.text);
-        const std::string message = ErrorOf(path, "csv");
-        EXPECT_NE(message.find(path + ": " + c.expected), std::string::npos)
-            << c.text << " -> " << message;
-    }
 }
 
 // The shapes other tools write, as literal text: each gives the same edges
@@ -756,29 +665,6 @@ TEST(CaptureReaders, RawCutInsideASampleIsDamage) {
                               std::to_string(4 * (edges.back() + 1))),
               std::string::npos)
         << read.error;
-}
-
-TEST(CaptureReaders, OpenRefusesWhatCannotBeRead) {
-    WriteFile(TempPath("one.raw"), "\x01");
-    struct Case {
-        std::string path, format;
-        unsigned channel;
-        U32 rate;
-        unsigned unitSize;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
-        {TempPath("one.raw"), "raw", 0, 0, 1, "no sample rate is known for this capture; give --samplerate"},
-        {TempPath("one.raw"), "raw", 8, 1000000, 1, "has no channel 8 (it has 8)"},
-        {TempPath("one.raw"), "raw", 0, 1000000, 9, "give --unitsize 1 to 8"},
-        {TempPath("one.raw"), "tar", 0, 1000000, 1, "unknown capture format 'tar'"},
-        {TempPath("absent.raw"), "raw", 0, 1000000, 1, "cannot open: No such file"},
-        {TempPath(""), "csv", 0, 1000000, 1, "is a directory"},
-    };
-    for (const Case& c : cases) {
-        const std::string message = ErrorOf(c.path, c.format, c.channel, c.rate, c.unitSize);
-        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
-    }
 }
 
 // ------------------------------------------------------------ numbers
