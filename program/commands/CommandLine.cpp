@@ -400,6 +400,9 @@ int RunCommandLine(int argc, char** argv) {
         return RunInfo(host, std::cout);
     } catch (const UserError& error) {
         return Fail(error.what());
+    } catch (const Interrupted& error) {
+        std::cerr << "railsnoop: " << error.what() << "\n";
+        return InterruptedStatus;
     } catch (const capture::ReadStopped& error) {
         // Stopped before the first sample came: there is nothing to show.
         std::cerr << "railsnoop: " << capture::EscapedMessage(error.what())

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "capture/QuotedText.h"
+
 namespace app {
 
 namespace {
@@ -53,7 +55,7 @@ void PrintChannels(hostside::AnalyzerSession& session, std::ostream& out) {
 
 int RunInfo(PluginHost& host, std::ostream& out) {
     hostside::AnalyzerSession& session = host.Session();
-    out << "Plug-in:              " << host.Library().Path() << "\n";
+    out << "Plug-in:              " << capture::EscapedMessage(host.Library().Path()) << "\n";
     out << "Analyzer:             " << session.Name() << "\n";
     out << "Minimum sample rate:  " << session.MinimumSampleRateHz() << " Hz\n";
     PrintControls(session, out);

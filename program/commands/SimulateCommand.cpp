@@ -5,15 +5,16 @@
 #include <filesystem>
 #include <iostream>
 
-#include "terminal/InterruptWatch.h"
+#include "capture/QuotedText.h"
+#include "commands/UserError.h"
+#include "hostside/SimulatedCapture.h"
+#include "output/TemporaryOutput.h"
 #include "run/PacketSimulation.h"
 #include "run/SimulatedSource.h"
-#include "output/TemporaryOutput.h"
-#include "commands/UserError.h"
+#include "terminal/InterruptWatch.h"
 #include "writers/RawWriter.h"
 #include "writers/SrWriter.h"
 #include "writers/VcdWriter.h"
-#include "hostside/SimulatedCapture.h"
 
 namespace app {
 
@@ -90,12 +91,14 @@ int RunSimulate(PluginHost& host, const SimulateOptions& options) {
                        : raw ? WriteTo<RawSamples>(simulated, path, level)
                              : WriteTo<capture::VcdWriter>(simulated, path, rate, level, "DCC");
     if (!whole) {
-        std::cerr << "railsnoop: interrupted: " << options.output << " was not written\n";
+        std::cerr << "railsnoop: interrupted: " << capture::EscapedMessage(options.output)
+                  << " was not written\n";
         return InterruptedStatus;
     }
     output.Commit();
     std::cout << "wrote " << samples << " samples (" << options.durationSeconds
-              << " s) of the simulated signal to " << options.output << "\n";
+              << " s) of the simulated signal to " << capture::EscapedMessage(options.output)
+              << "\n";
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "capture/QuotedText.h"
 #include "commands/UserError.h"
 #include "output/ViewPage.h"
 #include "run/Run.h"
@@ -41,8 +42,11 @@ int RunView(PluginHost& host, const ViewOptions& options, std::ostream& out) {
         PageChoice choice;
         choice.fromSeconds = options.fromSeconds;
         choice.toSeconds = options.toSeconds;
-        choice.sourceName = input.empty() ? "simulated signal" : input == "-" ? "standard input" : input;
-        choice.title = Title(options, choice.sourceName);
+        choice.sourceName = input.empty()  ? "simulated signal"
+                            : input == "-" ? "standard input"
+                                           : input;
+        // The page is UTF-8 and markup whatever bytes the name holds.
+        choice.title = capture::EscapedMessage(Title(options, choice.sourceName));
         choice.base = options.decode.base;
         outputs.Add(std::make_unique<ViewPage>(host.Session(), page, choice, out));
     });

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "capture/QuotedText.h"
 #include "output/Output.h"
 #include "output/TemporaryOutput.h"
 
@@ -39,7 +40,9 @@ class TimingReport : public Output {
 public:
     TimingReport(std::ostream& out, bool json, const std::string& plotPath);
     // The capture as the user named it, once the run is planned.
-    void SetSourceName(const std::string& name) { sourceName = name; }
+    // The name as given; the report shows it with control bytes and bytes
+    // that are not UTF-8 escaped (the text, the JSON and the plot alike).
+    void SetSourceName(const std::string& name) { sourceName = capture::EscapedMessage(name); }
 
     RunNeeds Needs() const override { return {.timing = true}; }
     FrameTexts TextsNeeded() const override { return {false, false}; }

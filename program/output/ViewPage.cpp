@@ -11,6 +11,7 @@
 #include "capture/QuotedText.h"
 #include "commands/UserError.h"
 #include "output/RunFindings.h"
+#include "terminal/InterruptWatch.h"
 #include "timing/TimingAnalyzer.h"
 #include "timing/TimingPlot.h"
 #include "view/PageWriter.h"
@@ -148,12 +149,16 @@ void ViewPage::WriteSummary(const Summary& summary) {
     model.timingPicture = TimingPicture(summary, window, model.title);
     model.readerNote = ReaderNote(summary);
     view::WritePage(model, page.Stream());
+    // A signal while the page was made: it is left unwritten, as when one
+    // comes during the run.
+    if (InterruptWatch::Requested()) throw Interrupted("interrupted: no page written");
     page.Commit();
     const auto size = page.Size();
-    out << "wrote " << page.Path() << " (" << (size ? std::to_string(*size) + " bytes: " : "")
-        << model.frames.size() << " frames, " << model.markers.size() << " markers, "
-        << model.packets.size() << " packets, " << model.cutouts.size() << " cutouts, "
-        << model.glitches.size() << " glitches); open it in a browser\n";
+    out << "wrote " << capture::EscapedMessage(page.Path()) << " ("
+        << (size ? std::to_string(*size) + " bytes: " : "") << model.frames.size() << " frames, "
+        << model.markers.size() << " markers, " << model.packets.size() << " packets, "
+        << model.cutouts.size() << " cutouts, " << model.glitches.size()
+        << " glitches); open it in a browser\n";
     // A page of a capture that gave no packet says little: say why, as decode does.
     if (!summary.noPacketNote.empty()) {
         std::cerr << "railsnoop: note: " << capture::EscapedMessage(summary.noPacketNote) << "\n";

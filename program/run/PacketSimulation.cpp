@@ -6,14 +6,15 @@
 #include <fstream>
 #include <iostream>
 
-#include "terminal/InterruptWatch.h"
-#include "output/TemporaryOutput.h"
+#include "capture/QuotedText.h"
 #include "commands/UserError.h"
+#include "output/TemporaryOutput.h"
+#include "packets/PacketList.h"
+#include "packets/TrackSignal.h"
+#include "terminal/InterruptWatch.h"
 #include "writers/RawWriter.h"
 #include "writers/SrWriter.h"
 #include "writers/VcdWriter.h"
-#include "packets/PacketList.h"
-#include "packets/TrackSignal.h"
 
 namespace app {
 
@@ -108,13 +109,14 @@ int RunSimulatePackets(const SimulateOptions& options) {
     TemporaryOutput output(options.output);
     const Sent sent = Send(list, options, extension, output.Path());
     if (!sent.whole) {
-        std::cerr << "railsnoop: interrupted: " << options.output << " was not written\n";
+        std::cerr << "railsnoop: interrupted: " << capture::EscapedMessage(options.output)
+                  << " was not written\n";
         return InterruptedStatus;
     }
     output.Commit();
     std::cout << "wrote " << sent.packets << (sent.packets == 1 ? " packet (" : " packets (")
               << sent.samples << " samples at " << options.sampleRateHz << " Hz) to "
-              << options.output << "\n";
+              << capture::EscapedMessage(options.output) << "\n";
     return 0;
 }
 

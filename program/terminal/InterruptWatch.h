@@ -2,10 +2,20 @@
 // show what it has decoded; a second ends the program at once.
 #pragma once
 
+#include <stdexcept>
+#include <string>
+
 namespace app {
 
 // Exit status of a run that was interrupted, as shells report Ctrl-C.
 inline constexpr int InterruptedStatus = 130;
+
+// Work that a signal stopped once the run was over (the page being written,
+// say): what says so, ending the program with InterruptedStatus.
+class Interrupted : public std::runtime_error {
+public:
+    explicit Interrupted(const std::string& what) : std::runtime_error(what) {}
+};
 
 // Watches for the two signals while it lives; the handlers it replaced come
 // back when it goes. One watch at a time.

@@ -4,9 +4,11 @@
 // (output seen, a pipe full, input held open), never after a wait: 130 is
 // then the program's own status after it handled the signal, as
 // EndedBySignal() == 0 shows, not a status the signal gave by killing it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -221,4 +223,38 @@ TEST(ProgramInterrupt, SignalHeardBeforeTheFirstSampleComes) {
                   std::string::npos)
             << program.Err();
     }
+}
+
+TEST(ProgramInterrupt, ViewStoppedWhileWritingThePageExits130) {
+    // The page goes to a FIFO that nobody reads yet: the program waits in the
+    // middle of writing it, and a signal sent then still stops it.
+    ScratchDir dir;
+    const std::string fifo = dir / "page.html";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    LiveProgram program({"view", "--duration", "2s", "-o", fifo}, {});
+    int page = -1;
+    std::thread opener([&] { page = open(fifo.c_str(), O_RDONLY); });
+    opener.join();
+    ASSERT_GE(page, 0);
+    // A pipe of one page holds a small part of the page: the writing waits.
+    ASSERT_GT(fcntl(page, F_SETPIPE_SZ, 4096), 0);
+    const std::string proc = "/proc/" + std::to_string(program.Pid());
+    for (std::string where; where.find("pipe_write") == std::string::npos;) {
+        std::ifstream stat(proc + "/stat");
+        std::string pid, name, state;
+        stat >> pid >> name >> state;
+        ASSERT_NE(state, "Z") << "the program ended before it wrote the page";
+        std::ifstream file(proc + "/wchan");
+        std::getline(file, where);
+        std::this_thread::sleep_for(1ms);
+    }
+    program.Signal(SIGINT);
+    std::string written;
+    char piece[65536];
+    for (ssize_t got; (got = read(page, piece, sizeof piece)) > 0;) written.append(piece, got);
+    close(page);
+    ExpectHandledInterrupt(program);
+    EXPECT_EQ(program.Out(), "");
+    EXPECT_NE(program.Err().find("interrupted: no page written"), std::string::npos)
+        << program.Err();
 }
