@@ -54,6 +54,10 @@ bool ReadsStopped() {
 }
 
 void WaitReadable(int fd, const std::string& name) {
+    // What has come is read even after a stop: only a read that would wait
+    // for more ends.
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 0) > 0) return;
     for (;;) {
         if (stopped.load()) throw ReadStopped(name);
         pollfd watched[2] = {{fd, POLLIN, 0}, {wakeRead.load(), POLLIN, 0}};

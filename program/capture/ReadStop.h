@@ -24,7 +24,8 @@ void StopReads();
 bool ReadsStopped();
 
 // Waits until fd can be read without blocking (data, its end or an error);
-// throws ReadStopped, naming the input as name, once reads are stopped.
+// throws ReadStopped, naming the input as name, when reads are stopped and
+// nothing is there to read.
 void WaitReadable(int fd, const std::string& name);
 
 }  // namespace capture
