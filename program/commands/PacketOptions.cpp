@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 
+#include "commands/Suggestion.h"
 #include "commands/UserError.h"
 
 namespace app {
@@ -22,6 +23,14 @@ long long WholeNumber(const std::string& option, const std::string& text, long l
     return value;
 }
 
+std::vector<std::string> KindWords() {
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < packets::KindCount; ++i) {
+        words.emplace_back(packets::KindWord(static_cast<packets::Kind>(i)));
+    }
+    return words;
+}
+
 std::string KindList() {
     std::string list;
     for (std::size_t i = 0; i < packets::KindCount; ++i) {
@@ -37,6 +46,11 @@ void AddKinds(packets::PacketFilter& filter, const std::string& words) {
         const std::string word = words.substr(from, comma - from);
         packets::Kind kind = packets::Kind::Unknown;
         if (!packets::KindOfWord(word, kind)) {
+            const std::string nearest = Nearest(word, KindWords());
+            if (!nearest.empty()) {
+                throw UserError("--kind '" + word + "' is not a packet kind; did you mean '" +
+                                nearest + "'?");
+            }
             throw UserError("--kind '" + word + "' is not a packet kind; use one or more of " +
                             KindList() + ", separated by commas");
         }
@@ -101,8 +115,43 @@ void AddPacketOptions(CLI::App& command, PacketOptions& options) {
                     WholeNumber("--accessory", text, -4096, 4096,
                                 "an accessory address; use -4096 to 4096, as the packet list shows"));
             },
-            "Show only packets to this accessory address (as shown, offset applied)")
+            "Show only packets to this accessory address (as shown, offset applied), and those to "
+            "its whole decoder")
         ->type_name("N");
+    command
+        .add_option_function<std::string>(
+            "--decoder",
+            [&filter](const std::string& text) {
+                filter.decoder = static_cast<std::uint16_t>(WholeNumber(
+                    "--decoder", text, 0, 511, "an accessory decoder address; use 0 to 511"));
+            },
+            "Show only packets to this accessory decoder (any of its outputs, or the whole "
+            "decoder)")
+        ->type_name("N");
+    command
+        .add_option_function<std::string>(
+            "--bytes",
+            [&filter](const std::string& text) {
+                packets::BytePattern pattern;
+                std::string error;
+                if (!packets::BytePattern::Parse(text, pattern, error)) {
+                    throw UserError("--bytes '" + text + "': " + error);
+                }
+                filter.bytes = pattern;
+            },
+            "Show only packets whose first bytes are these, ? for any hex digit, e.g. 'E? ?? 03'")
+        ->type_name("'XX ..'");
+    command
+        .add_option_function<std::string>(
+            "--grep",
+            [&filter](const std::string& text) {
+                if (text.empty()) {
+                    throw UserError("--grep takes the text to look for, e.g. --grep 'write CV'");
+                }
+                filter.grep = text;
+            },
+            "Show only packets whose text holds TEXT (letter case aside)")
+        ->type_name("TEXT");
     command
         .add_option_function<std::string>(
             "--cv",

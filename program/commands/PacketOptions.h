@@ -1,6 +1,6 @@
 // The options of `decode` that say how to read packets and which to show:
 // --speed-steps, --service-mode, --no-service-mode, --accessory-offset,
-// --address, --accessory, --cv, --kind, --changes.
+// --address, --accessory, --decoder, --cv, --kind, --changes, --bytes, --grep.
 #pragma once
 
 #include "packets/PacketFilter.h"

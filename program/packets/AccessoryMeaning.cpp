@@ -11,7 +11,8 @@ void SetAccessoryAddress(Meaning& m, Bytes b, const ReadingChoices& choices) {
     AccessoryField& a = m.accessory;
     a.decoder = static_cast<std::uint16_t>(((~b[1] & 0x70U) << 2) | (b[0] & 0x3FU));
     a.pair = (b[1] >> 1) & 3U;
-    a.userAddress = std::int32_t{a.decoder} * 4 + a.pair - 3 + choices.accessoryOffset;
+    a.firstUserAddress = std::int32_t{a.decoder} * 4 - 3 + choices.accessoryOffset;
+    a.userAddress = a.firstUserAddress + a.pair;
 }
 
 }  // namespace

@@ -110,6 +110,9 @@ struct AccessoryField {
     std::uint8_t pair = 0;
     bool hasPair = true;           // the legacy CV form names the decoder only
     std::int32_t userAddress = 0;  // decoder * 4 + pair - 3 + the chosen offset
+    // The user address of the decoder's first output: a packet to the whole
+    // decoder (no pair) concerns this one and the three after it.
+    std::int32_t firstUserAddress = 0;
     std::uint8_t output = 0;       // basic: which output of the pair
     bool active = false;           // basic: activate or deactivate
     std::uint8_t aspect = 0;       // extended: the aspect byte

@@ -162,7 +162,7 @@ public:
             if (cutouts) KeepCutout(packet);
             const packets::Reading reading = reader.Read(packet);
             if (!packet.broken) ++whole;
-            if (filter.Accepts(reading)) writer.WritePacket(packet, reading);
+            if (filter.Accepts(packet, reading)) writer.WritePacket(packet, reading);
         }
         if (!batch.empty()) writer.EndBatch();
     }

@@ -77,7 +77,7 @@ void PacketGate::Decide(const packets::Packet& built) {
     const packets::Packet& packet = Measured(built);
     reading = reader.Read(packet);
     decided = true;
-    shown = filter.Accepts(reading);
+    shown = filter.Accepts(packet, reading);
     if (shown && heldFrames) {
         packets::ShortText note = packets::PacketSummaryText(packet, reading);
         if (reading.meaningful) {

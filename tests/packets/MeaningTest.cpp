@@ -270,9 +270,91 @@ TEST(PacketFilter, PicksByAddressAccessoryCvKindAndChanges) {
             Spaced({"03 3F 9D", "03 3F 9D", "A3 FE", "03 EC 00 03", "03 60"});
         list[4].checksum = ChecksumVerdict::Bad;
         std::vector<bool> shown;
-        for (const Packet& packet : list) shown.push_back(c.filter.Accepts(reader.Read(packet)));
+        for (const Packet& packet : list) shown.push_back(c.filter.Accepts(packet, reader.Read(packet)));
         EXPECT_EQ(shown, c.shown) << c.name;
     }
+}
+
+// Accessory decoder 2 holds outputs 5-8: a CV write to the whole decoder
+// concerns output 5 as much as one to output 5 alone.
+TEST(PacketFilter, AccessoryOutputsTheirDecoderBytesAndText) {
+    const auto filter = [](auto set) {
+        PacketFilter f;
+        set(f);
+        return f;
+    };
+    const auto pattern = [](const char* text) {
+        BytePattern p;
+        std::string error;
+        EXPECT_TRUE(BytePattern::Parse(text, p, error)) << error;
+        return p;
+    };
+    // Shown for: decoder 2 CV write, output 5 on, output 6 on, output 5 CV
+    // write, output 1 on, output 5 with a bad checksum.
+    const std::vector<FilterCase> cases = {
+        {"output 5", filter([](PacketFilter& f) { f.accessory = 5; }),
+         {true, true, false, true, false, false}},
+        {"output 2 of decoder 1", filter([](PacketFilter& f) { f.accessory = 2; }),
+         {false, false, false, false, false, false}},
+        {"decoder 2", filter([](PacketFilter& f) { f.decoder = 2; }),
+         {true, true, true, true, false, false}},
+        {"decoder 2 or loco 3", filter([](PacketFilter& f) {
+             f.decoder = 2;
+             f.address = 3;
+         }),
+         {true, true, true, true, false, false}},
+        {"bytes, faulty packets too", filter([&](PacketFilter& f) { f.bytes = pattern("82 F?"); }),
+         {true, true, true, true, false, true}},
+        {"bytes past the first", filter([&](PacketFilter& f) { f.bytes = pattern("?? ?? EC 00"); }),
+         {true, false, false, true, false, false}},
+        {"more bytes than the packet", filter([&](PacketFilter& f) { f.bytes = pattern("82 F8 7A 00"); }),
+         {false, false, false, false, false, false}},
+        {"text, any case", filter([](PacketFilter& f) { f.grep = "WRITE cv1"; }),
+         {true, false, false, true, false, false}},
+        {"text and decoder", filter([](PacketFilter& f) {
+             f.grep = "output 0 on";
+             f.accessory = 5;
+         }),
+         {false, true, false, false, false, false}},
+    };
+    for (const FilterCase& c : cases) {
+        PacketReader reader({}, 1'000'000);
+        std::vector<Packet> list =
+            Spaced({"82 F0 EC 00 05", "82 F8", "82 FA", "82 F8 EC 00 05", "81 F8", "82 F8"});
+        list[5].checksum = ChecksumVerdict::Bad;
+        std::vector<bool> shown;
+        for (const Packet& packet : list) shown.push_back(c.filter.Accepts(packet, reader.Read(packet)));
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
+}
+
+TEST(BytePattern, TwoDigitsAByteAndWildcards) {
+    struct Row {
+        const char* text;
+        bool parses;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"E? ?? 03", true, ""},
+        {"e7,ff", true, ""},
+        {"E", false, "'E' is not a byte"},
+        {"E7 GG", false, "'GG' is not a byte"},
+        {"  ", false, "no bytes to look for"},
+    };
+    for (const Row& row : rows) {
+        BytePattern pattern;
+        std::string error;
+        EXPECT_EQ(BytePattern::Parse(row.text, pattern, error), row.parses) << row.text;
+        EXPECT_NE(error.find(row.error), std::string::npos) << row.text << ": " << error;
+    }
+    BytePattern pattern;
+    std::string error;
+    ASSERT_TRUE(BytePattern::Parse("E? ?? 03", pattern, error));
+    const std::vector<std::uint8_t> loco = HexBytes("E7 FF 03 3F");
+    const std::vector<std::uint8_t> other = HexBytes("D7 FF 03 3F");
+    EXPECT_TRUE(pattern.Matches(loco));
+    EXPECT_FALSE(pattern.Matches(other));
+    EXPECT_FALSE(pattern.Matches(std::span(loco).first(2)));
 }
 
 TEST(PacketText, FaultsOncePerKindAndPlace) {

@@ -236,6 +236,10 @@ TEST_F(SimulatedPackets, BadListsAndOptionsGetOneLineAndStatusTwo) {
         {{"decode", "--address", "10240"}, nullptr, "use 0 to 10239"},
         {{"decode", "--kind", "nosuchkind"}, nullptr, "--kind 'nosuchkind' is not a packet kind"},
         {{"decode", "--kind", "speed,"}, nullptr, "--kind '' is not a packet kind"},
+        {{"decode", "--kind", "acessory-cv"}, nullptr, "did you mean 'accessory-cv'?"},
+        {{"decode", "--decoder", "512"}, nullptr, "use 0 to 511"},
+        {{"decode", "--bytes", "E? 3"}, nullptr, "--bytes 'E? 3': '3' is not a byte"},
+        {{"decode", "--grep", ""}, nullptr, "--grep takes the text to look for"},
         {{"decode", "--cv", "0"}, nullptr, "--cv '0' is not a CV number"},
         {{"decode", "--accessory-offset", "four"}, nullptr, "is not an address offset"},
         // A whole number out of range is told the range, not to give a whole number.
