@@ -2,6 +2,7 @@
 
 #include "output/SummaryText.h"
 #include "output/TextFormat.h"
+#include "packets/CutText.h"
 #include "packets/MeaningText.h"
 #include "packets/PacketText.h"
 
@@ -23,17 +24,20 @@ void PacketWriter::WritePacket(const packets::Packet& packet, const packets::Rea
     }
     buffer.Append(TimeText(packet.start, sampleRateHz));
     buffer.Append("  ");
-    const packets::ShortText faults = packets::FaultText(packet);
+    const packets::ShortText faultText = packets::FaultText(packet);
+    const std::string_view faults =
+        packets::CutText(faultText.View(), packets::TableTextBytes, faultsCut);
     if (reading.meaningful) {
         buffer.AppendPadded(packets::WhoText(reading.meaning).View(), WhoWidth - 1, true);
         buffer.Append(' ');
         const packets::ShortText what = packets::WhatText(reading.meaning, packet.Data());
-        buffer.AppendPadded(what.View(), WhatWidth - 2, true);
+        buffer.AppendPadded(packets::CutText(what.View(), packets::TableTextBytes, whatCut),
+                            WhatWidth - 2, true);
         buffer.Append("  ");
     } else {
         buffer.AppendPadded("-", WhoWidth - 1, true);
         buffer.Append(' ');
-        buffer.AppendPadded(faults.View(), WhatWidth - 2, true);
+        buffer.AppendPadded(faults, WhatWidth - 2, true);
         buffer.Append("  ");
     }
     packets::ShortText bytes;
@@ -42,9 +46,9 @@ void PacketWriter::WritePacket(const packets::Packet& packet, const packets::Rea
         bytes.Hex(byte);
     }
     buffer.Append(bytes.View());
-    if (reading.meaningful && !faults.Empty()) {
+    if (reading.meaningful && !faults.empty()) {
         buffer.Append("  ");
-        buffer.Append(faults.View());
+        buffer.Append(faults);
     }
     while (!buffer.Text().empty() && buffer.Text().back() == ' ') buffer.Text().pop_back();
     buffer.Append('\n');

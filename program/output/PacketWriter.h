@@ -7,6 +7,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "output/OutputBuffer.h"
 #include "output/Output.h"
@@ -31,6 +32,8 @@ private:
     U32 sampleRateHz;
     bool quiet;
     bool wrotePacket = false;
+    std::string whatCut;  // room for a text cut to fit
+    std::string faultsCut;
 };
 
 }  // namespace app

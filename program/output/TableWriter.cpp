@@ -6,6 +6,7 @@
 
 #include "analyzer/AnalyzerHelpers.h"
 #include "output/SummaryText.h"
+#include "packets/CutText.h"
 #include "vocabulary/FrameKind.h"
 
 namespace app {
@@ -84,8 +85,11 @@ std::string_view TableWriter::Time(U64 sample) {
 // the last byte of a packet that broke off.
 std::string_view TableWriter::TextOf(const FrameView& frame) {
     if (frame.note.empty()) return frame.text;
-    if (frame.frame.frameKind == FrameKind::Checksum) return frame.note;
-    noted.assign(frame.text).append("  ").append(frame.note);
+    if (frame.frame.frameKind == FrameKind::Checksum) {
+        return packets::CutText(frame.note, packets::TableTextBytes, noted);
+    }
+    noted.assign(frame.text).append("  ").append(
+        packets::CutText(frame.note, packets::TableTextBytes, cut));
     return noted;
 }
 

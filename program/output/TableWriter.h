@@ -59,6 +59,7 @@ private:
     bool headerWritten = false;
     char timeText[128];
     std::string noted;
+    std::string cut;
     std::vector<TimedRow> waiting;
 };
 

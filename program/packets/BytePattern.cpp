@@ -30,8 +30,9 @@ bool BytePattern::Parse(std::string_view text, BytePattern& pattern, std::string
         while (end < text.size() && !IsSpace(text[end])) ++end;
         const std::string_view word = text.substr(i, end - i);
         if (word.size() != 2 || Digit(word[0]) < 0 || Digit(word[1]) < 0) {
-            error = "'" + std::string(word) +
-                    "' is not a byte; write two hex digits a byte, ? for any digit, e.g. 'E? ?? 03'";
+            error =
+                "'" + std::string(word) +
+                "' is not a byte; write two hex digits a byte, ? for any digit, e.g. 'E? ?? 03'";
             return false;
         }
         if (pattern.count == Packet::MaxBytes) {

@@ -7,16 +7,33 @@
 namespace packets {
 
 ShortText& ShortText::Add(std::string_view text) {
-    const std::size_t room = Capacity - length;
-    const std::size_t count = std::min(room, text.size());
-    std::copy_n(text.data(), count, chars.data() + length);
-    length += count;
+    if (onHeap) {
+        longer.append(text);
+    } else if (text.size() <= Capacity - length) {
+        std::copy_n(text.data(), text.size(), chars.data() + length);
+        length += text.size();
+    } else {
+        longer.reserve(2 * Capacity + text.size());
+        longer.assign(chars.data(), length).append(text);
+        onHeap = true;
+    }
     return *this;
 }
 
 ShortText& ShortText::Add(char c) {
-    if (length < Capacity) chars[length++] = c;
-    return *this;
+    if (!onHeap && length < Capacity) {
+        chars[length++] = c;
+        return *this;
+    }
+    return Add(std::string_view(&c, 1));
+}
+
+void ShortText::CutTo(std::size_t size) {
+    if (onHeap) {
+        longer.resize(std::min(size, longer.size()));
+    } else {
+        length = std::min(size, length);
+    }
 }
 
 ShortText& ShortText::Number(std::int64_t value) {

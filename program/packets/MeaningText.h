@@ -1,11 +1,14 @@
 // The short texts of a meaning, for people: who the packet is for ("loco 3",
 // "accessory 140") and what it says ("speed 28/126 forward", "F0 on, F1-F4
-// off"). Written into a fixed buffer: no allocation, as cheap as the reading.
+// off"). Written into a buffer of its own: no allocation for any usual text,
+// as cheap as the reading; a longer one (many faults, a long packet) moves to
+// the heap whole, never cut.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "packets/Meaning.h"
@@ -14,21 +17,25 @@ namespace packets {
 
 class ShortText {
 public:
-    static constexpr std::size_t Capacity = 200;  // cut to fit beyond
+    static constexpr std::size_t Capacity = 200;  // held in place; a longer text on the heap
 
-    std::string_view View() const { return {chars.data(), length}; }
-    bool Empty() const { return length == 0; }
+    std::string_view View() const {
+        return onHeap ? std::string_view(longer) : std::string_view(chars.data(), length);
+    }
+    bool Empty() const { return Length() == 0; }
 
     ShortText& Add(std::string_view text);
     ShortText& Add(char c);
     ShortText& Number(std::int64_t value);
     ShortText& Hex(std::uint8_t byte);  // two digits, upper case
-    std::size_t Length() const { return length; }
-    void CutTo(std::size_t size) { length = size < length ? size : length; }
+    std::size_t Length() const { return onHeap ? longer.size() : length; }
+    void CutTo(std::size_t size);
 
 private:
     std::array<char, Capacity> chars;  // only the first length are set
     std::size_t length = 0;
+    bool onHeap = false;
+    std::string longer;
 };
 
 ShortText WhoText(const Meaning& meaning);

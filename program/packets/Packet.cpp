@@ -31,7 +31,12 @@ void Fault::AddMicroseconds(double value) {
 }
 
 void Fault::SetLimit(std::string_view text) {
-    const std::size_t length = std::min(text.size(), LimitCapacity - 1);
+    std::size_t length = std::min(text.size(), LimitCapacity - 1);
+    // Cut between characters: never inside a µ.
+    while (length < text.size() && length > 0 &&
+           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+        --length;
+    }
     std::copy_n(text.data(), length, limit.data());
     limit[length] = '\0';
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "packets/CutText.h"
 #include "packets/FaultMeasurement.h"
 #include "packets/LayoutText.h"
 #include "packets/Meaning.h"
@@ -447,6 +448,48 @@ TEST(PacketJson, WholeAndBrokenPackets) {
         json,
         R"({"packet":0,"start":0,"end":0,"preamble":14,"bytes":[3],"broken":true,"faults":[],)"
         R"("text":"broken after 1 byte"})");
+}
+
+// A faulty packet with a fault in each of its bytes says more than a table
+// column holds, in µs (two bytes in UTF-8): the JSON carries every word, the
+// table cuts between characters and says so.
+TEST(PacketText, LongTextsWholeInJsonAndCutBetweenCharactersInTables) {
+    PacketReader reader({}, 1'000'000);
+    Packet packet = WholePacket("03 3F 9D 01 02 03 04 05 06 07 08 09");
+    for (std::int16_t byte = 0; byte < 12; ++byte) {
+        Fault fault;
+        fault.type = FaultType::BitTiming;
+        fault.byte = byte;
+        fault.AddMicroseconds(58);
+        fault.AddMicroseconds(66);
+        packet.AddFault(fault);
+    }
+    packet.checksum = ChecksumVerdict::Bad;
+    const std::string text(FaultText(packet).View());
+    ASSERT_GT(text.size(), TableTextBytes);
+    EXPECT_TRUE(text.ends_with("bit timing in byte 12: halves 58 and 66 µs, not of one class"))
+        << text;
+    std::string json;
+    AppendPacketJson(json, packet, reader.Read(packet));
+    EXPECT_NE(json.find("\"text\":\"" + text + "\"}"), std::string::npos) << json;
+
+    std::string scratch;
+    for (std::size_t max = 190; max <= TableTextBytes; ++max) {
+        const std::string_view cut = CutText(text, max, scratch);
+        ASSERT_LE(cut.size(), max);
+        ASSERT_TRUE(cut.ends_with("…"));
+        const std::string_view kept = cut.substr(0, cut.size() - std::string_view("…").size());
+        EXPECT_EQ(text.substr(0, kept.size()), kept);
+        // The kept part ends at a character's end: the next byte starts one.
+        EXPECT_NE(static_cast<unsigned char>(text[kept.size()]) & 0xC0, 0x80) << max;
+        EXPECT_GE(kept.size() + 4, max - 3);  // a character is at most 4 bytes
+    }
+    EXPECT_EQ(CutText("loco 3: speed", TableTextBytes, scratch), "loco 3: speed");
+
+    Fault limited;  // a limit longer than a fault holds loses its last whole character
+    const std::string longLimit = std::string(Fault::LimitCapacity - 2, '9') + "µs";
+    limited.SetLimit(longLimit);
+    EXPECT_EQ(limited.Limit(), longLimit.substr(0, Fault::LimitCapacity - 2));
 }
 
 }  // namespace
