@@ -30,7 +30,7 @@ InputFile::InputFile(const std::string& path) : name(path == "-" ? "standard inp
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
-        throw CaptureError(path + ": is a directory; name a capture file");
+        throw CaptureError(path + ": is a folder, not a capture; name a capture file in it");
     }
     if (S_ISREG(info.st_mode)) size = static_cast<U64>(info.st_size);
     waits = !S_ISREG(info.st_mode);

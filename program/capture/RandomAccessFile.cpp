@@ -33,7 +33,7 @@ RandomAccessFile::RandomAccessFile(const std::string& path, std::string_view sta
     struct stat info {};
     if (::fstat(opened, &info) != 0 || S_ISDIR(info.st_mode)) {
         if (opened != STDIN_FILENO) ::close(opened);
-        throw CaptureError(name + ": is a directory; name a capture file");
+        throw CaptureError(name + ": is a folder, not a capture; name a capture file in it");
     }
     if (S_ISREG(info.st_mode)) {
         fd = opened == STDIN_FILENO ? ::fcntl(opened, F_DUPFD_CLOEXEC, 0) : opened;

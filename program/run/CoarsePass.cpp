@@ -23,6 +23,7 @@
 #include "output/RunFindings.h"
 #include "run/CaptureLength.h"
 #include "run/NoPacketNote.h"
+#include "run/RateFit.h"
 #include "run/Pass.h"
 #include "run/SourceReader.h"
 #include "terminal/InterruptWatch.h"
@@ -244,7 +245,8 @@ int RunCoarsePass(RunPlan& plan, Output& outputs) {
     totals.layout = &output.reader.LayoutState();
     if (totals.Packets() == 0 && !stop) {
         totals.noPacketNote = NoPacketNote({totals.edges, source.ChannelNames(),
-                                            plan.channels.dcc, rateHz, source.SampleRate()});
+                                            plan.channels.dcc, rateHz, source.SampleRate(),
+                                            RateTheWidthsFit(plan.reopen, plan.channels.dcc, rateHz)});
     }
     totals.packetTiming = &output.timing;
     totals.findings = &findings;

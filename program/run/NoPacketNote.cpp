@@ -15,11 +15,30 @@ std::string OtherChannels(const RunFacts& facts) {
     return names;
 }
 
+// "2MHz", as --samplerate takes it.
+std::string OptionRate(U32 rateHz) {
+    std::string text = capture::SigrokRateText(rateHz);
+    std::erase(text, ' ');
+    return text;
+}
+
 std::string RateCause(const RunFacts& facts) {
     const std::string read = capture::SigrokRateText(facts.rateHz);
+    const std::string fitting = capture::SigrokRateText(facts.fittingRateHz);
     if (facts.statedRateHz != 0 && facts.statedRateHz != facts.rateHz) {
-        return "the file states " + capture::SigrokRateText(facts.statedRateHz) +
-               " but was read at " + read + " (leave out --samplerate)";
+        std::string cause = "the file states " + capture::SigrokRateText(facts.statedRateHz) +
+                            " but was read at " + read + " (leave out --samplerate)";
+        if (facts.fittingRateHz == facts.statedRateHz) {
+            cause += ", and its edges fit DCC half-bits at that rate";
+        } else if (facts.fittingRateHz != 0) {
+            cause += ", though its edges fit DCC half-bits at " + fitting + " (--samplerate " +
+                     OptionRate(facts.fittingRateHz) + ")";
+        }
+        return cause;
+    }
+    if (facts.fittingRateHz != 0) {
+        return "its edges fit DCC half-bits at " + fitting + ", not at the " + read +
+               " it was read at (give --samplerate " + OptionRate(facts.fittingRateHz) + ")";
     }
     if (facts.statedRateHz == 0) {
         return "the sample rate may be wrong (read at " + read + "; --samplerate sets it)";
@@ -36,7 +55,8 @@ std::string NoPacketNote(const RunFacts& facts) {
     }
     std::string note = std::to_string(facts.edges) + (facts.edges == 1 ? " edge" : " edges") +
                        " but no DCC packet: ";
-    if (facts.channels.size() > 1) {
+    // Widths that fit DCC at another rate put this channel beyond doubt.
+    if (facts.channels.size() > 1 && facts.fittingRateHz == 0) {
         note += "the signal may be on another channel (this capture also has " +
                 OtherChannels(facts) + "; --channel picks one), ";
     }

@@ -15,6 +15,7 @@ struct RunFacts {
     unsigned channel = 0;               // the one read
     U32 rateHz = 0;                     // the rate read at
     U32 statedRateHz = 0;               // the file's own, 0 when it states none
+    U32 fittingRateHz = 0;              // the rate its widths fit as DCC, 0 when none does
 };
 
 // "12252 edges but no DCC packet: ..."; empty when there are no edges.

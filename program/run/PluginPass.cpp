@@ -16,6 +16,7 @@
 #include "run/CaptureLength.h"
 #include "run/FaultNotes.h"
 #include "run/NoPacketNote.h"
+#include "run/RateFit.h"
 #include "run/PacketGate.h"
 #include "run/Pass.h"
 #include "run/ResultPump.h"
@@ -178,7 +179,8 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     totals.interrupted = stop;
     if (!stop && totals.Packets() == 0) {
         totals.noPacketNote = NoPacketNote({totals.edges, source.ChannelNames(),
-                                            plan.channels.dcc, plan.rateHz, source.SampleRate()});
+                                            plan.channels.dcc, plan.rateHz, source.SampleRate(),
+                                            RateTheWidthsFit(plan.reopen, plan.channels.dcc, plan.rateHz)});
     }
     if (tap && tap->Filter()) {
         const timing::GlitchFilter& filter = *tap->Filter();

@@ -114,6 +114,7 @@ RunPlan PlanRun(const DecodeOptions& options, hostside::AnalyzerSession& session
     plan.reading = options.packetReading.reading;
     plan.filter = options.packetReading.filter;
     plan.progress = options.progress;
+    plan.reopen = Reopener(options);
     return plan;
 }
 

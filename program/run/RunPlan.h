@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,8 @@ struct RunPlan {
     packets::ReaderChoices reading;
     packets::PacketFilter filter;
     bool progress = true;
+    // Opens the input afresh from its start; empty for one read once.
+    std::function<std::unique_ptr<capture::CaptureReader>()> reopen;
 
     bool Coarse() const { return reader == TrackReader::Coarse; }
 };

@@ -17,6 +17,12 @@ std::string FormatOf(const DecodeOptions& options) {
     if (options.input == "-") {
         return "raw";
     }
+    std::error_code error;
+    if (std::filesystem::is_directory(options.input, error)) {
+        throw UserError(options.input +
+                        ": is a folder, not a capture; name a capture file in it (.sr, .vcd, "
+                        ".csv or .bin)");
+    }
     std::string extension = std::filesystem::path(options.input).extension().string();
     if (!extension.empty()) {
         extension.erase(0, 1);

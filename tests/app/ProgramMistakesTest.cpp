@@ -88,3 +88,54 @@ TEST(ProgramMistakes, CountsOfOneReadInTheSingular) {
     const Outcome none = RunProgram({"decode", dir / "none.csv", "--samplerate", "1M", "--quiet"});
     EXPECT_NE(none.out.find(", 1 sample at 1 MHz, 0 edges\n"), std::string::npos) << none.out;
 }
+
+// A folder named as the capture, and a signal read at a rate it was not
+// captured at: each says what it is and what to give instead.
+TEST(ProgramMistakes, AFolderAndAWrongRateSayWhatToGive) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "captures.sr");
+    for (const std::filesystem::path& folder : {dir.Path(), dir / "captures.sr"}) {
+        const Outcome run = RunProgram({"decode", folder});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(": is a folder, not a capture; name a capture file in it"),
+                  std::string::npos)
+            << run.err;
+    }
+    for (const char* file : {"dcc.bin", "dcc.sr"}) {
+        ASSERT_EQ(RunProgram(
+                      {"simulate", "-o", dir / file, "--duration", "100ms", "--samplerate", "2MHz"})
+                      .status,
+                  0);
+    }
+    // Widths of 1-1000 samples in no order: DCC at no rate.
+    std::string noise = "time,data\n";
+    std::uint32_t state = 1, sample = 0;
+    for (int i = 0; i < 400; ++i) {
+        state = state * 1103515245U + 12345U;
+        sample += 1 + (state >> 16) % 1000;
+        noise += std::to_string(sample * 1e-6) + "," + std::to_string(i % 2) + "\n";
+    }
+    WriteFile(dir / "noise.csv", noise);
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"decode", dir / "dcc.bin", "--channel", "0", "--samplerate", "1M"},
+         "but no DCC packet: its edges fit DCC half-bits at 2 MHz, not at the 1 MHz it was read "
+         "at (give --samplerate 2MHz)"},
+        {{"decode", dir / "dcc.bin", "--channel", "0", "--samplerate", "100k"},
+         "its edges fit DCC half-bits at 2 MHz, not at the 100 kHz"},
+        {{"decode", dir / "dcc.sr", "--samplerate", "8M"},
+         "the file states 2 MHz but was read at 8 MHz (leave out --samplerate), and its edges "
+         "fit DCC half-bits at that rate"},
+        {{"decode", dir / "noise.csv", "--samplerate", "1M"},
+         "but no DCC packet: the sample rate may be wrong"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = RunProgram(c.args);
+        EXPECT_NE(run.out.find(c.says), std::string::npos)
+            << c.args[1] << " at " << c.args.back() << ":\n"
+            << run.out << run.err;
+    }
+}

@@ -467,7 +467,7 @@ std::vector<Row> FileRows() {
              fs::create_directory(dir / "folder.raw");
              return Decode(dir / "folder.raw", {"--samplerate", "1M"});
          },
-         "directory"},
+         "is a folder"},
         {"not a zip",
          [](const fs::path& dir) { return DecodeBytes(dir, "bad.sr", "plain text, not an archive"); },
          "zip"},
@@ -806,7 +806,7 @@ std::vector<Row> ReaderRows() {
             fs::create_directory(dir / "folder.csv");
             return Decode(dir / "folder.csv", {"--samplerate", "1M"});
         },
-        "is a directory");
+        "is a folder");
     return rows;
 }
 
