@@ -185,6 +185,13 @@ describe('pages of real captures', () => {
       const decoded = decode([capture]);
       await load(makePage(name, [capture]));
       assertHolds(await state(), decoded);
+      // The rows in decode's words: the lead-in of decoder_133 is "before the first preamble".
+      const rows = JSON.parse(await browser.evaluate(`JSON.stringify([...document.querySelectorAll(
+        '#table .row')].map((row) => [...row.children].map((cell) => cell.textContent)))`));
+      assert.ok(rows.length > 0);
+      for (const row of rows) {
+        if (row[6]) assert.ok(decoded.packets[Number(row[0])].includes(row[6]), row[6]);
+      }
       await snap(name + '-whole');
     });
   }
