@@ -46,9 +46,8 @@ void Row(std::ostream& out, const std::string& label, std::uint64_t count, const
     out << head << std::string(bar, '#') << "\n";
 }
 
-// One class's rows from low to high µs, with what lies beyond in a row each side.
-void ClassRows(std::ostream& out, const WidthHistogram& histogram, const WidthHistogram* more,
-               std::uint64_t low, std::uint64_t high, bool zero) {
+HistogramRows RowsOf(const WidthHistogram& histogram, const WidthHistogram* more,
+                     std::uint64_t low, std::uint64_t high) {
     std::vector<std::uint64_t> counts = histogram.CountsByUs(0, WidthHistogram::CoarseLimitUs + 1);
     if (more) {
         const std::vector<std::uint64_t> extra =
@@ -57,32 +56,49 @@ void ClassRows(std::ostream& out, const WidthHistogram& histogram, const WidthHi
     }
     const std::uint64_t total =
         histogram.Count() + (more ? more->Count() : 0);  // the overflow bin too
-    std::uint64_t below = 0, inside = 0;
-    for (std::uint64_t us = 0; us < low; ++us) below += counts[us];
-    std::uint64_t largest = 0;
+    HistogramRows rows;
+    rows.fromUs = low;
+    rows.toUs = high;
+    for (std::uint64_t us = 0; us < low; ++us) rows.below += counts[us];
+    std::uint64_t inside = 0;
     for (std::uint64_t us = low; us <= high; ++us) {
-        largest = std::max(largest, counts[us]);
+        rows.counts.push_back(counts[us]);
         inside += counts[us];
     }
-    const std::uint64_t above = total - below - inside;
-    largest = std::max({largest, below, above});
-    Row(out, "< " + std::to_string(low) + " µs", below, "    ", largest);
-    for (std::uint64_t us = low; us <= high; ++us) {
-        Row(out, std::to_string(us) + " µs", counts[us], MarksFor(us, zero), largest);
+    rows.above = total - rows.below - inside;
+    return rows;
+}
+
+// One class's rows from low to high µs, with what lies beyond in a row each side.
+void ClassRows(std::ostream& out, const HistogramRows& rows, bool zero) {
+    std::uint64_t largest = std::max(rows.below, rows.above);
+    for (const std::uint64_t count : rows.counts) largest = std::max(largest, count);
+    Row(out, "< " + std::to_string(rows.fromUs) + " µs", rows.below, "    ", largest);
+    for (std::uint64_t us = rows.fromUs; us <= rows.toUs; ++us) {
+        Row(out, std::to_string(us) + " µs", rows.counts[us - rows.fromUs], MarksFor(us, zero),
+            largest);
     }
-    Row(out, "> " + std::to_string(high) + " µs", above, "    ", largest);
+    Row(out, "> " + std::to_string(rows.toUs) + " µs", rows.above, "    ", largest);
 }
 
 }  // namespace
+
+HistogramRows OneHalfRows(const TimingAnalyzer& timing) {
+    return RowsOf(timing.One().histogram, nullptr, 50, 66);
+}
+
+HistogramRows ZeroHalfRows(const TimingAnalyzer& timing) {
+    return RowsOf(timing.Zero().histogram, &timing.StretchedZero().histogram, 88, 120);
+}
 
 void WriteHistogramText(const TimingAnalyzer& timing, std::ostream& out) {
     out << "half-bit widths, 1 µs a row; the letters are the windows that hold the width:\n"
         << "  N NMRA S-9.1 command station, D NMRA S-9.1 decoder, R RCN-210 command station, "
            "T RCN-210 track\n";
     out << " one half-bits\n";
-    ClassRows(out, timing.One().histogram, nullptr, 50, 66, false);
+    ClassRows(out, OneHalfRows(timing), false);
     out << " zero half-bits (stretched ones included)\n";
-    ClassRows(out, timing.Zero().histogram, &timing.StretchedZero().histogram, 88, 120, true);
+    ClassRows(out, ZeroHalfRows(timing), true);
 }
 
 }  // namespace timing

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "timing/HistogramText.h"
 #include "timing/Verdicts.h"
 
 namespace timing {
@@ -169,6 +170,19 @@ std::string Gaps(const TimingAnalyzer& t) {
 }
 
 
+// The histogram rows the text report draws, as numbers.
+std::string RowsJson(const HistogramRows& rows) {
+    std::string out = "{\"fromUs\":" + std::to_string(rows.fromUs) +
+                      ",\"toUs\":" + std::to_string(rows.toUs) +
+                      ",\"below\":" + std::to_string(rows.below) + ",\"counts\":[";
+    const char* separator = "";
+    for (const std::uint64_t count : rows.counts) {
+        out += separator + std::to_string(count);
+        separator = ",";
+    }
+    return out + "],\"above\":" + std::to_string(rows.above) + "}";
+}
+
 }  // namespace
 
 void WriteTimingJson(const TimingAnalyzer& t, const ReportContext& context, std::ostream& out) {
@@ -192,8 +206,14 @@ void WriteTimingJson(const TimingAnalyzer& t, const ReportContext& context, std:
         << ",\"startUs\":" << Stats(t.CutoutStart(), clock)
         << ",\"lengthUs\":" << Stats(t.CutoutEnd(), clock) << "}"
         << ",\"glitches\":" << Glitches(t) << ",\"leadInSamples\":" << t.LeadInSamples()
-        << ",\"leadInHalfBits\":" << t.LeadInHalfBits();
-    if (context.maxPulse) out << ",\"pulsesDropped\":" << context.pulsesDropped;
+        << ",\"leadInHalfBits\":" << t.LeadInHalfBits()
+        << ",\"histograms\":{\"one\":" << RowsJson(OneHalfRows(t))
+        << ",\"zero\":" << RowsJson(ZeroHalfRows(t)) << "}";
+    if (context.maxPulse) {
+        out << ",\"pulsesDropped\":" << context.pulsesDropped
+            << ",\"droppedUpToUs\":" << Number(clock.Us(*context.maxPulse))
+            << ",\"widestDroppedUs\":" << Number(clock.Us(context.widestDropped));
+    }
     out << "}}\n";
 }
 

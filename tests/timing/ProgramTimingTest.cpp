@@ -4,6 +4,7 @@
 // drops no longer costs a packet.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,92 @@ DccSignal FaultySignal() {
     signal.Ones(3).Halves({100, 100}).Packet(17, {0x05, 0x90, 0x95});
     // A cutout after the end bit, then a broken 48 µs half-bit.
     return std::move(signal.Halves({471, 48}).Packet(17, {0x05, 0x90, 0x95}).Half(200));
+}
+
+// Every figure of the text report is in the JSON one: the packet counts, the
+// gaps, the verdict lines and the histogram rows.
+TEST(ProgramTiming, JsonCarriesWhatTheTextSays) {
+    ScratchDir scratch;
+    const fs::path raw = scratch / "faults.bin";
+    WriteFile(raw, RawSamples(*FaultySignal().ToCapture()));
+    for (const std::vector<std::string>& input :
+         {std::vector<std::string>{raw.string(), "--samplerate", "1M"},
+          std::vector<std::string>{fs::path(EXAMPLE_CAPTURES_DIR) / "decoder_133.sr"}}) {
+        SCOPED_TRACE(input.front());
+        std::vector<std::string> args = {"timing", "--no-progress"};
+        args.insert(args.end(), input.begin(), input.end());
+        const Outcome text = RunProgram(args);
+        ASSERT_EQ(text.status, 0) << text.err;
+        args.push_back("--json");
+        const Outcome json = RunProgram(args);
+        ASSERT_EQ(json.status, 0) << json.err;
+        const std::string& j = json.out;
+        // Lines the text wraps (on four spaces) read as one.
+        std::string report = text.out;
+        for (std::size_t at = 0; (at = report.find("\n    ", at)) != std::string::npos;) {
+            if (at + 5 < report.size() && report[at + 5] != ' ') {
+                report.replace(at, 5, " ");
+            } else {
+                ++at;
+            }
+        }
+
+        const std::size_t packets = j.find("\"packets\":{");
+        const std::string counts = std::to_string(NumberAfter(j, "whole", packets)) +
+                                   " read in full, " +
+                                   std::to_string(NumberAfter(j, "broken", packets)) +
+                                   " broken off, " +
+                                   std::to_string(NumberAfter(j, "cutOff", packets)) +
+                                   " cut off by the end of the capture\n";
+        EXPECT_NE(report.find("packets:   " + counts), std::string::npos) << counts << report;
+        EXPECT_NE(report.find(std::to_string(NumberAfter(j, "count", packets)) +
+                              " measured after the lead-in, " +
+                              std::to_string(NumberAfter(j, "leadIn", packets)) + " in the lead-in"),
+                  std::string::npos);
+        const std::size_t gaps = j.find("\"gapsMs\":{");
+        ASSERT_NE(gaps, std::string::npos) << j;
+        EXPECT_GT(NumberAfter(j, "count", gaps), 0u);
+        char gapText[64];
+        std::snprintf(gapText, sizeof gapText, "end bit to next start bit %.3f to %.3f ms",
+                      std::stod(j.substr(j.find("\"min\":", gaps) + 6)),
+                      std::stod(j.substr(j.find("\"max\":", gaps) + 6)));
+        EXPECT_NE(report.find(gapText), std::string::npos) << gapText;
+
+        std::size_t verdicts = 0;
+        for (std::size_t at = j.find("\"verdicts\":["); ; ++verdicts) {
+            const std::size_t standard = j.find("{\"standard\":\"", at);
+            if (standard == std::string::npos || j.find(']', at) < standard) break;
+            const std::size_t name = standard + 13;
+            const std::string who = j.substr(name, j.find('"', name) - name);
+            const std::size_t said = j.find("\"text\":\"", standard) + 8;
+            const std::string what = j.substr(said, j.find('"', said) - said);
+            EXPECT_NE(report.find("meets " + who + " timing: " + what + "\n"), std::string::npos)
+                << who << ": " << what;
+            at = said;
+        }
+        EXPECT_GE(verdicts, 4u);
+
+        // The one half-bit rows: "  58 µs   20,359  NDRT  ####".
+        const std::size_t one = j.find("\"one\":{\"fromUs\":");
+        ASSERT_NE(one, std::string::npos) << j;
+        const unsigned long long from = NumberAfter(j, "fromUs", one);
+        std::size_t at = j.find("\"counts\":[", one) + 10;
+        std::size_t rows = 0;
+        for (unsigned long long us = from; j[at - 1] != ']'; ++us, ++rows) {
+            const unsigned long long count = std::stoull(j.substr(at));
+            at = j.find_first_of(",]", at) + 1;
+            std::string thousands = std::to_string(count);
+            for (int i = static_cast<int>(thousands.size()) - 3; i > 0; i -= 3) {
+                thousands.insert(static_cast<std::size_t>(i), ",");
+            }
+            const std::string label = std::to_string(us) + " µs";
+            const std::size_t row = report.find("\n  " + label + " ");
+            ASSERT_NE(row, std::string::npos) << label;
+            const std::string line = report.substr(row + 1, report.find('\n', row + 1) - row - 1);
+            EXPECT_NE(line.find(" " + thousands + "  "), std::string::npos) << line;
+        }
+        EXPECT_EQ(rows, 17u);
+    }
 }
 
 TEST(ProgramTiming, FaultsCarryTheirNumbersInEveryView) {
