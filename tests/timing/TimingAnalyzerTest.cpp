@@ -245,7 +245,9 @@ TEST(ComplianceRules, AVerdictSaysWhatTheRateCannotTell) {
         DccSignal signal = Lead();
         signal.Halves(halves).Packet(16, {0x03, 0x90, 0x93});
         const TimingAnalyzer timing = Measure(signal);
-        for (const timing::Verdict& v : timing::Verdicts(timing.Compliance(), timing.Clock())) {
+        // A verdict points into the tallies: they must outlive it.
+        const std::vector<timing::RuleTally> tallies = timing.Compliance();
+        for (const timing::Verdict& v : timing::Verdicts(tallies, timing.Clock())) {
             if (v.standard == standard) return v.Text(timing.Clock());
         }
         return std::string("no verdict");
