@@ -15,10 +15,17 @@
 
 #include "capture/SampleRateText.h"
 #include "commands/UserError.h"
+#include "output/TemporaryOutput.h"
 
 namespace app {
 
 namespace {
+
+// A device or a pipe (a link to one too): written in place, never replaced.
+bool IsDevice(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error);
+}
 
 std::string Reason() {
     return errno ? std::strerror(errno) : "cannot be opened for writing";
@@ -95,17 +102,24 @@ void CheckExportPath(const hostside::AnalyzerSession& session, const std::string
     if (std::filesystem::is_directory(path, error)) {
         throw UserError(path + ": cannot export: it is a directory; give a file name");
     }
-    const bool existed = std::filesystem::exists(path, error);
-    errno = 0;
-    // Appending creates the file if need be and leaves an existing one as it is.
-    std::ofstream probe(path, std::ios::app);
-    if (!probe) {
+    if (IsDevice(path)) {
+        errno = 0;
+        // Appending leaves a device or a pipe as it is.
+        std::ofstream probe(path, std::ios::app);
+        if (!probe) {
+            throw UserError(path + ": cannot export: " + Reason() +
+                            "; choose a path in a folder you can write");
+        }
+        return;
+    }
+    // The export is written beside the file and renamed over it once whole:
+    // the folder must take a new file; the file itself is not touched yet.
+    try {
+        TemporaryOutput probe(path);
+    } catch (const UserError&) {
+        errno = errno ? errno : EACCES;
         throw UserError(path + ": cannot export: " + Reason() +
                         "; choose a path in a folder you can write");
-    }
-    probe.close();
-    if (!existed) {
-        std::filesystem::remove(path, error);
     }
 }
 
@@ -172,12 +186,14 @@ public:
 
 void RunExport(hostside::AnalyzerSession& session, const std::string& path, DisplayBase base) {
     const U64 frames = session.FrameCount();
-    std::error_code error;
-    const bool device =
-        std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error);
-    if (!device) {
-        session.Export(path, base);
-        CheckLines(path, path, frames);
+    if (!IsDevice(path)) {
+        // Like every other output: beside the file under a hidden name, put
+        // in its place once whole, so the old file stays until then, a link
+        // is replaced rather than followed, and two runs never mix.
+        TemporaryOutput file(path);
+        session.Export(file.Path(), base);
+        CheckLines(file.Path(), path, frames);
+        file.Commit();
         return;
     }
     // A device or a pipe cannot be read back, and the plug-in says nothing

@@ -97,7 +97,31 @@ TEST(ProgramExport, AFileCutShortIsReportedNotPassedOffAsWhole) {
     EXPECT_EQ(run.status, 2) << run.out;
     EXPECT_NE(run.err.find(exportPath + ": the export is incomplete"), std::string::npos)
         << run.err;
-    EXPECT_EQ(fs::file_size(exportPath), 4096u);
+    // The part written is not put in place, nor left beside it.
+    EXPECT_FALSE(fs::exists(exportPath));
+    EXPECT_TRUE(fs::is_empty(dir.Path())) << "a partial export was left";
+}
+
+TEST(ProgramExport, WrittenBesideTheFileAndPutInPlaceWhole) {
+    // A link at the export's name is replaced, its target left alone; an old
+    // file is replaced whole, never mixed with the new export.
+    ScratchDir dir;
+    const fs::path target = dir / "elsewhere.csv";
+    const fs::path link = dir / "frames.csv";
+    WriteFile(target, "not to be touched\n");
+    fs::create_symlink(target, link);
+    const Outcome linked = RunProgram({"decode", "--quiet", "--duration", "1s", "--export", link});
+    ASSERT_EQ(linked.status, 0) << linked.err;
+    EXPECT_EQ(ReadFile(target), "not to be touched\n");
+    EXPECT_FALSE(fs::is_symlink(link));
+    const std::string first = ReadFile(link);
+    EXPECT_EQ(first.rfind("Time [s],Value,Type\n", 0), 0u);
+
+    WriteFile(link, std::string(first.size() * 3, 'x'));
+    const Outcome again = RunProgram({"decode", "--quiet", "--duration", "1s", "--export", link});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(ReadFile(link), first);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
 }
 
 TEST_F(ShortSignalOutput, TableRowsCarryKindValueAndLongestBubble) {
