@@ -11,17 +11,20 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Reads digits into the mantissa; returns how many digits were seen.
+// Reads digits into the mantissa; returns how many digits were seen. The
+// first digit past the precision is kept in firstDropped (-1: none yet), to
+// round by.
 std::size_t ReadDigits(std::string_view text, std::size_t& at, DecimalNumber& number,
-                       bool fraction) {
+                       bool fraction, int& firstDropped) {
     std::size_t seen = 0;
     for (; at < text.size() && IsDigit(text[at]); ++at, ++seen) {
-        if (number.mantissa < MantissaLimit) {
+        if (number.mantissa < MantissaLimit && firstDropped < 0) {
             number.mantissa = number.mantissa * 10 + static_cast<U64>(text[at] - '0');
             if (fraction) --number.exponent;
-        } else if (!fraction) {
-            ++number.exponent;  // an integer digit past the precision still counts
+            continue;
         }
+        if (firstDropped < 0) firstDropped = text[at] - '0';
+        if (!fraction) ++number.exponent;  // an integer digit past the precision still counts
     }
     return seen;
 }
@@ -51,12 +54,16 @@ std::optional<DecimalNumber> ParseDecimal(std::string_view text) {
     std::size_t at = 0;
     if (at < text.size() && (text[at] == '+' || text[at] == '-'))
         number.negative = text[at++] == '-';
-    std::size_t digits = ReadDigits(text, at, number, false);
+    int firstDropped = -1;
+    std::size_t digits = ReadDigits(text, at, number, false, firstDropped);
     if (at < text.size() && text[at] == '.') {
         ++at;
-        digits += ReadDigits(text, at, number, true);
+        digits += ReadDigits(text, at, number, true, firstDropped);
     }
     if (digits == 0) return std::nullopt;
+    // Rounded, not cut: a time just past the largest sample must not fall
+    // back inside it.
+    if (firstDropped >= 5) ++number.mantissa;
     if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
         ++at;
         const std::optional<int> exponent = ReadExponent(text, at);

@@ -26,7 +26,7 @@ constexpr T PowerOfTen(unsigned exponent) {
 
 // The whole text must be the number: optional sign, digits with an optional
 // point, optional exponent. Digits past the nineteenth significant one are
-// dropped (far below any sample).
+// rounded away (far below any sample).
 std::optional<DecimalNumber> ParseDecimal(std::string_view text);
 
 // round(|number| * numerator / denominator); nullopt when it does not fit 64 bits.

@@ -520,6 +520,13 @@ std::vector<Row> FileRows() {
                                 {"--samplerate", "1M"});
          },
          "line 3"},
+        // 2^64 us, as the VCD reader refuses it: not rounded into the last sample.
+        {"csv time at 2^64 us",
+         [](const fs::path& dir) {
+             return DecodeBytes(dir, "late.csv", "time,DCC\n0,1\n18446744073709.551616,0\n",
+                                {"--samplerate", "1M"});
+         },
+         "line 3, column 1: time 18446744073709.551616 is beyond the length a capture can hold"},
     };
 }
 
