@@ -38,6 +38,11 @@ void CoarseReader::Edge(std::uint64_t sample) {
     level = !level;
     for (Lane& lane : lanes) lane.bits.Half(sample, halfHigh == lane.opensHigh);
     const bool longLevel = started && static_cast<double>(sample - lastEdge) >= classes.gapFrom;
+    // A first level longer than a one half (with the slack of its one edge)
+    // was no part of a preamble: the ones after it began in the capture.
+    if (!started && static_cast<double>(sample) > classes.oneHalfMax + classes.slack) {
+        for (Lane& lane : lanes) lane.framer.StartsBeforeTheOnes();
+    }
     const std::uint64_t from = lastEdge;
     started = true;
     lastEdge = sample;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 namespace coarse {
 
@@ -46,23 +47,33 @@ void PacketFramer::Bit(const BitEvent& bit) {
     }
 }
 
+// The bit that opens with a cutout's level (the probe the other way round),
+// or a broken half after it, comes with no ones counted yet: it breaks no
+// run, and the cutout stands. Ones that follow any other bit began in the
+// capture: they are no lead-in.
+void PacketFramer::ResetOnes() {
+    if (ones > 0) afterCutout = false;
+    leadIn = false;
+    ones = 0;
+}
+
 void PacketFramer::PreambleBit(const BitEvent& bit) {
     switch (bit.value) {
         case BitValue::One:
             if (ones++ == 0) onesStart = bit.start;
             return;
         case BitValue::ZeroOrGap:
-            if (ones >= MinPreambleBits) break;  // perhaps a stretched start bit
-            ones = 0;
+            if (ones >= PreambleNeeded()) break;  // perhaps a stretched start bit
+            ResetOnes();
             return;
         case BitValue::OneThenGap:
-            ones = 0;  // a pause ends the preamble; the next one counts afresh
+            ResetOnes();  // a pause ends the preamble; the next one counts afresh
             return;
         case BitValue::Zero:
             break;
     }
-    if (ones < MinPreambleBits) {
-        ones = 0;
+    if (ones < PreambleNeeded()) {
+        ResetOnes();
         return;
     }
     building = packets::Packet{};
@@ -70,6 +81,19 @@ void PacketFramer::PreambleBit(const BitEvent& bit) {
     building.startBit = bit.start;
     building.end = bit.end;
     building.preambleBits = ones;
+    building.afterCutout = afterCutout;
+    if (leadIn && ones < MinPreambleBits) {
+        // Cut by the capture's start, the preamble's length is not the
+        // station's; after a level it is, and too short.
+        packets::Fault cut;
+        cut.type = startCut ? packets::FaultType::LeadIn : packets::FaultType::ShortPreamble;
+        cut.sample = (onesStart + bit.start) / 2;
+        cut.SetLimit(std::to_string(MinPreambleBits) + " bits");
+        building.AddFault(cut);
+        building.preambleShort = !startCut;
+    }
+    afterCutout = false;
+    leadIn = false;
     ones = 0;
     tentative = bit.value == BitValue::ZeroOrGap;
     runOnes = 0;
@@ -200,7 +224,8 @@ bool PacketFramer::IsCutout(double us) const {
     return us >= CutoutFromUs - resolutionUs && us <= CutoutToUs + resolutionUs;
 }
 
-void PacketFramer::AddCutout(packets::Packet& packet, std::uint64_t at, double longUs) const {
+void PacketFramer::AddCutout(packets::Packet& packet, std::uint64_t at, double longUs) {
+    afterCutout = true;  // the next preamble's first bits are in the cutout
     packets::Fault cutout;
     cutout.type = packets::FaultType::Cutout;
     cutout.byte = ByteIndex(packet.byteCount - 1);
@@ -248,6 +273,7 @@ void PacketFramer::Break(std::uint64_t sample) {
         DropTentative();
         return;
     }
+    afterCutout = false;
     building.broken = true;
     building.checksum = packets::ChecksumVerdict::Missing;
     building.end = std::max(building.end, sample);
@@ -267,7 +293,7 @@ void PacketFramer::Invalid(const BitEvent& halves) {
     lastSeen = std::max(lastSeen, sample);
     runOnes = 0;
     if (state == State::Preamble) {
-        ones = 0;
+        ResetOnes();
         return;
     }
     Break(sample);
@@ -276,6 +302,8 @@ void PacketFramer::Invalid(const BitEvent& halves) {
 void PacketFramer::Restart() {
     state = State::Preamble;
     ones = 0;
+    afterCutout = false;
+    leadIn = false;
     pendingSet = false;
     tentative = false;
 }

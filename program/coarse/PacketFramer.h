@@ -10,8 +10,13 @@
 // long level (half-bit and cutout together), in microseconds. With the probe
 // the other way round the cutout's level is that of the half after the end
 // bit, so a packet is handed on one bit late, with a Cutout fault when that
-// bit opens with such a long level. Before the first preamble (a capture
-// that starts inside a packet) nothing is handed on.
+// bit opens with such a long level.
+//
+// A preamble is MinPreambleBits ones, but where fewer show it is still read
+// from ShortestPreambleBits on, as the plug-in reads it: after a cutout,
+// which takes the place of its first bits (the packet says it follows one),
+// and at the capture's start, where the capture cut it (the packet carries a
+// LeadIn fault with the bits seen against MinPreambleBits).
 //
 // A separator bit that may be an end bit followed by a gap or a stretched
 // zero (ZeroOrGap) ends the packet when its bytes check. When they do not,
@@ -39,6 +44,8 @@ public:
 class PacketFramer : public BitListener {
 public:
     static constexpr std::uint32_t MinPreambleBits = 10;
+    // Fewer ones than this are no preamble at all, even after a cutout.
+    static constexpr std::uint32_t ShortestPreambleBits = 6;
     // An address, an instruction and the checksum byte: a shorter packet
     // cannot end at a separator that may be a stretched zero.
     static constexpr std::uint32_t MinBytes = packets::Packet::MinBytes;
@@ -50,11 +57,16 @@ public:
     // stretched half of one of its zeros, not a pause between packets.
     bool InPacket() const { return state != State::Preamble && !pendingSet && !tentative; }
     // A whole preamble read: the next zero is the packet start bit.
-    bool PreambleRead() const { return state == State::Preamble && ones >= MinPreambleBits; }
+    bool PreambleRead() const {
+        return state == State::Preamble && ones >= PreambleNeeded();
+    }
     // Reading the bytes of a packet, or of what may be one.
     bool InBytes() const { return state != State::Preamble; }
     // Drops the packet being read, if any, and looks for a preamble afresh.
     void Restart();
+    // The capture began with a level before the first preamble's ones: a
+    // short preamble there is the station's, not cut by the capture.
+    void StartsBeforeTheOnes() { startCut = false; }
     // A whole packet read and not yet handed on (it waits for the next bit).
     const packets::Packet* Waiting() const { return heldSet ? &held : nullptr; }
 
@@ -81,7 +93,15 @@ private:
     void DropTentative();
     // The whole packet waiting for the bit after its end bit.
     void HandOnHeld(const BitEvent* next);
-    void AddCutout(packets::Packet& packet, std::uint64_t at, double longUs) const;
+    void AddCutout(packets::Packet& packet, std::uint64_t at, double longUs);
+    // The ones a preamble needs here: fewer after a cutout or at the capture's start.
+    std::uint32_t PreambleNeeded() const {
+        // At the start the bit whose first half came before the capture is not read.
+        if (leadIn) return startCut ? ShortestPreambleBits - 1 : ShortestPreambleBits;
+        return afterCutout ? ShortestPreambleBits : MinPreambleBits;
+    }
+    // The run of ones so far is broken: it was no preamble.
+    void ResetOnes();
     bool IsCutout(double longUs) const;
 
     PacketListener& listener;
@@ -89,6 +109,10 @@ private:
     State state = State::Preamble;
     std::uint32_t ones = 0;  // ones in a row while looking for a preamble
     std::uint64_t onesStart = 0;
+    // The ones being counted follow a cutout, or began with the capture.
+    bool afterCutout = false;
+    bool leadIn = true;
+    bool startCut = true;  // the capture may have begun inside the first ones
     packets::Packet building;
     std::uint8_t byte = 0;
     unsigned byteBits = 0;

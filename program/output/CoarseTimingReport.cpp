@@ -20,11 +20,13 @@ struct PreambleRule {
     const char* standard;
     const char* text;
     std::uint32_t bits;
+    // After a RailCom cutout: the bits it counts for (RCN-211's 17 the end bit too).
+    std::uint32_t cutoutBits;
 };
 constexpr std::array<PreambleRule, 3> PreambleRules{{
-    {"NMRA S-9.1 command station", "preamble at least 14 bits", 14},
-    {"NMRA S-9.1 decoder", "preamble at least 10 bits", 10},
-    {"RCN-211", "preamble at least 17 bits", 17},
+    {"NMRA S-9.1 command station", "preamble at least 14 bits", 14, 4},
+    {"NMRA S-9.1 decoder", "preamble at least 10 bits", 10, 4},
+    {"RCN-211", "preamble at least 17 bits", 17, 5},
 }};
 
 double Ms(const coarse::PacketTiming& t, double samples) {
@@ -68,7 +70,11 @@ void PacketLines(const coarse::PacketTiming& t, const CoarseReportFacts& facts, 
     }
     out << "\nlead-in:   " << Thousands(t.LeadInSamples()) << " samples ("
         << Fixed(Ms(t, t.LeadInSamples()), 3) << " ms) before the first packet"
-        << (t.AnyPacket() ? "" : ": none found") << "\n";
+        << (t.AnyPacket() ? "" : ": none found");
+    if (t.LeadInPackets() > 0) {
+        out << "; " << Thousands(t.LeadInPackets()) << " packet whose preamble the start cut";
+    }
+    out << "\n";
 }
 
 void CutoutLine(const coarse::PacketTiming& t, std::ostream& out) {
@@ -102,7 +108,7 @@ void ComplianceLines(const coarse::PacketTiming& t, std::ostream& out) {
     for (const PreambleRule& rule : PreambleRules) {
         char row[160];
         std::snprintf(row, sizeof row, "%-28s %-26s %9s %9s\n", rule.standard, rule.text,
-                      Thousands(checked).c_str(), Thousands(t.PreamblesUnder(rule.bits)).c_str());
+                      Thousands(checked).c_str(), Thousands(t.PreamblesUnder(rule.bits, rule.cutoutBits)).c_str());
         out << "  " << row;
     }
     out << "  (" << LeftOut(t) << ")\n";
@@ -164,12 +170,13 @@ void WriteCoarseTimingJson(const coarse::PacketTiming& t, const CoarseReportFact
             << ",\"mean\":" << JsonNumber(t.CutoutLevels().Mean()) << "}";
     }
     out << "},\"leadInSamples\":" << t.LeadInSamples();
+    if (t.LeadInPackets() > 0) out << ",\"leadInPackets\":" << t.LeadInPackets();
     if (facts.maxPulse) out << ",\"pulsesDropped\":" << facts.pulsesDropped;
     out << ",\"compliance\":[";
     separator = "";
     for (const PreambleRule& rule : PreambleRules) {
         out << separator << "{\"standard\":\"" << rule.standard << "\",\"rule\":\"" << rule.text
-            << "\",\"checked\":" << bits.Count() << ",\"outside\":" << t.PreamblesUnder(rule.bits)
+            << "\",\"checked\":" << bits.Count() << ",\"outside\":" << t.PreamblesUnder(rule.bits, rule.cutoutBits)
             << "}";
         separator = ",";
     }

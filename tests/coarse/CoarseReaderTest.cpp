@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "coarse/CoarseReader.h"
+#include "packets/PacketText.h"
 #include "support/DccSignal.h"
 
 namespace {
@@ -439,6 +440,61 @@ TEST_P(CoarseRates, CaptureStartingInsideAPacketReadsFromTheFirstPreamble) {
         ExpectPackets(Read(cut, GetParam(), Sampling::Late, seed),
                       {{WithChecksum({0x03, 0x90})}, {{0x12}, ChecksumVerdict::Missing, true}},
                       "cut, seed " + std::to_string(seed));
+    }
+}
+
+// The capture as if it began one sample before the signal's second edge,
+// inside the first half-bit.
+std::vector<Packet> ReadFromInside(const DccSignal& signal, U32 rate, unsigned seed) {
+    Collected out;
+    coarse::CoarseReader reader(rate, !signal.InitialHigh(), out);
+    std::vector<U64> edges = signal.Sampled(rate, Sampling::Late, seed);
+    const U64 from = edges.at(1) - 1;
+    edges.erase(edges.begin());
+    for (U64& edge : edges) edge -= from;
+    reader.Edges(edges.data(), edges.size());
+    reader.Finish();
+    return out.packets;
+}
+
+// Fewer than ten ones are read where the plug-in reads them: after a cutout
+// (which takes the place of the first preamble bits: no fault when the
+// cutout makes up ten), at the capture's start when it cut them (a lead-in
+// fault), and after a first level of the capture that no one half fills (a
+// short preamble). Anywhere else, and below six ones, they are too few to
+// tell from data.
+TEST_P(CoarseRates, ShortPreamblesAfterACutoutOrAtTheStartAreRead) {
+    DccSignal signal;
+    signal.Packet(7, WithChecksum({0x03, 0x90}));
+    signal.Halves({29, 442}).Packet(6, WithChecksum({0x05, 0x90}));
+    signal.Halves({29, 442}).Packet(5, WithChecksum({0x44, 0x54}));  // too few even so
+    signal.Packet(16, WithChecksum({0xFF, 0x00}));
+    signal.One().Half(800).Packet(6, WithChecksum({0x01, 0x02}));  // after a pause: too few
+    signal.Packet(12, WithChecksum({0x03, 0x80})).Ones(4);
+    for (const bool inside : {false, true}) {
+        for (unsigned seed = 0; seed < 20; ++seed) {
+            const std::string where = (inside ? "from inside, seed " : "seed ") + std::to_string(seed);
+            const std::vector<Packet> got = inside ? ReadFromInside(signal, GetParam(), seed)
+                                                   : Read(signal, GetParam(), Sampling::Late, seed);
+            // The 5-bit packet's end bit runs into the next preamble, as the 6-bit one's does.
+            ExpectPackets(got,
+                          {{WithChecksum({0x03, 0x90}), ChecksumVerdict::Ok, false, inside ? 6u : 7u},
+                           {WithChecksum({0x05, 0x90}), ChecksumVerdict::Ok, false, 6},
+                           {WithChecksum({0xFF, 0x00})},
+                           {WithChecksum({0x03, 0x80})}},
+                          where);
+            if (got.size() != 4) continue;
+            ASSERT_GE(got[0].faultCount, 1) << where;
+            EXPECT_EQ(got[0].faults[0].type,
+                      inside ? packets::FaultType::LeadIn : packets::FaultType::ShortPreamble)
+                << where;
+            const std::string said = inside ? "before the first preamble: preamble 6 bits < 10"
+                                            : "preamble 7 bits < 10";
+            EXPECT_EQ(std::string(packets::FaultText(got[0]).View()).rfind(said, 0), 0u) << where;
+            EXPECT_TRUE(got[1].afterCutout) << where;
+            EXPECT_TRUE(got[1].WellFormed()) << where;
+            EXPECT_FALSE(got[2].afterCutout) << where;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -93,12 +94,32 @@ void ExpectSamePackets(const std::string& name, unsigned every, std::mt19937* ra
     reader.Edges(edges.at.data(), edges.at.size());
     reader.Finish();
 
+    // A packet whose preamble the capture's start cut is read as the plug-in
+    // reads it at 1 MHz (decoder_133 begins with 16 B0 A6 after 9 ones), with
+    // a lead-in fault, and counted apart: the reference list leaves it out.
+    const bool leadInPacket = name == "decoder_133";
+    ASSERT_FALSE(out.packets.empty());
+    const auto inLeadIn = [](const packets::Packet& packet) {
+        return std::any_of(packet.Faults().begin(), packet.Faults().end(), [](const auto& fault) {
+            return fault.type == packets::FaultType::LeadIn;
+        });
+    };
+    EXPECT_EQ(inLeadIn(out.packets.front()), leadInPacket);
+    if (leadInPacket) {
+        EXPECT_EQ(std::vector<U8>(out.packets.front().Bytes().begin(),
+                                  out.packets.front().Bytes().end()),
+                  (std::vector<U8>{0x16, 0xB0, 0xA6}));
+    }
     // Whole packets one for one; the capture may end inside one more.
     std::vector<packets::Packet> whole;
     for (const packets::Packet& packet : out.packets) {
-        if (!packet.broken) whole.push_back(packet);
+        if (&packet != &out.packets.front() || !inLeadIn(packet)) {
+            if (!packet.broken) whole.push_back(packet);
+        } else {
+            EXPECT_FALSE(packet.broken);
+        }
     }
-    EXPECT_LE(out.packets.size() - whole.size(), 1u);
+    EXPECT_LE(out.packets.size() - whole.size() - (leadInPacket ? 1 : 0), 1u);
     if (out.packets.size() > whole.size()) {
         EXPECT_TRUE(out.packets.back().broken);
     }
