@@ -186,15 +186,21 @@ TEST(ProgramInterrupt, TimingReportSaysItCoversOnlyWhatCameBefore) {
     }
     // Standard input stalled: the signal wakes the read that waits on it, so
     // what came before is reported all the same.
-    LiveProgram stalled({"timing", "-", "--samplerate", "1M"}, {});
+    // The progress bar on a terminal shows when the samples sent are being
+    // decoded: a count of them that is not 0.
+    LiveProgram stalled({"timing", "-", "--samplerate", "1M"},
+                        {LiveProgram::Stream::Pipe, LiveProgram::Stream::Terminal});
     stalled.Write(RawSamples(*ShortSignal().ToCapture()).substr(0, 6300));
-    // The note on the channel comes once the program watches for signals.
-    ASSERT_TRUE(stalled.ReadUntil("standard input is read once")) << stalled.Err();
+    ASSERT_TRUE(stalled.ReadUntil([&] {
+        const std::string& shown = stalled.Terminal();
+        const std::size_t at = shown.find(" of signal  ");
+        return at != std::string::npos && at + 12 < shown.size() && shown[at + 12] != '0';
+    })) << stalled.Terminal().substr(0, 300);
     stalled.Signal(SIGINT);
     ASSERT_TRUE(stalled.EndsWithin(60s)) << "still waiting for input";
     ExpectHandledInterrupt(stalled);
     const std::vector<std::string> lines = Lines(stalled.Out());
-    ASSERT_FALSE(lines.empty()) << stalled.Err();
+    ASSERT_FALSE(lines.empty()) << stalled.Terminal();
     EXPECT_NE(stalled.Out().find("capture:   0.006300 s, 86 edges"), std::string::npos)
         << stalled.Out();
     EXPECT_EQ(lines.back().rfind("interrupted at ", 0), 0u) << lines.back();
