@@ -5,6 +5,7 @@
 #include <charconv>
 #include <functional>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "capture/QuotedText.h"
@@ -400,6 +401,12 @@ int RunCommandLine(int argc, char** argv) {
         return RunInfo(host, std::cout);
     } catch (const UserError& error) {
         return Fail(error.what());
+    } catch (const std::bad_alloc&) {
+        // Not damage, nor a failure of the program: more than memory holds.
+        std::cerr << "railsnoop: out of memory: the input holds more than this machine can keep "
+                     "for what was asked (a view keeps every edge, frame and glitch of the "
+                     "capture); view a shorter capture, or decode it, which keeps nothing\n";
+        return BadInputStatus;
     } catch (const Interrupted& error) {
         std::cerr << "railsnoop: " << error.what() << "\n";
         return InterruptedStatus;

@@ -16,9 +16,9 @@
 #include "run/CaptureLength.h"
 #include "run/FaultNotes.h"
 #include "run/NoPacketNote.h"
-#include "run/RateFit.h"
 #include "run/PacketGate.h"
 #include "run/Pass.h"
+#include "run/RateFit.h"
 #include "run/ResultPump.h"
 #include "run/RunTap.h"
 #include "run/SourceReader.h"
@@ -141,8 +141,7 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     const capture::CaptureReader& source = *plan.source;
     const RunNeeds needs = outputs.Needs();
     host.Configure({plan.settingsText, plan.strict, plan.channels.dcc});
-    const std::shared_ptr<hostside::Capture> capture =
-        AttachCapture(session, plan, needs.wholeRun);
+    const std::shared_ptr<hostside::Capture> capture = AttachCapture(session, plan, needs.wholeRun);
     Measurement measured(plan, needs);
     std::shared_ptr<RunTap> tap;
     if (plan.maxPulseSamples || measured.timing) {
@@ -173,14 +172,15 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     // Damage found before an interrupt is still damage; the interrupt's own
     // stop of the reading is not.
     const bool damaged = capture->IsDamaged();
+    if (reader.RanOutOfMemory()) throw std::bad_alloc();  // said as such, not as damage
     const bool readerEnded = !stop || reader.StopWithin(std::chrono::milliseconds(500));
     Summary& totals = pump.Totals();
     FillTotals(totals, plan, *capture, damaged);
     totals.interrupted = stop;
     if (!stop && totals.Packets() == 0) {
-        totals.noPacketNote = NoPacketNote({totals.edges, source.ChannelNames(),
-                                            plan.channels.dcc, plan.rateHz, source.SampleRate(),
-                                            RateTheWidthsFit(plan.reopen, plan.channels.dcc, plan.rateHz)});
+        totals.noPacketNote = NoPacketNote(
+            {totals.edges, source.ChannelNames(), plan.channels.dcc, plan.rateHz,
+             source.SampleRate(), RateTheWidthsFit(plan.reopen, plan.channels.dcc, plan.rateHz)});
     }
     if (tap && tap->Filter()) {
         const timing::GlitchFilter& filter = *tap->Filter();

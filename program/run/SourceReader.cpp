@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "capture/QuotedText.h"
 #include "capture/ReadStop.h"
@@ -26,6 +27,9 @@ void SourceReader::Read(capture::CaptureReader& source) {
         source.Stream();
     } catch (const capture::ReadStopped&) {
         // The interrupt's own stop, no damage: the run's end reports it.
+    } catch (const std::bad_alloc&) {
+        outOfMemory.store(true);
+        capture->Fail("out of memory");
     } catch (const std::exception& error) {
         capture->Fail(error.what());  // the first reason given is the one kept
     }

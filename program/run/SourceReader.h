@@ -3,6 +3,7 @@
 // the run still ends and shows what came before.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -25,11 +26,15 @@ public:
     // stops at its next piece. False when it has not stopped within the time
     // (it waits for input that does not come): then it cannot be joined.
     bool StopWithin(std::chrono::milliseconds grace);
+    // The reading ended because memory ran out (not damage: the capture
+    // ends there, failed with that reason).
+    bool RanOutOfMemory() const { return outOfMemory.load(); }
 
 private:
     void Read(capture::CaptureReader& source);
 
     std::shared_ptr<hostside::Capture> capture;
+    std::atomic<bool> outOfMemory{false};
     std::promise<void> ended;
     std::thread thread;
 };

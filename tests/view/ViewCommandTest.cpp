@@ -2,17 +2,19 @@
 // with --from/--to, and a clear error for every mistake, with no page left.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <iterator>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "support/DccSignal.h"
 #include "support/LiveProgram.h"
 #include "support/ProgramRun.h"
+#include "support/SanitizerShadow.h"
 
 namespace fs = std::filesystem;
 
@@ -105,8 +107,8 @@ TEST_F(ViewCommand, AWindowHoldsTheEdgesInsideItAndTheLevelAtItsStart) {
                    {"0", "1s", 0, 100000}};
     for (const auto& w : windows) {
         const fs::path page = scratch / "window.html";
-        const Outcome run = RunProgram({"view", vcd.string(), "--from", w.from, "--to", w.to,
-                                        "-o", page.string(), "--no-progress"});
+        const Outcome run = RunProgram({"view", vcd.string(), "--from", w.from, "--to", w.to, "-o",
+                                        page.string(), "--no-progress"});
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string html = ReadFile(page);
         std::size_t inside = 0;
@@ -122,8 +124,8 @@ TEST_F(ViewCommand, AWindowHoldsTheEdgesInsideItAndTheLevelAtItsStart) {
 
 TEST_F(ViewCommand, APageWithNoPacketSaysWhyAsDecodeDoes) {
     const fs::path page = scratch / "wrong-rate.html";
-    const Outcome run = RunProgram({"view", capture.string(), "--samplerate", "3M", "-o",
-                                    page.string(), "--no-progress"});
+    const Outcome run = RunProgram(
+        {"view", capture.string(), "--samplerate", "3M", "-o", page.string(), "--no-progress"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::exists(page));
     const Outcome decoded =
@@ -186,8 +188,8 @@ TEST(ViewWindow, HistogramsAreOfTheWindowAlone) {
     WriteFile(raw, RawSamples(*signal.ToCapture()));
     const auto page = [&](std::vector<std::string> window) {
         const fs::path html = scratch / "page.html";
-        std::vector<std::string> args = {"view", raw.string(), "--samplerate", "1M",
-                                         "-o", html.string(), "--no-progress"};
+        std::vector<std::string> args = {"view", raw.string(),  "--samplerate", "1M",
+                                         "-o",   html.string(), "--no-progress"};
         args.insert(args.end(), window.begin(), window.end());
         const Outcome run = RunProgram(args);
         EXPECT_EQ(run.status, 0) << run.err;
@@ -234,3 +236,23 @@ TEST(ViewInterrupt, CtrlCLeavesNoPage) {
 
 }  // namespace
 
+TEST(ViewMemory, RunningOutOfMemoryIsSaidAsSuchNotAsDamage) {
+    // A 16 KB session of 16 M samples that toggle every sample: more edges
+    // and glitches than 400 MB of address space keep for a page.
+    if (SanitizerShadow) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
+    ScratchDir dir;
+    const fs::path session = dir / "toggling.sr";
+    std::string samples(16'000'000, '\0');
+    for (std::size_t i = 1; i < samples.size(); i += 2) samples[i] = 1;
+    WriteZip(session, {{"metadata", Metadata("1 MHz")}, {"logic-1-1", samples}});
+    const fs::path page = dir / "page.html";
+    const Outcome run = RunProgram({"view", session.string(), "-o", page.string()}, "", [] {
+        const rlimit limit{400u << 20, 400u << 20};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err.rfind("railsnoop: out of memory: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("damaged"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(page));
+    EXPECT_EQ(FileCount(dir.Path()), 1) << "a part of the page was left";
+}
