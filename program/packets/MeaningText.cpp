@@ -6,55 +6,55 @@
 
 namespace packets {
 
-ShortText& ShortText::Add(std::string_view text) {
-    if (onHeap) {
-        longer.append(text);
-    } else if (text.size() <= Capacity - length) {
-        std::copy_n(text.data(), text.size(), chars.data() + length);
-        length += text.size();
+// Copies only the characters set: a short text costs what it holds.
+ShortText& ShortText::operator=(const ShortText& other) {
+    if (this == &other) return *this;
+    length = other.length;
+    if (other.longer) {
+        longer = std::make_unique<std::string>(*other.longer);
     } else {
-        longer.reserve(2 * Capacity + text.size());
-        longer.assign(chars.data(), length).append(text);
-        onHeap = true;
+        longer.reset();
+        std::copy_n(other.chars.data(), length, chars.data());
     }
     return *this;
 }
 
-ShortText& ShortText::Add(char c) {
-    if (!onHeap && length < Capacity) {
-        chars[length++] = c;
-        return *this;
+ShortText& ShortText::AddToLonger(std::string_view text) {
+    if (!longer) {
+        longer = std::make_unique<std::string>();
+        longer->reserve(2 * Capacity + text.size());
+        longer->assign(chars.data(), length);
     }
-    return Add(std::string_view(&c, 1));
+    longer->append(text);
+    return *this;
 }
 
 void ShortText::CutTo(std::size_t size) {
-    if (onHeap) {
-        longer.resize(std::min(size, longer.size()));
+    if (longer) {
+        longer->resize(std::min(size, longer->size()));
     } else {
         length = std::min(size, length);
     }
 }
 
 ShortText& ShortText::Number(std::int64_t value) {
-    if (value < 0) {
-        Add('-');
-        value = -value;
-    }
-    char digits[20];
-    std::size_t count = 0;
-    auto rest = static_cast<std::uint64_t>(value);
+    char digits[21];
+    char* end = digits + sizeof digits;
+    char* first = end;
+    auto rest =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     do {
-        digits[count++] = static_cast<char>('0' + rest % 10);
+        *--first = static_cast<char>('0' + rest % 10);
         rest /= 10;
     } while (rest != 0);
-    while (count > 0) Add(digits[--count]);
-    return *this;
+    if (value < 0) *--first = '-';
+    return Add(std::string_view(first, static_cast<std::size_t>(end - first)));
 }
 
 ShortText& ShortText::Hex(std::uint8_t byte) {
     constexpr char Digits[] = "0123456789ABCDEF";
-    return Add(Digits[byte >> 4]).Add(Digits[byte & 0x0F]);
+    const char pair[2] = {Digits[byte >> 4], Digits[byte & 0x0F]};
+    return Add(std::string_view(pair, 2));
 }
 
 namespace {

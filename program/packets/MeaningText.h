@@ -5,8 +5,10 @@
 // the heap whole, never cut.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,23 +21,38 @@ class ShortText {
 public:
     static constexpr std::size_t Capacity = 200;  // held in place; a longer text on the heap
 
+    ShortText() = default;
+    ShortText(const ShortText& other) { *this = other; }
+    ShortText& operator=(const ShortText& other);
+    ShortText(ShortText&&) noexcept = default;
+    ShortText& operator=(ShortText&&) noexcept = default;
+
     std::string_view View() const {
-        return onHeap ? std::string_view(longer) : std::string_view(chars.data(), length);
+        return longer ? std::string_view(*longer) : std::string_view(chars.data(), length);
     }
     bool Empty() const { return Length() == 0; }
 
-    ShortText& Add(std::string_view text);
-    ShortText& Add(char c);
+    ShortText& Add(std::string_view text) {
+        if (!longer && text.size() <= Capacity - length) {
+            std::copy_n(text.data(), text.size(), chars.data() + length);
+            length += text.size();
+            return *this;
+        }
+        return AddToLonger(text);
+    }
+    ShortText& Add(char c) { return Add(std::string_view(&c, 1)); }
     ShortText& Number(std::int64_t value);
     ShortText& Hex(std::uint8_t byte);  // two digits, upper case
-    std::size_t Length() const { return onHeap ? longer.size() : length; }
+    std::size_t Length() const { return longer ? longer->size() : length; }
     void CutTo(std::size_t size);
 
 private:
+    // Past the buffer: the text moves to the heap, whole.
+    ShortText& AddToLonger(std::string_view text);
+
     std::array<char, Capacity> chars;  // only the first length are set
     std::size_t length = 0;
-    bool onHeap = false;
-    std::string longer;
+    std::unique_ptr<std::string> longer;  // the text, once it outgrew chars
 };
 
 ShortText WhoText(const Meaning& meaning);
