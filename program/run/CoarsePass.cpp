@@ -5,132 +5,32 @@
 // through go to the outputs. The plug-in does not run: there are no frames
 // and no markers.
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "coarse/CoarseReader.h"
+#include "capture/SampleRateText.h"
 #include "coarse/PacketTiming.h"
-#include "hostside/EdgeTap.h"
+#include "commands/UserError.h"
+#include "output/RunFindings.h"
+#include "output/Summary.h"
 #include "packets/PacketFilter.h"
 #include "packets/PacketReader.h"
-#include "output/RunFindings.h"
 #include "run/CaptureLength.h"
+#include "run/CoarseTap.h"
 #include "run/NoPacketNote.h"
 #include "run/RateFit.h"
 #include "run/Pass.h"
 #include "run/SourceReader.h"
 #include "terminal/InterruptWatch.h"
 #include "terminal/ProgressBar.h"
-#include "capture/SampleRateText.h"
-#include "commands/UserError.h"
-#include "output/Summary.h"
-#include "timing/GlitchFilter.h"
 
 namespace app {
 
 namespace {
-
-// Packets on their way from the reading thread to the one that writes them.
-class PacketQueue : public coarse::PacketListener {
-public:
-    void Take(const packets::Packet& packet) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        waiting.push_back(packet);
-        // What breaks off as the reading ends was cut off by the capture's end.
-        if (ending && packet.broken) waiting.back().cutOff = true;
-        arrived.notify_one();
-    }
-    // The capture has ended: the reader hands on what it still holds.
-    void CaptureEnds() {
-        std::lock_guard<std::mutex> lock(mutex);
-        ending = true;
-    }
-
-    // Waits up to the time for packets, then moves out those that came.
-    void TakeAll(std::vector<packets::Packet>& into, std::chrono::milliseconds wait) {
-        into.clear();
-        std::unique_lock<std::mutex> lock(mutex);
-        arrived.wait_for(lock, wait, [this] { return !waiting.empty(); });
-        into.swap(waiting);
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<packets::Packet> waiting;
-    bool ending = false;
-};
-
-// Between the file's reader and the capture: every edge goes to the coarse
-// reader, and none is stored unless the run is kept whole (for the view), so
-// memory stays flat however long the capture.
-// Called on the reading thread, except that an interrupt ends the capture
-// (and so calls Finish) from the other: hence the lock, taken once a batch.
-// With --ignore-pulses the edges pass the glitch filter first.
-class CoarseTap : public hostside::EdgeTap {
-public:
-    CoarseTap(U32 rateHz, bool initialHigh, PacketQueue& packets, std::optional<U64> maxPulse,
-              bool keepEdges)
-        : reader(rateHz, initialHigh, packets), queue(packets), keepEdges(keepEdges) {
-        if (maxPulse) filter.emplace(*maxPulse);
-    }
-
-    hostside::EdgeBatch Pass(const U64* edges, U64 count) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (finished) return {nullptr, 0};
-        edgeCount += count;
-        return Read(filter ? filter->Pass(edges, count) : std::span<const U64>(edges, count));
-    }
-    hostside::EdgeBatch Reach(U64 totalSamples) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (finished || !filter) return {nullptr, 0};
-        return Read(filter->Reach(totalSamples));
-    }
-    hostside::EdgeBatch Finish(U64) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (finished) return {nullptr, 0};
-        finished = true;
-        const hostside::EdgeBatch last =
-            filter ? Read(filter->Finish()) : hostside::EdgeBatch{nullptr, 0};
-        queue.CaptureEnds();
-        reader.Finish();
-        return last;
-    }
-
-    U64 Edges() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return edgeCount;
-    }
-    std::optional<Summary::DroppedPulses> Dropped() {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!filter) return std::nullopt;
-        return Summary::DroppedPulses{filter->MaxPulse(), filter->Dropped(),
-                                      filter->WidestDropped()};
-    }
-
-private:
-    // Reads the edges the filter kept; they are stored only when kept whole.
-    hostside::EdgeBatch Read(std::span<const U64> edges) {
-        reader.Edges(edges.data(), edges.size());
-        if (!keepEdges) return {nullptr, 0};
-        return {edges.data(), edges.size()};
-    }
-
-    std::mutex mutex;
-    coarse::CoarseReader reader;
-    PacketQueue& queue;
-    std::optional<timing::GlitchFilter> filter;
-    bool keepEdges;
-    U64 edgeCount = 0;
-    bool finished = false;
-};
 
 // Options that only the plug-in takes say so rather than go unheeded.
 void WarnOfPluginOptions(const RunPlan& plan) {
