@@ -70,7 +70,9 @@ bool RunToIdle(hostside::AnalyzerSession& session, const capture::CaptureReader&
         const bool drained = pump.DrainBatch();
         StandardOutput::Check();
         progress.Update(session.Progress(), ExpectedLength(source, capture), capture.SampleRate());
-        if (drained && session.WaitUntilIdle(20ms)) {
+        // Wait only with nothing to pass on: results committed meanwhile are
+        // passed on at once, so a writer slower than the run never idles.
+        if (drained && !pump.Pending() && session.WaitUntilIdle(20ms)) {
             // A signal that came as the run ended still had its say.
             return InterruptWatch::Requested();
         }
