@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <mutex>
 
 #include "capture/CaptureError.h"
 #include "capture/QuotedText.h"
@@ -30,6 +31,11 @@ std::string ZipOpenError(int code) {
 // libzip's verdict on the archive, opened with its consistency checks:
 // ZIP_ER_OK, or the libzip error code.
 int LibzipCheck(const RandomAccessFile& file) {
+    // One archive at a time: libzip reads the time zone (tzset) for the
+    // entries' times, whose glibc lock the thread sanitizer cannot see, and
+    // sessions are opened by several runs at once (several captures).
+    static std::mutex checking;
+    std::lock_guard<std::mutex> lock(checking);
     const int copy = ::fcntl(file.Descriptor(), F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return ZIP_ER_OPEN;
     int code = ZIP_ER_OK;

@@ -12,6 +12,7 @@
 #include "capture/ReadStop.h"
 #include "commands/DecodeCommand.h"
 #include "commands/InfoCommand.h"
+#include "commands/ManyCaptures.h"
 #include "commands/Options.h"
 #include "commands/SimulateCommand.h"
 #include "commands/Suggestion.h"
@@ -131,11 +132,16 @@ void AddPluginOption(CLI::App& command, CommonOptions& common) {
 
 // The input of a decoding pass, shared by decode and timing: which capture,
 // read how, and the glitch filter before the plug-in.
-CLI::Option* AddInputOptions(CLI::App& command, DecodeOptions& decode) {
+// decode and timing take several captures, each decoded on its own.
+CLI::Option* AddInputOptions(CLI::App& command, DecodeOptions& decode, bool several = false) {
     CLI::Option* file =
-        command.add_option("file", decode.input,
-                           "Capture file (.sr, .vcd, .csv, raw), '-' for standard input; none: the "
-                           "plug-in's simulated signal");
+        several ? command.add_option("files", decode.inputs,
+                                     "Capture files (.sr, .vcd, .csv, raw), '-' for standard "
+                                     "input; none: the plug-in's simulated signal; several: "
+                                     "each decoded on its own, on as many cores as there are")
+                : command.add_option("file", decode.input,
+                                     "Capture file (.sr, .vcd, .csv, raw), '-' for standard "
+                                     "input; none: the plug-in's simulated signal");
     command.add_option("--format", decode.format, "sr, vcd, csv or raw (default: by extension)")
         ->check(CLI::IsMember({"sr", "vcd", "csv", "raw"}));
     command.add_option("--channel", decode.channel,
@@ -170,7 +176,7 @@ CLI::Option* AddInputOptions(CLI::App& command, DecodeOptions& decode) {
 CLI::App* AddDecode(CLI::App& app, DecodeOptions& decode, CommonOptions& common) {
     CLI::App* command = app.add_subcommand("decode", "Decode a DCC capture with the plug-in");
     command->footer(DecodeExamples);
-    AddInputOptions(*command, decode);
+    AddInputOptions(*command, decode, true);
     CLI::Option* strict =
         command->add_flag("--strict", decode.strict, "Display strict timing errors");
     command->add_option("--base", decode.base, "Number base: bin, dec, hex, ascii, asciihex")
@@ -208,7 +214,7 @@ CLI::App* AddTiming(CLI::App& app, TimingOptions& timing, CommonOptions& common)
     CLI::App* command = app.add_subcommand(
         "timing", "Measure the signal's timing: half-bits, skew, preambles, compliance");
     command->footer(TimingExamples);
-    AddInputOptions(*command, timing.input);
+    AddInputOptions(*command, timing.input, true);
     command->add_flag("--json", timing.json, "The whole report as one JSON object");
     command->add_option("--plot", timing.plotPath,
                         "Also draw the half-bit and skew histograms to this SVG file");
@@ -353,6 +359,37 @@ std::string UnknownArgument(const CLI::App& app, const CLI::ExtrasError& error) 
            " --help')";
 }
 
+// Several captures named: each decoded on its own (ManyCaptures).
+int RunManyDecodes(const DecodeOptions& decode, const CommonOptions& common) {
+    const ManyCaptures many{decode.inputs, decode, decode.json, PluginChoice{common.pluginPath}};
+    std::vector<std::string> given;
+    if (!decode.exportPath.empty()) given.push_back("--export");
+    if (!decode.packetsCsvPath.empty()) given.push_back("--packets-csv");
+    CheckManyCaptures(many, given);
+    return RunManyCaptures(many, [&decode](PluginHost& host, const DecodeOptions& input,
+                                           std::ostream& out, std::unique_ptr<Output> also) {
+        DecodeOptions options = decode;
+        options.input = input.input;
+        options.inputs.clear();
+        options.progress = input.progress;
+        return RunDecode(host, options, out, std::move(also));
+    });
+}
+
+int RunManyTimings(const TimingOptions& timing, const CommonOptions& common) {
+    const ManyCaptures many{timing.input.inputs, timing.input, timing.json,
+                            PluginChoice{common.pluginPath}};
+    std::vector<std::string> given;
+    if (!timing.plotPath.empty()) given.push_back("--plot");
+    CheckManyCaptures(many, given);
+    return RunManyCaptures(many, [&timing](PluginHost& host, const DecodeOptions& input,
+                                           std::ostream& out, std::unique_ptr<Output> also) {
+        TimingOptions options = timing;
+        options.input = input;
+        return RunTiming(host, options, out, std::move(also));
+    });
+}
+
 int Fail(const std::string& message) {
     std::cout.flush();
     std::cerr << "railsnoop: " << capture::EscapedMessage(message) << "\n";
@@ -393,6 +430,14 @@ int RunCommandLine(int argc, char** argv) {
         return Fail(error.what());  // a typed option's value
     }
     try {
+        if (decodeCommand->parsed() && decode.inputs.size() > 1) {
+            return RunManyDecodes(decode, common);
+        }
+        if (timingCommand->parsed() && timing.input.inputs.size() > 1) {
+            return RunManyTimings(timing, common);
+        }
+        if (decode.inputs.size() == 1) decode.input = decode.inputs.front();
+        if (timing.input.inputs.size() == 1) timing.input.input = timing.input.inputs.front();
         PluginHost host(PluginChoice{common.pluginPath});
         if (decodeCommand->parsed()) return RunDecode(host, decode, std::cout);
         if (timingCommand->parsed()) return RunTiming(host, timing, std::cout);

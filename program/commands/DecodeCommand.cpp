@@ -26,7 +26,8 @@ std::unique_ptr<Output> ShownOutput(const DecodeOptions& options, const RunPlan&
 
 }  // namespace
 
-int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out) {
+int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
+              std::unique_ptr<Output> also) {
     return Run(host, options, [&](const RunPlan& plan, Outputs& outputs) {
         // The export path is checked before the capture is read, so a bad
         // one costs no reading.
@@ -41,6 +42,7 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out)
             outputs.Add(std::make_unique<PacketCsvWriter>(options.packetsCsvPath, plan.rateHz));
         }
         if (exported) outputs.Add(std::move(exported));
+        if (also) outputs.Add(std::move(also));
     });
 }
 

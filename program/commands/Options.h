@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analyzer/AnalyzerTypes.h"
 #include "commands/PacketOptions.h"
@@ -16,6 +17,9 @@ struct CommonOptions {
 
 struct DecodeOptions {
     std::string input;   // empty: the plug-in's simulated signal; "-": standard input
+    // decode and timing: every capture named; with two or more, each is
+    // decoded on its own (see ManyCaptures) and input stays empty.
+    std::vector<std::string> inputs;
     std::string format;  // sr, vcd, csv, raw; empty: from the extension
     std::string channel;
     std::optional<std::uint32_t> sampleRateHz;

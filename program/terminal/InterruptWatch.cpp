@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "capture/ReadStop.h"
 
@@ -16,6 +17,10 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler
 std::atomic<const char*> removedIfKilled{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
 
+// Watches alive: the runs of several captures at once each make one inside
+// the command's own.
+std::mutex watchMutex;
+int watches = 0;
 struct sigaction previousInt;
 struct sigaction previousTerm;
 
@@ -32,6 +37,8 @@ void OnSignal(int) {
 }  // namespace
 
 InterruptWatch::InterruptWatch() {
+    std::lock_guard<std::mutex> lock(watchMutex);
+    if (watches++ > 0) return;  // the outer watch holds the handlers
     requested.store(false);
     capture::PrepareReadStop();
     struct sigaction action {};
@@ -45,6 +52,8 @@ InterruptWatch::InterruptWatch() {
 }
 
 InterruptWatch::~InterruptWatch() {
+    std::lock_guard<std::mutex> lock(watchMutex);
+    if (--watches > 0) return;
     sigaction(SIGINT, &previousInt, nullptr);
     sigaction(SIGTERM, &previousTerm, nullptr);
 }

@@ -18,7 +18,8 @@ public:
 };
 
 // Watches for the two signals while it lives; the handlers it replaced come
-// back when it goes. One watch at a time.
+// back when it goes. Watches nest, from any thread: the outermost installs
+// the handlers and starts with no signal seen, the others share it.
 class InterruptWatch {
 public:
     InterruptWatch();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -89,6 +90,9 @@ StandardOutput::~StandardOutput() {
 }
 
 void StandardOutput::Check() {
+    // Runs of several captures at once each check after their batches.
+    static std::mutex checking;
+    std::lock_guard<std::mutex> lock(checking);
     std::cout.flush();
     if (!active || active->Error() == 0) return;
     if (active->Error() == EPIPE) std::_Exit(ClosedPipeStatus);

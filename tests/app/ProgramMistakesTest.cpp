@@ -25,7 +25,7 @@ TEST(ProgramMistakes, EachIsOneLineThatSaysWhatToDo) {
          "unknown option '--paket' for 'railsnoop decode'; did you mean '--packets'? (see 'railsnoop decode --help')"},
         {"unknown option of simulate", {"simulate", "-o", "x.sr", "--duraton", "1s"},
          "did you mean '--duration'?"},
-        {"a second file", {"decode", "a.sr", "b.sr"}, "unexpected 'b.sr' after 'railsnoop decode'"},
+        {"a second file for view", {"view", "a.sr", "b.sr"}, "unexpected 'b.sr' after 'railsnoop view'"},
         {"export to an extension the plug-in does not write", {"decode", "--export", dir / "frames.json"},
          "cannot export: the plug-in exports to .txt or .csv files, not .json"},
         {"settings text the plug-in cannot load", {"decode", "--settings", "garbage bool:1"},
