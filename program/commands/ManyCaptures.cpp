@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "capture/QuotedText.h"
+#include "capture/ReadStop.h"
 #include "commands/UserError.h"
 #include "hostside/HostError.h"
 #include "output/CaptureTotals.h"
@@ -212,6 +213,9 @@ private:
         } catch (const hostside::HostError& error) {
             slot.error = error.what();
             slot.status = BadInputStatus;
+        } catch (const capture::ReadStopped& error) {
+            slot.error = std::string(error.what()) + " before the decoding began";
+            slot.status = InterruptedStatus;
         } catch (const std::exception& error) {
             slot.error = std::string("unexpected failure: ") + error.what();
             slot.status = 1;
