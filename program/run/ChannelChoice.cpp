@@ -6,9 +6,11 @@
 #include <iostream>
 
 #include "capture/QuotedText.h"
+#include "capture/SampleRateText.h"
 #include "capture/ReadStop.h"
 #include "commands/UserError.h"
 #include "run/ChannelProbe.h"
+#include "run/RateFit.h"
 
 namespace app {
 
@@ -56,6 +58,20 @@ std::string EdgeList(const std::vector<ChannelActivity>& channels, U32 rate) {
         list += " and " + std::to_string(channels.size() - Listed) + " more";
     }
     return list;
+}
+
+// The busiest channel's widths may be DCC at another rate: "; at 2 MHz ...".
+std::string RateHint(const std::vector<ChannelActivity>& channels, U32 rateHz,
+                     const std::function<std::unique_ptr<capture::CaptureReader>()>& reopen) {
+    const auto busiest = std::max_element(
+        channels.begin(), channels.end(),
+        [](const ChannelActivity& a, const ChannelActivity& b) { return a.edges < b.edges; });
+    const U32 fitting = RateTheWidthsFit(reopen, busiest->index, rateHz);
+    if (fitting == 0) return "";
+    std::string option = capture::SigrokRateText(fitting);
+    std::erase(option, ' ');
+    return "; the edges of " + Named(busiest->index, busiest->name) + " fit DCC half-bits at " +
+           capture::SigrokRateText(fitting) + ": give --samplerate " + option;
 }
 
 void SayChosen(const std::vector<ChannelActivity>& dcc) {
@@ -133,6 +149,7 @@ unsigned FindDccChannel(const capture::CaptureReader& source, U32 sampleRateHz,
                         ": no channel carries a DCC signal (half-bits of 46-70 us and "
                         "80-15000 us, as the plug-in reads them); its channels: " +
                         EdgeList(channels, sampleRateHz) + doubt +
+                        RateHint(channels, sampleRateHz, reopen) +
                         "; give --channel NAME or INDEX to decode one anyway");
     }
     SayChosen(dcc);

@@ -132,6 +132,14 @@ TEST(ProgramMistakes, AFolderAndAWrongRateSayWhatToGive) {
         {{"decode", dir / "noise.csv", "--samplerate", "1M"},
          "but no DCC packet: the sample rate may be wrong"},
     };
+    // Searched for the DCC channel, none fits at the rate given: the one that
+    // would at another rate says so.
+    const Outcome search = RunProgram({"decode", dir / "dcc.bin", "--samplerate", "1M"});
+    EXPECT_EQ(search.status, 2);
+    EXPECT_NE(search.err.find("; the edges of 0 '0' fit DCC half-bits at 2 MHz: give --samplerate "
+                              "2MHz; give --channel"),
+              std::string::npos)
+        << search.err;
     for (const Case& c : cases) {
         const Outcome run = RunProgram(c.args);
         EXPECT_NE(run.out.find(c.says), std::string::npos)
