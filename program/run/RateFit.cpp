@@ -15,9 +15,12 @@ namespace {
 // Enough widths to judge by: a few dozen packets.
 constexpr std::size_t WidthsLookedAt = 4096;
 constexpr std::size_t FewestWidths = 64;
-// Nearly every width a half-bit, and ones among them as in any DCC signal.
+// Nearly every width a half-bit, with ones and zeros among them as in any DCC signal.
 constexpr double FittingShare = 0.9;
 constexpr double FewestOnes = 0.25;
+// Every packet has zero bits (its start bit, a byte's separator); a square
+// wave that is all ones at some rate is no DCC.
+constexpr double FewestZeros = 0.05;
 
 // What sigrok's devices and our simulator sample at.
 constexpr std::array<U32, 30> UsualRates = {
@@ -49,6 +52,7 @@ private:
 struct Fit {
     double share = 0;  // of the widths that are half-bits
     double ones = 0;   // of the widths that are one half-bits
+    double zeros = 0;  // of the widths that are zero half-bits
 };
 
 // The half-bits a decoder accepts, widened by one sample each way.
@@ -61,11 +65,12 @@ Fit FitAt(const std::vector<U64>& widths, U32 rateHz) {
         if (us >= 90 - sampleUs && us <= 10000 + sampleUs) ++zeros;
     }
     const double count = static_cast<double>(widths.size());
-    return {static_cast<double>(ones + zeros) / count, static_cast<double>(ones) / count};
+    return {static_cast<double>(ones + zeros) / count, static_cast<double>(ones) / count,
+            static_cast<double>(zeros) / count};
 }
 
 bool Fits(const Fit& fit) {
-    return fit.share >= FittingShare && fit.ones >= FewestOnes;
+    return fit.share >= FittingShare && fit.ones >= FewestOnes && fit.zeros >= FewestZeros;
 }
 
 }  // namespace
