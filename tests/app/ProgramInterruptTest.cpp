@@ -237,13 +237,15 @@ TEST(ProgramInterrupt, ViewStoppedWhileWritingThePageExits130) {
     ScratchDir dir;
     const std::string fifo = dir / "page.html";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    LiveProgram program({"view", "--duration", "2s", "-o", fifo}, {});
-    int page = -1;
-    std::thread opener([&] { page = open(fifo.c_str(), O_RDONLY); });
-    opener.join();
+    // The reading end is open, and the pipe one page small, before the program
+    // opens the other end: a pipe of one page holds a small part of the page,
+    // so the writing waits (shrunk later, a pipe the program has filled
+    // beyond a page refuses to shrink).
+    const int page = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(page, 0);
-    // A pipe of one page holds a small part of the page: the writing waits.
     ASSERT_GT(fcntl(page, F_SETPIPE_SZ, 4096), 0);
+    ASSERT_EQ(fcntl(page, F_SETFL, fcntl(page, F_GETFL) & ~O_NONBLOCK), 0);
+    LiveProgram program({"view", "--duration", "2s", "-o", fifo}, {});
     const std::string proc = "/proc/" + std::to_string(program.Pid());
     for (std::string where; where.find("pipe_write") == std::string::npos;) {
         std::ifstream stat(proc + "/stat");
