@@ -1,7 +1,7 @@
 // make install: the program and its plug-in under a prefix, the plug-in
 // found where it is installed, with no build folder on the way.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,13 +26,15 @@ TEST(ProgramInstall, InstalledProgramFindsItsPlugin) {
     EXPECT_TRUE(fs::exists(prefix / "lib" / "railsnoop" / "libRailsnoop.so"));
 
     // Run from elsewhere, through a link as a packager might make one.
-    fs::create_directory(dir / "elsewhere");
-    fs::create_symlink(program, dir / "elsewhere" / "railsnoop");
-    const std::string run = "cd '" + (dir / "elsewhere").string() +
-                            "' && ./railsnoop decode --duration 20ms --quiet > out 2> err";
-    const int status = std::system(run.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << ReadFile(dir / "elsewhere" / "err");
-    EXPECT_EQ(ReadFile(dir / "elsewhere" / "out").rfind("packets:        2\n", 0), 0u)
-        << ReadFile(dir / "elsewhere" / "out");
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directory(elsewhere);
+    fs::create_symlink(program, elsewhere / "railsnoop");
+    RunOptions options;
+    options.childSetup = [folder = elsewhere.string()] {
+        if (chdir(folder.c_str()) != 0) _exit(126);
+    };
+    const Outcome run =
+        RunCommand({"./railsnoop", "decode", "--duration", "20ms", "--quiet"}, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("packets:        2\n", 0), 0u) << run.out;
 }
