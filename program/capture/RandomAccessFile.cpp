@@ -23,7 +23,7 @@ std::string TemporaryFolder() {
 
 }  // namespace
 
-RandomAccessFile::RandomAccessFile(const std::string& path, std::string_view start)
+RandomAccessFile::RandomAccessFile(const std::string& path, StreamHead head)
     : name(path == "-" ? "standard input" : path) {
     const int opened = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (opened < 0) {
@@ -41,7 +41,7 @@ RandomAccessFile::RandomAccessFile(const std::string& path, std::string_view sta
         return;
     }
     try {
-        CopyToTemporary(opened, start);
+        CopyToTemporary(opened, head);
     } catch (...) {
         if (opened != STDIN_FILENO) ::close(opened);
         throw;
@@ -53,7 +53,7 @@ RandomAccessFile::~RandomAccessFile() {
     if (fd >= 0) ::close(fd);
 }
 
-void RandomAccessFile::CopyToTemporary(int source, std::string_view start) {
+void RandomAccessFile::CopyToTemporary(int source, const StreamHead& head) {
     const std::string folder = TemporaryFolder();
     fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -63,6 +63,7 @@ void RandomAccessFile::CopyToTemporary(int source, std::string_view start) {
                            "give the file's name");
     }
     std::vector<char> piece(256 * 1024);
+    std::string firstBytes;
     for (;;) {
         WaitReadable(source, name);
         const ssize_t got = ::read(source, piece.data(), piece.size());
@@ -84,11 +85,12 @@ void RandomAccessFile::CopyToTemporary(int source, std::string_view start) {
         }
         const U64 from = size;
         size += static_cast<U64>(got);
-        if (from < start.size()) {
-            const std::size_t count =
-                std::min(start.size() - static_cast<std::size_t>(from), static_cast<std::size_t>(got));
+        if (from < head.bytes && head.fits) {
+            const std::size_t count = std::min(head.bytes - static_cast<std::size_t>(from),
+                                               static_cast<std::size_t>(got));
+            firstBytes.append(piece.data(), count);
             // Not the kind of file wanted: what came is enough for the reader to say so.
-            if (std::string_view(piece.data(), count) != start.substr(from, count)) break;
+            if (firstBytes.size() == head.bytes && !head.fits(firstBytes)) break;
         }
     }
 }

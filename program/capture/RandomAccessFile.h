@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,12 +13,20 @@
 
 namespace capture {
 
+// What the first bytes of a pipe must be for the rest to be worth copying:
+// the first `bytes` of it, judged by `fits` once they have come (or once the
+// pipe ends before them).
+struct StreamHead {
+    std::size_t bytes = 0;
+    std::function<bool(std::string_view)> fits;
+};
+
 class RandomAccessFile {
 public:
     // Throws CaptureError naming the file when it cannot be opened or copied.
-    // A pipe whose first bytes are not those of `start` is copied no further
-    // than them: it is not the kind of file wanted, and may not end.
-    explicit RandomAccessFile(const std::string& path, std::string_view start = {});
+    // A pipe whose head does not fit is copied no further than it: it is not
+    // the kind of file wanted, and may not end.
+    explicit RandomAccessFile(const std::string& path, StreamHead head = {});
     RandomAccessFile(const RandomAccessFile&) = delete;
     RandomAccessFile& operator=(const RandomAccessFile&) = delete;
     ~RandomAccessFile();
@@ -31,7 +40,7 @@ public:
     std::size_t ReadAt(U64 offset, void* buffer, std::size_t count) const;
 
 private:
-    void CopyToTemporary(int source, std::string_view start);
+    void CopyToTemporary(int source, const StreamHead& head);
 
     std::string name;
     int fd = -1;

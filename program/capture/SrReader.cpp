@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iostream>
 #include <mutex>
 
 #include "capture/CaptureError.h"
@@ -13,6 +14,7 @@
 #include "capture/ReaderChecks.h"
 #include "capture/WatchedSamples.h"
 #include "zip/ZipEntryReader.h"
+#include "zip/ZipSignatures.h"
 
 namespace capture {
 namespace {
@@ -78,7 +80,8 @@ ChunkNumber ParseChunkName(const std::string& entry, const std::string& prefix,
 
 }  // namespace
 
-SrReader::SrReader(const std::string& path) : file(path, "PK") {
+SrReader::SrReader(const std::string& path)
+    : file(path, StreamHead{LocalHeaderBytes, FitsZipLocalHeader}) {
     ReadEntries();
     const ZipEntry* entry = FindEntry("metadata");
     if (!entry) {
@@ -104,7 +107,22 @@ SrReader::SrReader(const std::string& path) : file(path, "PK") {
 SrReader::~SrReader() = default;
 
 void SrReader::ReadEntries() {
-    const int code = LibzipCheck(file);
+    int code = LibzipCheck(file);
+    // Zero bytes after the end record, which libzip refuses and common zip
+    // readers accept: the directory is read (and checked) as it stands.
+    if (code == ZIP_ER_INCONS) {
+        U64 padding = 0;
+        try {
+            padding = ZipPaddingBytes(file);
+        } catch (const ZipLayoutError&) {
+        }
+        if (padding > 0) {
+            std::cerr << "railsnoop: note: " << EscapedMessage(Name()) << ": " << padding
+                      << (padding == 1 ? " zero byte" : " zero bytes")
+                      << " after the session's end record, ignored as padding\n";
+            code = ZIP_ER_OK;
+        }
+    }
     if (code == ZIP_ER_OK) {
         try {
             entries = ReadZipDirectory(file);

@@ -10,7 +10,6 @@
 namespace capture {
 namespace {
 
-constexpr std::size_t LocalHeaderBytes = 30;
 constexpr std::size_t CentralHeaderBytes = 46;
 constexpr std::size_t EndBytes = 22;
 constexpr std::size_t MaxCommentBytes = 0xFFFF;
@@ -76,6 +75,7 @@ struct End {
     U64 directorySize = 0;
     U64 directoryOffset = 0;
     U64 recordOffset = 0;  // the directory must end before this
+    U64 endsAt = 0;        // past the end record and its comment
 };
 
 End FindEnd(const RandomAccessFile& file) {
@@ -90,6 +90,7 @@ End FindEnd(const RandomAccessFile& file) {
         if (Get32(p) != EndSignature || at + EndBytes + Get16(p + 20) > tailBytes) continue;
         End end;
         end.recordOffset = size - tailBytes + at;
+        end.endsAt = end.recordOffset + EndBytes + Get16(p + 20);
         end.entries = Get16(p + 10);
         end.directorySize = Get32(p + 12);
         end.directoryOffset = Get32(p + 16);
@@ -194,9 +195,30 @@ void CheckNames(const std::vector<ZipEntry>& entries) {
 
 }  // namespace
 
+bool FitsZipLocalHeader(std::string_view head) {
+    if (head.size() < LocalHeaderBytes) return false;
+    const U8* p = reinterpret_cast<const U8*>(head.data());
+    const U16 flags = Get16(p + 6);
+    const U16 method = Get16(p + 8);
+    return Get32(p) == LocalHeaderSignature && (flags & EncryptedFlag) == 0 &&
+           (method == ZipStored || method == ZipDeflated) && Get16(p + 26) > 0;
+}
+
 bool StartsAsZip(const RandomAccessFile& file) {
     U8 head[4];
     return file.ReadAt(0, head, 4) == 4 && Get32(head) == LocalHeaderSignature;
+}
+
+U64 ZipPaddingBytes(const RandomAccessFile& file) {
+    const End end = FindEnd(file);
+    const U64 after = file.Size() - end.endsAt;
+    if (after == 0 || after > MaxCommentBytes) return 0;
+    std::vector<U8> tail(static_cast<std::size_t>(after));
+    if (file.ReadAt(end.endsAt, tail.data(), tail.size()) != tail.size()) return 0;
+    for (const U8 byte : tail) {
+        if (byte != 0) return 0;
+    }
+    return after;
 }
 
 std::vector<ZipEntry> ReadZipDirectory(const RandomAccessFile& file) {

@@ -10,6 +10,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analyzer/AnalyzerTypes.h"
@@ -40,6 +41,17 @@ inline constexpr U16 ZipDeflated = 8;
 // The entries in directory order (libzip's index order). Throws
 // ZipLayoutError for a directory that cannot be read or fails a check.
 std::vector<ZipEntry> ReadZipDirectory(const RandomAccessFile& file);
+
+// Whether the first bytes of a file can open a zip archive that is read
+// here: a local header (LocalHeaderBytes of it) of an entry with a name,
+// stored or deflated, not encrypted. For a pipe, checked before it is copied.
+bool FitsZipLocalHeader(std::string_view head);
+
+// Bytes after the end record and its comment when every one of them is zero
+// (padding, as a copy to a block device or an archiver's alignment leaves);
+// 0 when there are none, or when any is not zero. Throws ZipLayoutError
+// when there is no end record.
+U64 ZipPaddingBytes(const RandomAccessFile& file);
 
 // An archive read from its local headers, in file order. The last entry may
 // be cut short by the end of the file (its dataOffset + compressedSize lies

@@ -69,7 +69,7 @@ Invocation Decode(const fs::path& file, std::vector<std::string> options = {}) {
 }
 
 Invocation DecodeBytes(const fs::path& dir, const std::string& name, const std::string& bytes,
-                std::vector<std::string> options = {}) {
+                       std::vector<std::string> options = {}) {
     WriteFile(dir / name, bytes);
     return Decode(dir / name, std::move(options));
 }
@@ -289,7 +289,6 @@ std::string CutInsideThirdChunk() {
     return Session().Entries().substr(0, whole.size() - 800);
 }
 
-
 struct Input {
     std::string file;  // bytes of the capture
     std::string name = "capture.sr";
@@ -449,8 +448,9 @@ const std::string& GoodSamples() {
 
 const char* const VcdHead = "$timescale 1us $end\n$var wire 1 ! dcc $end\n$enddefinitions $end\n";
 
-Invocation Zipped(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& entries,
-           std::vector<std::string> options = {}) {
+Invocation Zipped(const fs::path& dir,
+                  const std::vector<std::pair<std::string, std::string>>& entries,
+                  std::vector<std::string> options = {}) {
     WriteZip(dir / "bad.sr", entries);
     return Decode(dir / "bad.sr", std::move(options));
 }
@@ -469,13 +469,19 @@ std::vector<Row> FileRows() {
          },
          "is a folder"},
         {"not a zip",
-         [](const fs::path& dir) { return DecodeBytes(dir, "bad.sr", "plain text, not an archive"); },
+         [](const fs::path& dir) {
+             return DecodeBytes(dir, "bad.sr", "plain text, not an archive");
+         },
          "zip"},
         {"zip without metadata",
-         [](const fs::path& dir) { return Zipped(dir, {{"logic-1-1", GoodSamples()}}); },
+         [](const fs::path& dir) {
+             return Zipped(dir, {{"logic-1-1", GoodSamples()}});
+         },
          "metadata"},
         {"zip without sample chunks",
-         [](const fs::path& dir) { return Zipped(dir, {{"metadata", Metadata("1 MHz")}}); },
+         [](const fs::path& dir) {
+             return Zipped(dir, {{"metadata", Metadata("1 MHz")}});
+         },
          "logic-1"},
         {"chunk not a whole number of samples",
          [](const fs::path& dir) {
@@ -495,13 +501,15 @@ std::vector<Row> FileRows() {
         {"raw without a sample rate", [raw](const fs::path& dir) { return raw(dir, {}); },
          "give one with --samplerate"},
         {"sample rate too low even for the coarse reader",
-         [raw](const fs::path& dir) { return raw(dir, {"--samplerate", "10k"}); },
+         [raw](const fs::path& dir) {
+             return raw(dir, {"--samplerate", "10k"});
+         },
          "10 kHz is too low to read DCC"},
         {"unknown channel lists the channels there are",
          [](const fs::path& dir) {
-             return Zipped(dir,
-                           {{"metadata", Metadata("1 MHz", 1, "data")}, {"logic-1-1", GoodSamples()}},
-                           {"--channel", "clock"});
+             return Zipped(
+                 dir, {{"metadata", Metadata("1 MHz", 1, "data")}, {"logic-1-1", GoodSamples()}},
+                 {"--channel", "clock"});
          },
          "'clock'; it has one channel, 0 'data'"},
         {"vcd syntax error",
@@ -511,7 +519,8 @@ std::vector<Row> FileRows() {
          "line 7"},
         {"vcd time going backwards",
          [](const fs::path& dir) {
-             return DecodeBytes(dir, "bad.vcd", std::string(VcdHead) + "#0\n1!\n#58\n0!\n#30\n1!\n");
+             return DecodeBytes(dir, "bad.vcd",
+                                std::string(VcdHead) + "#0\n1!\n#58\n0!\n#30\n1!\n");
          },
          "line 8"},
         {"csv cell that is not a number",
@@ -553,7 +562,9 @@ std::vector<Row> CommandRows() {
          },
          "display base"},
         {"sample rate that is not one",
-         [raw](const fs::path& dir) { return Command(raw(dir, {"--samplerate", "fast"}), "fast"); },
+         [raw](const fs::path& dir) {
+             return Command(raw(dir, {"--samplerate", "fast"}), "fast");
+         },
          "not a number"},
         {"check box and settings text at once",
          [](const fs::path&) {
@@ -562,10 +573,14 @@ std::vector<Row> CommandRows() {
          },
          "excludes"},
         {"JSON Lines and packet lines at once",
-         [](const fs::path&) { return Command({"decode", "--json", "--packets"}, "--json"); },
+         [](const fs::path&) {
+             return Command({"decode", "--json", "--packets"}, "--json");
+         },
          "excludes"},
         {"markers asked of the summary alone",
-         [](const fs::path&) { return Command({"decode", "--quiet", "--markers"}, "--quiet"); },
+         [](const fs::path&) {
+             return Command({"decode", "--quiet", "--markers"}, "--quiet");
+         },
          "excludes"},
         {"a length for a file, which has its own",
          [raw](const fs::path& dir) {
@@ -573,10 +588,14 @@ std::vector<Row> CommandRows() {
          },
          "excludes"},
         {"sample rate with an unknown unit",
-         [raw](const fs::path& dir) { return Command(raw(dir, {"--samplerate", "4MHzz"}), "4MHzz"); },
+         [raw](const fs::path& dir) {
+             return Command(raw(dir, {"--samplerate", "4MHzz"}), "4MHzz");
+         },
          "unknown unit 'mhzz'"},
         {"duration that is not one",
-         [](const fs::path&) { return Command({"decode", "--duration", "soon"}, "soon"); },
+         [](const fs::path&) {
+             return Command({"decode", "--duration", "soon"}, "soon");
+         },
          "not a number"},
         {"simulated length with an unknown unit",
          [](const fs::path& dir) {
@@ -585,11 +604,14 @@ std::vector<Row> CommandRows() {
          },
          "unknown unit"},
         {"option the command does not have",
-         [](const fs::path&) { return Command({"decode", "--bogus"}, "--bogus"); },
+         [](const fs::path&) {
+             return Command({"decode", "--bogus"}, "--bogus");
+         },
          "railsnoop decode --help"},
         {"plug-in that is not there",
          [](const fs::path& dir) {
-             return Command({"info", "--plugin", (dir / "libNothing.so").string()}, "libNothing.so");
+             return Command({"info", "--plugin", (dir / "libNothing.so").string()},
+                            "libNothing.so");
          },
          "--plugin"},
     };
@@ -601,8 +623,8 @@ std::vector<Row> CommandRows() {
 const fs::path& DamagedFiles() {
     static const ScratchDir dir;
     static const Outcome made = RunCommand(
-        {"/usr/bin/env", "python3", std::string(RAILSNOOP_SOURCE_DIR) + "/scripts/make-damaged-captures",
-         dir.Path().string()},
+        {"/usr/bin/env", "python3",
+         std::string(RAILSNOOP_SOURCE_DIR) + "/scripts/make-damaged-captures", dir.Path().string()},
         {});
     if (made.status != 0) {
         ADD_FAILURE() << "scripts/make-damaged-captures failed (it needs python3 on PATH): "
@@ -724,13 +746,18 @@ std::vector<Row> ReaderRows() {
              {{"metadata", SessionMetadata("1 MHz", 1, "probe9=x\n")}, {"logic-1-1", "a"}}},
         };
     for (const auto& [message, entries] : sessions) {
-        add("session: " + message, [entries](const fs::path& dir) { return Zipped(dir, entries); },
+        add(
+            "session: " + message, [entries](const fs::path& dir) { return Zipped(dir, entries); },
             message);
     }
-    add("session: missing", [](const fs::path& dir) { return Decode(dir / "missing.sr"); },
+    add(
+        "session: missing", [](const fs::path& dir) { return Decode(dir / "missing.sr"); },
         "cannot open");
-    add("session: plain text",
-        [](const fs::path& dir) { return DecodeBytes(dir, "notzip.sr", "this is plain text, not a zip"); },
+    add(
+        "session: plain text",
+        [](const fs::path& dir) {
+            return DecodeBytes(dir, "notzip.sr", "this is plain text, not a zip");
+        },
         "is not a sigrok session");
     // Value change dumps: a body after a good header, or a bad header.
     const std::vector<std::pair<std::string, std::string>> bodies = {
@@ -741,9 +768,11 @@ std::vector<Row> ReaderRows() {
         {"#x1\n", "line 9: time stamp '#x1' is not a whole number"},
     };
     for (const auto& [body, message] : bodies) {
-        add("vcd: " + message,
+        add(
+            "vcd: " + message,
             [body = body](const fs::path& dir) {
-                return DecodeBytes(dir, "bad.vcd", std::string(VcdHeader) + body, {"--channel", "dcc"});
+                return DecodeBytes(dir, "bad.vcd", std::string(VcdHeader) + body,
+                                   {"--channel", "dcc"});
             },
             message);
     }
@@ -755,8 +784,11 @@ std::vector<Row> ReaderRows() {
         {"hello", "'hello' is not a header keyword"},
     };
     for (const auto& [header, message] : headers) {
-        add("vcd header: " + message,
-            [header = header](const fs::path& dir) { return DecodeBytes(dir, "header.vcd", header); },
+        add(
+            "vcd header: " + message,
+            [header = header](const fs::path& dir) {
+                return DecodeBytes(dir, "header.vcd", header);
+            },
             message);
     }
     // CSV of transitions.
@@ -775,7 +807,8 @@ std::vector<Row> ReaderRows() {
         {"", "is empty"},
     };
     for (const auto& [text, message] : csvs) {
-        add("csv: " + message,
+        add(
+            "csv: " + message,
             [text = text](const fs::path& dir) {
                 return DecodeBytes(dir, "bad.csv", text, {"--samplerate", "1M", "--channel", "0"});
             },
@@ -785,30 +818,40 @@ std::vector<Row> ReaderRows() {
     const auto one = [](const fs::path& dir, std::vector<std::string> options) {
         return DecodeBytes(dir, "one.raw", "\x01", std::move(options));
     };
-    add("raw: no sample rate", [one](const fs::path& dir) { return one(dir, {}); },
+    add(
+        "raw: no sample rate", [one](const fs::path& dir) { return one(dir, {}); },
         "give one with --samplerate");
-    add("raw: a channel beyond the sample",
-        [one](const fs::path& dir) { return one(dir, {"--samplerate", "1M", "--channel", "8"}); },
+    add(
+        "raw: a channel beyond the sample",
+        [one](const fs::path& dir) {
+            return one(dir, {"--samplerate", "1M", "--channel", "8"});
+        },
         "no channel '8'; it has 8 channels");
     // Refused by the command line before any file is opened: the line names the option.
-    add("raw: a sample size beyond 8 bytes",
+    add(
+        "raw: a sample size beyond 8 bytes",
         [one](const fs::path& dir) {
             Invocation run = one(dir, {"--samplerate", "1M", "--unitsize", "9"});
             run.named = "--unitsize";
             return run;
         },
         "Value 9 not in range 1 to 8");
-    add("an unknown format",
+    add(
+        "an unknown format",
         [one](const fs::path& dir) {
             Invocation run = one(dir, {"--samplerate", "1M", "--format", "tar"});
             run.named = "--format";
             return run;
         },
         "tar not in {sr,vcd,csv,raw}");
-    add("raw: missing",
-        [](const fs::path& dir) { return Decode(dir / "absent.raw", {"--samplerate", "1M"}); },
+    add(
+        "raw: missing",
+        [](const fs::path& dir) {
+            return Decode(dir / "absent.raw", {"--samplerate", "1M"});
+        },
         "cannot open: No such file");
-    add("csv: a folder",
+    add(
+        "csv: a folder",
         [](const fs::path& dir) {
             fs::create_directory(dir / "folder.csv");
             return Decode(dir / "folder.csv", {"--samplerate", "1M"});
@@ -882,9 +925,9 @@ TEST(BadInputRunner, PassesAnIntactCaptureThrough) {
     const ScratchDir dir;
     const std::string whole = ReadFile(DamagedFiles() / "raw-after-data-cut-mid-sample.bin");
     Row row{"intact", {}, "", 0, 0, 0};
-    const Invocation run = DecodeBytes(dir.Path(), "intact.bin", whole.substr(0, whole.size() - 1),
-                                {"--format", "raw", "--unitsize", "2", "--samplerate", "1MHz",
-                                 "--channel", "0"});
+    const Invocation run = DecodeBytes(
+        dir.Path(), "intact.bin", whole.substr(0, whole.size() - 1),
+        {"--format", "raw", "--unitsize", "2", "--samplerate", "1MHz", "--channel", "0"});
     const Outcome outcome = RunBounded(run);
     ExpectOneClearLine(row, run, outcome);
     EXPECT_EQ(Count(outcome.out, "\"kind\":\"Checksum\""), Kept);
@@ -931,19 +974,29 @@ TEST(BadInputBeside, DamageAfterGoodDataShowsAndExportsWhatCameBeforeInText) {
 // A pipe given as a session that is none is read no further than its first
 // bytes: a stream that does not end must not fill the temporary folder. The
 // program may write 1 MiB of files only; copying the stream would hit that.
+// So is one that starts like a zip ('PK') but whose first local header is
+// none that a session opens with (here: an entry of no name, compressed in a
+// way no session is).
 TEST(BadInputBeside, APipeThatIsNoSessionIsNotCopiedWhole) {
-    LiveProgram program({"decode", "-", "--format", "sr", "--no-progress"}, {}, [] {
-        signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit { 1 << 20, 1 << 20 };
-        setrlimit(RLIMIT_FSIZE, &limit);
-    });
-    // 16 MiB of zeros, or less when the program stops reading first.
-    const std::string zeros(64 * 1024, '\0');
-    for (int i = 0; i < 256 && program.Write(zeros); ++i) {
+    const std::string zipLike = std::string("PK\x03\x04") + std::string(4, '\0') + "\x63" +
+                                std::string(64 * 1024 - 9, '\0');
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {std::string(64 * 1024, '\0'), "standard input: is not a sigrok session"},
+        {zipLike, "standard input: has no 'metadata' entry, so it is not a sigrok session"}};
+    for (const auto& [head, said] : cases) {
+        SCOPED_TRACE(said);
+        LiveProgram program({"decode", "-", "--format", "sr", "--no-progress"}, {}, [] {
+            signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit { 1 << 20, 1 << 20 };
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        // 16 MiB, or less when the program stops reading first.
+        const std::string zeros(64 * 1024, '\0');
+        for (int i = 0; i < 256 && program.Write(i == 0 ? head : zeros); ++i) {
+        }
+        EXPECT_EQ(program.Finish(), 2);
+        EXPECT_NE(program.Err().find(said), std::string::npos) << program.Err();
     }
-    EXPECT_EQ(program.Finish(), 2);
-    EXPECT_NE(program.Err().find("standard input: is not a sigrok session"), std::string::npos)
-        << program.Err();
 }
 
 }  // namespace

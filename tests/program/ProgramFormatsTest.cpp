@@ -91,3 +91,26 @@ TEST_F(SimulatedFormats, EveryFormatDecodesToTheSameFrames) {
         EXPECT_NE(run.out.find("\"samples\":200000"), std::string::npos) << Lines(run.out).back();
     }
 }
+
+TEST(SessionPadding, ZeroBytesAfterTheEndRecordAreIgnoredAndSaidSo) {
+    ScratchDir dir;
+    const std::string session = dir / "dcc.sr";
+    ASSERT_EQ(RunProgram({"simulate", "-o", session, "--duration", "100ms"}).status, 0);
+    const Outcome plain = RunProgram({"decode", session, "--json"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string bytes = ReadFile(session);
+
+    WriteFile(dir / "padded.sr", bytes + std::string(100, '\0'));
+    const Outcome padded = RunProgram({"decode", dir / "padded.sr", "--json"});
+    ASSERT_EQ(padded.status, 0) << padded.err;
+    EXPECT_EQ(padded.out, plain.out);
+    EXPECT_NE(padded.err.find("100 zero bytes after the session's end record, ignored as padding"),
+              std::string::npos)
+        << padded.err;
+
+    // Bytes that are not padding still make the archive suspect.
+    WriteFile(dir / "appended.sr", bytes + std::string(100, 'x'));
+    const Outcome appended = RunProgram({"decode", dir / "appended.sr", "--json"});
+    EXPECT_EQ(appended.status, 2) << appended.err;
+    EXPECT_EQ(appended.out, "");
+}
