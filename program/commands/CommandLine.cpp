@@ -64,7 +64,9 @@ Examples:
   railsnoop simulate -o dcc.sr                      1 s at 1 MHz as a sigrok session
   railsnoop simulate -o dcc.vcd --duration 100ms    100 ms as a Value Change Dump
   railsnoop simulate -o long.sr --duration 10min --samplerate 2MHz
-  railsnoop simulate -o loco3.sr --packets list.txt  a command station sending list.txt)";
+  railsnoop simulate -o loco3.sr --packets list.txt  a command station sending list.txt
+  railsnoop simulate -o answers.sr --packets list.txt --answers
+                                                    ... with cutouts, rails and answers)";
 
 constexpr const char* ViewExamples = R"(
 Examples:
@@ -244,6 +246,12 @@ CLI::App* AddSimulate(CLI::App& app, SimulateOptions& simulate, CommonOptions& c
                      "without the checksum, with optional 'repeat N' and 'preamble N'")
         ->type_name("LIST")
         ->excludes(duration);
+    command
+        ->add_flag("--answers", simulate.answers,
+                   "With --packets: a RailCom cutout after each packet and what the list gives "
+                   "after 'answer', on five channels: DCC, rails P and N, RailCom detector, ACK "
+                   "sense (.sr or .bin)")
+        ->needs(command->get_option("--packets"));
     command->add_option("--samplerate", simulate.sampleRateHz, "Sample rate (default 1MHz)")
         ->transform(SampleRateText())
         ->type_name("TEXT");

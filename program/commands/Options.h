@@ -50,6 +50,9 @@ struct TimingOptions {
 struct SimulateOptions {
     std::string output;
     std::string packetList;  // --packets: a list of packets to send; "-": standard input
+    // --answers: cutouts after every packet, the decoders' answers the list
+    // gives, and five channels (track, rails P and N, detector, ACK sense).
+    bool answers = false;
     double durationSeconds = 1.0;
     std::uint32_t sampleRateHz = 1000000;
 };

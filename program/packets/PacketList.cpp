@@ -87,6 +87,12 @@ ListedPacket ParseListedPacket(const std::string& line, std::size_t lineNumber) 
             packet.repeat = Count(words, "repeat", 1, MaxRepeat, lineNumber);
         } else if (word == "preamble") {
             packet.preambleBits = Count(words, "preamble", 1, MaxPreambleBits, lineNumber);
+        } else if (word == "answer") {
+            std::getline(words, packet.answer);
+            if (packet.answer.find_first_not_of(" \t\r") == std::string::npos) {
+                throw PacketListError(lineNumber, "'answer' with nothing after it; write what "
+                                                  "the decoders answer, e.g. answer ch1 adr_low=3");
+            }
         } else {
             std::uint8_t byte = 0;
             if (!HexByte(word, byte)) {

@@ -5,6 +5,7 @@
 //   03 3F 9D  repeat 5
 //   03 90
 //   00 00 repeat 3 preamble 20      # resets before service mode
+//   03 3F 9D  answer ch1 adr_low=3  # the rest of the line: the decoders' answer
 //
 // Read a line at a time, so a list of any length costs one line of memory.
 #pragma once
@@ -21,6 +22,9 @@ struct ListedPacket {
     std::vector<std::uint8_t> bytes;  // without the error-detection byte
     unsigned repeat = 1;
     unsigned preambleBits = 0;  // 0: the sender's default
+    // The words after 'answer': what the decoders answer to it (read by the
+    // simulation of answers; empty: none).
+    std::string answer;
 };
 
 // A line the list cannot be read at: its number and what is wrong there.
@@ -36,6 +40,8 @@ public:
     explicit PacketListReader(std::istream& in) : in(in) {}
     // The next packet, false at the end; throws PacketListError.
     bool Next(ListedPacket& packet);
+    // The line the last packet came from.
+    std::size_t LineNumber() const { return lineNumber; }
 
 private:
     std::istream& in;

@@ -11,6 +11,7 @@
 #include "output/TemporaryOutput.h"
 #include "packets/PacketList.h"
 #include "packets/TrackSignal.h"
+#include "run/AnsweredSimulation.h"
 #include "terminal/InterruptWatch.h"
 #include "writers/RawWriter.h"
 #include "writers/SrWriter.h"
@@ -36,6 +37,12 @@ Sent SendList(std::istream& list, const std::string& listName, U32 rate, Writer&
     auto edge = [&writer](U64 sample) { writer.AddEdge(sample); };
     try {
         while (reader.Next(packet)) {
+            if (!packet.answer.empty()) {
+                throw packets::PacketListError(
+                    reader.LineNumber(),
+                    "the decoders' answers need cutouts and more channels; add --answers "
+                    "(and write FILE.sr)");
+            }
             const unsigned preamble = packet.preambleBits
                                           ? packet.preambleBits
                                           : packets::TrackSignal::DefaultPreambleBits;
@@ -91,6 +98,11 @@ Sent Send(std::istream& list, const SimulateOptions& options, const std::string&
 
 int RunSimulatePackets(const SimulateOptions& options) {
     const std::string extension = std::filesystem::path(options.output).extension().string();
+    if (options.answers && extension != ".sr") {
+        throw UserError(options.output +
+                        ": the answers are written on five channels as a sigrok session; name "
+                        "the file FILE.sr");
+    }
     if (extension != ".sr" && extension != ".vcd" && extension != ".bin" && extension != ".raw") {
         throw UserError(options.output +
                         ": cannot tell what to write; name the file FILE.sr, FILE.vcd or "
@@ -107,7 +119,13 @@ int RunSimulatePackets(const SimulateOptions& options) {
     std::istream& list = options.packetList == "-" ? std::cin : file;
     // Written under a temporary name and put in place once whole.
     TemporaryOutput output(options.output);
-    const Sent sent = Send(list, options, extension, output.Path());
+    Sent sent;
+    if (options.answers) {
+        const SentAnswers answered = SendAnswered(list, options, output.Path());
+        sent = Sent{answered.packets, answered.samples, answered.whole};
+    } else {
+        sent = Send(list, options, extension, output.Path());
+    }
     if (!sent.whole) {
         std::cerr << "railsnoop: interrupted: " << capture::EscapedMessage(options.output)
                   << " was not written\n";

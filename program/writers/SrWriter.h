@@ -27,6 +27,9 @@ public:
     // CaptureError if it cannot. chunkBytes is at most 1 GiB.
     SrWriter(const std::string& path, U32 sampleRateHz, BitState initialLevel,
              const std::string& channelName, U64 chunkBytes = DefaultChunkBytes);
+    // Up to eight channels, probe k in bit k of each sample byte.
+    SrWriter(const std::string& path, U32 sampleRateHz, U8 initialLevels,
+             const std::vector<std::string>& channelNames, U64 chunkBytes = DefaultChunkBytes);
     SrWriter(const SrWriter&) = delete;
     SrWriter& operator=(const SrWriter&) = delete;
     // A file that was never finished is removed rather than left looking whole.
@@ -36,6 +39,9 @@ public:
     // changes at that sample. A violation throws CaptureError.
     void AddEdges(const U64* edges, U64 count);
     void AddEdge(U64 sample);
+    // Every channel's level from sample on (bit k: channel k), for a capture
+    // of several channels; samples strictly increasing, each at least 1.
+    void SetLevels(U64 sample, U8 levels);
     // The capture is totalSamples long (every edge below it): writes the
     // samples up to there and the last chunk.
     void Finish(U64 totalSamples);
