@@ -149,6 +149,17 @@ CLI::Option* AddInputOptions(CLI::App& command, DecodeOptions& decode, bool seve
     command.add_option("--channel", decode.channel,
                        "Channel carrying the DCC signal, by name (any case) or index (default: the "
                        "one with a DCC signal)");
+    command.add_option("--rails", decode.rails,
+                       "The two rails, each probed against the booster's ground: P,N by name "
+                       "or index (the track is read from their difference)")
+        ->type_name("P,N");
+    command.add_option("--railcom", decode.railcom,
+                       "The RailCom detector's output (UART, 250 kbaud), by name or index")
+        ->type_name("CHANNEL");
+    command.add_option("--ack", decode.ack,
+                       "The programming track's current sense (acknowledgement pulses), by name "
+                       "or index")
+        ->type_name("CHANNEL");
     command
         .add_option("--samplerate", decode.sampleRateHz,
                     "Sample rate, e.g. 1M, 4MHz (required: raw, CSV with no time or rate)")

@@ -22,6 +22,10 @@ struct DecodeOptions {
     std::vector<std::string> inputs;
     std::string format;  // sr, vcd, csv, raw; empty: from the extension
     std::string channel;
+    // Channels by role, by name or index; empty: looked for.
+    std::string rails;    // --rails P,N: the two rails against the booster's ground
+    std::string railcom;  // --railcom: a RailCom detector's output
+    std::string ack;      // --ack: the programming track's current sense
     std::optional<std::uint32_t> sampleRateHz;
     std::optional<unsigned> unitSize;
     bool strict = false;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "output/AnswerJson.h"
 #include "output/Summary.h"
 #include "packets/PacketJson.h"
 
@@ -83,6 +84,24 @@ void JsonLinesWriter::WritePacket(const packets::Packet& packet, const packets::
     buffer.WriteIfFull();
 }
 
+void JsonLinesWriter::WriteAnswer(const AnswerEvent& answer) {
+    AppendAnswerJson(buffer.Text(), answer, 0);
+    buffer.Append('\n');
+    buffer.WriteIfFull();
+}
+
+void JsonLinesWriter::WriteAck(const AckEvent& ack) {
+    AppendAckJson(buffer.Text(), ack, 0);
+    buffer.Append('\n');
+    buffer.WriteIfFull();
+}
+
+void JsonLinesWriter::WriteOperation(const OperationEvent& operation) {
+    AppendOperationJson(buffer.Text(), operation);
+    buffer.Append('\n');
+    buffer.WriteIfFull();
+}
+
 void JsonLinesWriter::WriteSummary(const Summary& summary) {
     buffer.Flush();
     std::ostream& out = buffer.Stream();
@@ -120,6 +139,11 @@ void JsonLinesWriter::WriteSummary(const Summary& summary) {
         packets::AppendLayoutJson(packetsJson, *summary.layout);
     }
     if (!packetsJson.empty()) out << "," << packetsJson;
+    if (summary.answers) {
+        std::string answers;
+        AppendAnswerTotalsJson(answers, *summary.answers);
+        out << "," << answers;
+    }
     out << "}}\n";
     out.flush();
 }

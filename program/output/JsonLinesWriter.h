@@ -27,6 +27,9 @@ public:
     void WriteFrame(const FrameView& frame) override;
     void WriteMarker(const hostside::Marker& marker) override;
     void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
+    void WriteAnswer(const AnswerEvent& answer) override;
+    void WriteAck(const AckEvent& ack) override;
+    void WriteOperation(const OperationEvent& operation) override;
     void EndBatch() override { buffer.Flush(); }
     void WriteSummary(const Summary& summary) override;
 

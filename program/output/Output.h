@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "analyzer/Frame.h"
+#include "output/AnswerEvents.h"
 #include "output/Summary.h"
 #include "hostside/AnalyzerSession.h"
 #include "packets/Packet.h"
@@ -64,6 +65,11 @@ public:
     }
     // A packet read and let through (PacketGate), after its frames and markers.
     virtual void WritePacket(const packets::Packet&, const packets::Reading&) {}
+    // What the decoders answered, each after the packet it answers (see
+    // AnswerEvents.h); only in runs that read a detector or an ACK channel.
+    virtual void WriteAnswer(const AnswerEvent&) {}
+    virtual void WriteAck(const AckEvent&) {}
+    virtual void WriteOperation(const OperationEvent&) {}
     // The end of a batch of frames and markers: what was written should
     // reach the reader now.
     virtual void EndBatch() {}

@@ -43,6 +43,18 @@ void Outputs::WritePacket(const packets::Packet& packet, const packets::Reading&
     for (const auto& output : outputs) output->WritePacket(packet, reading);
 }
 
+void Outputs::WriteAnswer(const AnswerEvent& answer) {
+    for (const auto& output : outputs) output->WriteAnswer(answer);
+}
+
+void Outputs::WriteAck(const AckEvent& ack) {
+    for (const auto& output : outputs) output->WriteAck(ack);
+}
+
+void Outputs::WriteOperation(const OperationEvent& operation) {
+    for (const auto& output : outputs) output->WriteOperation(operation);
+}
+
 void Outputs::EndBatch() {
     for (const auto& output : outputs) output->EndBatch();
 }

@@ -23,7 +23,8 @@ class TimingAnalyzer;
 
 namespace app {
 
-struct RunFindings;  // output/RunFindings.h
+struct RunFindings;   // output/RunFindings.h
+struct AnswerTotals;  // output/AnswerEvents.h
 
 // The kind word the program shows for a frame's frameKind.
 const char* KindWord(U64 frameKind);
@@ -71,6 +72,8 @@ struct Summary {
     const timing::TimingAnalyzer* timing = nullptr;    // the plug-in's rates
     const coarse::PacketTiming* packetTiming = nullptr;  // the coarse reader's
     const RunFindings* findings = nullptr;
+    // The decoders' answers, in runs that read a detector, rails or an ACK channel.
+    const AnswerTotals* answers = nullptr;
     // The capture read, with its edges when the run was kept whole.
     const hostside::Capture* capture = nullptr;
     // Interrupted while the input was still open: the measurement may be

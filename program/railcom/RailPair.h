@@ -29,7 +29,8 @@ struct SkewStats {
 };
 
 struct QuietSpan {
-    std::uint64_t start = 0;  // both rails at one level from here
+    std::uint64_t before = 0;  // the track's last polarity change before it
+    std::uint64_t start = 0;   // both rails at one level from here
     std::uint64_t end = 0;    // to here
     bool high = false;        // the level they sat at
 };
@@ -104,7 +105,7 @@ private:
             return;
         }
         ++quietSpans;
-        quiet(QuietSpan{sameFrom, sample, sameHigh});
+        quiet(QuietSpan{lastEmitted, sameFrom, sample, sameHigh});
         Emit(sameFrom, false, dcc);
         Emit(sample, sign > 0, dcc);
     }

@@ -13,6 +13,7 @@
 #include "commands/UserError.h"
 #include "hostside/HostError.h"
 #include "output/RunFindings.h"
+#include "run/AnswerRun.h"
 #include "run/CaptureLength.h"
 #include "run/FaultNotes.h"
 #include "run/NoPacketNote.h"
@@ -145,18 +146,22 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     host.Configure({plan.settingsText, plan.strict, plan.channels.dcc});
     const std::shared_ptr<hostside::Capture> capture = AttachCapture(session, plan, needs.wholeRun);
     Measurement measured(plan, needs);
+    // The decoders' answers, read beside the track, go in front of the outputs.
+    std::unique_ptr<AnswerRun> answers = MakeAnswerRun(plan, outputs);
+    Output& shown = answers ? static_cast<Output&>(answers->stage) : outputs;
     std::shared_ptr<RunTap> tap;
-    if (plan.maxPulseSamples || measured.timing) {
+    if (plan.maxPulseSamples || measured.timing || answers) {
         tap = std::make_shared<RunTap>(plan.maxPulseSamples, measured.timing.get());
+        if (answers) tap->SetObserver(&answers->watch);
         capture->SetEdgeTap(tap);
     }
 
     // The faults get what was measured at them (FaultNotes) on both sides of
     // the gate, which reads every packet and lets through what the filters pick.
-    Output* behindGate = &outputs;
+    Output* behindGate = &shown;
     std::unique_ptr<FaultNotes> notes;
     if (measured.log) {
-        notes = std::make_unique<FaultNotes>(outputs);
+        notes = std::make_unique<FaultNotes>(shown);
         behindGate = notes.get();
     }
     PacketGate gate(*behindGate, plan.reading, plan.filter, plan.rateHz);

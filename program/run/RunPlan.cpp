@@ -9,6 +9,7 @@
 #include "coarse/CoarseReader.h"
 #include "commands/UserError.h"
 #include "run/ChannelChoice.h"
+#include "run/RoleChoice.h"
 #include "run/SourceFactory.h"
 
 namespace app {
@@ -120,10 +121,15 @@ RunPlan PlanRun(const DecodeOptions& options, hostside::AnalyzerSession& session
 
 void PlanChannels(RunPlan& plan, const DecodeOptions& options) {
     const capture::CaptureReader& source = *plan.source;
-    plan.channels.dcc =
-        options.channel.empty()
-            ? FindDccChannel(source, plan.rateHz, Reopener(options), UnitSizeDoubt(options))
-            : ChooseChannel(source.ChannelNames(), options.channel, source.Name());
+    plan.reopen = Reopener(options);
+    const bool railsNamed = !options.rails.empty() && options.channel.empty();
+    if (!railsNamed) {
+        plan.channels.dcc =
+            options.channel.empty()
+                ? FindDccChannel(source, plan.rateHz, plan.reopen, UnitSizeDoubt(options))
+                : ChooseChannel(source.ChannelNames(), options.channel, source.Name());
+    }
+    ChooseRoles(plan, options);
 }
 
 std::string CoarseNotice(U32 rateHz, U32 pluginMinimumHz) {

@@ -32,6 +32,12 @@ enum class TrackReader { Plugin, Coarse };
 // it.
 struct ChannelRoles {
     unsigned dcc = 0;
+    // The two rails against the booster's ground (dcc is then rail P).
+    std::optional<unsigned> railP, railN;
+    std::optional<unsigned> railcom;  // a RailCom detector's output
+    std::optional<unsigned> ack;      // the programming track's current sense
+
+    bool Answers() const { return railN || railcom || ack; }
 };
 
 struct RunPlan {
@@ -46,6 +52,9 @@ struct RunPlan {
     // Options only the plug-in takes, given to a coarse run: left out, with a warning.
     std::vector<std::string> pluginOnlyOptions;
     ChannelRoles channels;  // chosen by PlanChannels
+    // A fresh reader of the same input, for channels read beside the track
+    // (null when the input can be read only once, as standard input).
+    std::function<std::unique_ptr<capture::CaptureReader>()> reopen;
 
     // --ignore-pulses, in samples at this rate, as this reader counts them.
     std::optional<std::uint64_t> maxPulseSamples;

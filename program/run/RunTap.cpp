@@ -9,6 +9,7 @@ RunTap::RunTap(std::optional<std::uint64_t> maxPulseSamples, timing::TimingAnaly
 
 hostside::EdgeBatch RunTap::Measure(std::span<const std::uint64_t> kept) {
     if (timing != nullptr && !kept.empty()) timing->Feed(kept.data(), kept.size());
+    if (observer != nullptr && !kept.empty()) observer->Edges(kept.data(), kept.size());
     return hostside::EdgeBatch{kept.data(), kept.size()};
 }
 
@@ -18,14 +19,17 @@ hostside::EdgeBatch RunTap::Pass(const U64* edges, U64 count) {
 }
 
 hostside::EdgeBatch RunTap::Reach(U64 totalSamples) {
-    if (filter) return Measure(filter->Reach(totalSamples));
-    return hostside::EdgeBatch{nullptr, 0};
+    const hostside::EdgeBatch kept =
+        filter ? Measure(filter->Reach(totalSamples)) : hostside::EdgeBatch{nullptr, 0};
+    if (observer != nullptr) observer->Reached(totalSamples);
+    return kept;
 }
 
 hostside::EdgeBatch RunTap::Finish(U64 totalSamples) {
     const hostside::EdgeBatch last =
         filter ? Measure(filter->Finish()) : hostside::EdgeBatch{nullptr, 0};
     if (timing != nullptr) timing->Finish(totalSamples);
+    if (observer != nullptr) observer->Finished(totalSamples);
     return last;
 }
 

@@ -15,6 +15,16 @@
 
 namespace app {
 
+// Another reader of the track's edges as they pass (where the track went
+// quiet, for the decoders' answers), on the reader's thread.
+class EdgeObserver {
+public:
+    virtual ~EdgeObserver() = default;
+    virtual void Edges(const U64* edges, U64 count) = 0;
+    virtual void Reached(U64 totalSamples) = 0;
+    virtual void Finished(U64 totalSamples) = 0;
+};
+
 class RunTap : public hostside::EdgeTap {
 public:
     // maxPulseSamples: drop pulses up to this width; timing: measure (may be null).
@@ -26,12 +36,15 @@ public:
 
     // Null when no pulses are dropped.
     const timing::GlitchFilter* Filter() const { return filter ? &*filter : nullptr; }
+    // Set before the run starts; sees the edges the filter keeps.
+    void SetObserver(EdgeObserver* edgeObserver) { observer = edgeObserver; }
 
 private:
     hostside::EdgeBatch Measure(std::span<const std::uint64_t> kept);
 
     std::optional<timing::GlitchFilter> filter;
     timing::TimingAnalyzer* timing;
+    EdgeObserver* observer = nullptr;
 };
 
 }  // namespace app

@@ -1,0 +1,107 @@
+#include "run/AnswerHub.h"
+
+#include <chrono>
+
+#include "terminal/InterruptWatch.h"
+
+namespace app {
+
+namespace {
+
+template <typename T>
+std::vector<T> TakeBefore(std::deque<T>& queue, std::uint64_t before) {
+    std::vector<T> taken;
+    while (!queue.empty() && queue.front().start < before) {
+        taken.push_back(queue.front());
+        queue.pop_front();
+    }
+    return taken;
+}
+
+}  // namespace
+
+void AnswerHub::Reached(HubSource source, std::uint64_t sample) {
+    LaneState& lane = Lane(source);
+    if (sample > lane.reached) lane.reached = sample;
+}
+
+void AnswerHub::AddLevels(const std::vector<railcom::LongLevel>& found, std::uint64_t reached) {
+    {
+        std::lock_guard lock(mutex);
+        levels.insert(levels.end(), found.begin(), found.end());
+        Reached(HubSource::Track, reached);
+    }
+    changed.notify_all();
+}
+
+void AnswerHub::AddQuiet(const std::vector<railcom::QuietSpan>& found, std::uint64_t reached) {
+    {
+        std::lock_guard lock(mutex);
+        quiet.insert(quiet.end(), found.begin(), found.end());
+        Reached(HubSource::Track, reached);
+    }
+    changed.notify_all();
+}
+
+void AnswerHub::AddBytes(const std::vector<railcom::UartByte>& found, std::uint64_t reached) {
+    {
+        std::lock_guard lock(mutex);
+        bytes.insert(bytes.end(), found.begin(), found.end());
+        Reached(HubSource::Detector, reached);
+    }
+    changed.notify_all();
+}
+
+void AnswerHub::AddPulses(const std::vector<railcom::AckPulse>& found, std::uint64_t reached) {
+    {
+        std::lock_guard lock(mutex);
+        pulses.insert(pulses.end(), found.begin(), found.end());
+        Reached(HubSource::Ack, reached);
+    }
+    changed.notify_all();
+}
+
+void AnswerHub::Done(HubSource source) {
+    {
+        std::lock_guard lock(mutex);
+        Lane(source).done = true;
+    }
+    changed.notify_all();
+}
+
+bool AnswerHub::ReadPast(std::uint64_t sample) const {
+    for (const LaneState& lane : lanes) {
+        if (lane.expected && !lane.done && lane.reached < sample) return false;
+    }
+    return true;
+}
+
+void AnswerHub::WaitFor(std::uint64_t sample) {
+    std::unique_lock lock(mutex);
+    while (!changed.wait_for(lock, std::chrono::milliseconds(100),
+                             [&] { return ReadPast(sample); })) {
+        if (InterruptWatch::Requested()) return;
+    }
+}
+
+std::vector<railcom::LongLevel> AnswerHub::TakeLevels(std::uint64_t before) {
+    std::lock_guard lock(mutex);
+    return TakeBefore(levels, before);
+}
+
+std::vector<railcom::QuietSpan> AnswerHub::TakeQuiet(std::uint64_t before) {
+    std::lock_guard lock(mutex);
+    return TakeBefore(quiet, before);
+}
+
+std::vector<railcom::UartByte> AnswerHub::TakeBytes(std::uint64_t before) {
+    std::lock_guard lock(mutex);
+    return TakeBefore(bytes, before);
+}
+
+std::vector<railcom::AckPulse> AnswerHub::TakePulses(std::uint64_t before) {
+    std::lock_guard lock(mutex);
+    return TakeBefore(pulses, before);
+}
+
+}  // namespace app

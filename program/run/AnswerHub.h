@@ -1,0 +1,67 @@
+// Where the answers' raw material meets the packets it belongs to. Readers of
+// other channels run on threads of their own (the detector's bytes, the ACK
+// pulses) and the track's tap on the source's thread (where the track went
+// quiet); each hands over what it found a batch at a time, with how far it
+// has read. The run's output side takes it packet by packet, waiting for a
+// reader only until it has read past the packet.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "railcom/AckPulses.h"
+#include "railcom/CutoutFinder.h"
+#include "railcom/RailPair.h"
+#include "railcom/UartReader.h"
+
+namespace app {
+
+enum class HubSource : unsigned { Track, Detector, Ack, Count };
+
+class AnswerHub {
+public:
+    // Which readers will report: the output side waits only for those.
+    void Expect(HubSource source) { Lane(source).expected = true; }
+    bool Expects(HubSource source) const { return lanes[Index(source)].expected; }
+
+    // Reader side: what one batch found, and how far the reader has read.
+    void AddLevels(const std::vector<railcom::LongLevel>& found, std::uint64_t reached);
+    void AddQuiet(const std::vector<railcom::QuietSpan>& found, std::uint64_t reached);
+    void AddBytes(const std::vector<railcom::UartByte>& found, std::uint64_t reached);
+    void AddPulses(const std::vector<railcom::AckPulse>& found, std::uint64_t reached);
+    // The reader has read all it will.
+    void Done(HubSource source);
+
+    // Output side: waits until every expected reader has read up to sample,
+    // or a signal asks the run to stop.
+    void WaitFor(std::uint64_t sample);
+    // Takes (removes) what begins before sample, in order.
+    std::vector<railcom::LongLevel> TakeLevels(std::uint64_t before);
+    std::vector<railcom::QuietSpan> TakeQuiet(std::uint64_t before);
+    std::vector<railcom::UartByte> TakeBytes(std::uint64_t before);
+    std::vector<railcom::AckPulse> TakePulses(std::uint64_t before);
+
+private:
+    struct LaneState {
+        bool expected = false;
+        bool done = false;
+        std::uint64_t reached = 0;
+    };
+    static std::size_t Index(HubSource source) { return static_cast<std::size_t>(source); }
+    LaneState& Lane(HubSource source) { return lanes[Index(source)]; }
+    void Reached(HubSource source, std::uint64_t sample);
+    bool ReadPast(std::uint64_t sample) const;
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    LaneState lanes[static_cast<std::size_t>(HubSource::Count)];
+    std::deque<railcom::LongLevel> levels;
+    std::deque<railcom::QuietSpan> quiet;
+    std::deque<railcom::UartByte> bytes;
+    std::deque<railcom::AckPulse> pulses;
+};
+
+}  // namespace app

@@ -1,0 +1,31 @@
+// The parts of a run that read the decoders' answers, made from the plan's
+// channel roles: the hub, the watch on the track's edges, a reader for each
+// channel beside the track, and the stage in front of the outputs.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "output/Output.h"
+#include "run/AnswerHub.h"
+#include "run/AnswerStage.h"
+#include "run/RunPlan.h"
+#include "run/SideChannel.h"
+#include "run/TrackWatch.h"
+
+namespace app {
+
+struct AnswerRun {
+    AnswerRun(const RunPlan& plan, Output& outputs);
+
+    AnswerHub hub;
+    AnswerStage stage;
+    TrackWatch watch;
+    std::vector<std::unique_ptr<SideChannel>> sides;  // last: stopped first
+};
+
+// Null when the plan reads no channel beside the track. Below the rate that
+// reads a 4 us bit, says so: the cutouts are still found.
+std::unique_ptr<AnswerRun> MakeAnswerRun(const RunPlan& plan, Output& outputs);
+
+}  // namespace app

@@ -1,0 +1,177 @@
+#include "run/AnswerStage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "railcom/CutoutReading.h"
+#include "railcom/DatagramText.h"
+
+namespace app {
+
+// Where one cutout lies: the end bit's closing edge and the quiet track.
+struct CutoutPlace {
+    railcom::CutoutTimes times;
+};
+
+namespace {
+
+// How far past a packet's end-bit marker its cutout's last answers may come:
+// the second half of the end bit, the longest cutout, a byte.
+constexpr double ReadPastUs = 64 + 488 + 40 + 500;
+// The end bit's second half, as long as a decoder takes a one half-bit.
+constexpr double EndBitHalfMinUs = 40, EndBitHalfMaxUs = 80;
+// A stub after the end bit shorter than a one half-bit: the cutout began in it.
+constexpr double StubMaxUs = 50;
+
+}  // namespace
+
+AnswerStage::AnswerStage(Output& inner, AnswerHub& hub, const AnswerRoles& roles, U32 rateHz)
+    : inner(inner), hub(hub), roles(roles), rate(rateHz), acks(rateHz) {
+    totals.detector = roles.detector;
+    totals.rails = roles.rails;
+    totals.ackSense = roles.ack;
+    totals.readable = railcom::AnswersReadable(rateHz);
+    totals.usPerSample = 1e6 / rateHz;
+}
+
+std::uint64_t AnswerStage::Samples(double us) const {
+    return static_cast<std::uint64_t>(std::llround(us * rate / 1e6));
+}
+
+void AnswerStage::Pulses(std::uint64_t before) {
+    if (!roles.ack) return;
+    hub.WaitFor(before);
+    for (const railcom::AckPulse& pulse : hub.TakePulses(before)) {
+        AckEvent event;
+        event.index = pulses++;
+        event.afterService = anyService;
+        event.verdict = acks.Pulse(pulse);
+        ++totals.pulses;
+        if (event.verdict.lengthOk) ++totals.pulsesInLength;
+        inner.WriteAck(event);
+    }
+}
+
+void AnswerStage::Operations() {
+    for (const railcom::ServiceOperation& operation : acks.TakeFinished()) {
+        ++totals.operations;
+        if (operation.ack) ++totals.acknowledged;
+        inner.WriteOperation(OperationEvent{operation});
+    }
+}
+
+bool AnswerStage::FindCutout(const packets::Packet& packet, CutoutPlace& place) {
+    const std::uint64_t halfMin = packet.end + Samples(EndBitHalfMinUs);
+    const std::uint64_t halfMax = packet.end + Samples(EndBitHalfMaxUs);
+    auto closes = [&](std::uint64_t edge) { return edge >= halfMin && edge <= halfMax; };
+    bool found = false;
+    if (roles.rails) {
+        for (const railcom::QuietSpan& span : hub.TakeQuiet(halfMax + Samples(StubMaxUs))) {
+            if (!closes(span.before)) continue;
+            place.times = {span.before, span.start, span.end, true};
+            found = true;
+        }
+        return found;
+    }
+    for (const railcom::LongLevel& level : hub.TakeLevels(halfMax + Samples(StubMaxUs))) {
+        if (closes(level.beforeStart) && level.start - level.beforeStart <= Samples(StubMaxUs)) {
+            place.times = {level.beforeStart, level.start, level.end, true};
+            found = true;
+        } else if (closes(level.start)) {
+            // The probe read the level the cutout takes already: its start is not seen.
+            place.times = {level.start, 0, level.end, false};
+            found = true;
+        }
+    }
+    return found;
+}
+
+void AnswerStage::Cutout(const packets::Packet& packet, const packets::Reading& reading) {
+    hub.WaitFor(packet.end + Samples(ReadPastUs));
+    CutoutPlace place;
+    if (!FindCutout(packet, place)) {
+        hub.TakeBytes(packet.end);  // bytes outside any cutout answer nothing
+        return;
+    }
+    std::vector<railcom::UartByte> bytes = hub.TakeBytes(place.times.end + Samples(8));
+    std::erase_if(bytes, [&](const railcom::UartByte& b) { return b.start < place.times.endBit; });
+    const railcom::PacketContext context =
+        reading.meaningful ? railcom::ContextOf(packet.Data()) : railcom::PacketContext{};
+    railcom::CutoutAnswer answer = railcom::ReadCutout(place.times, context, bytes, rate);
+    answer.index = cutouts++;
+    answer.packet = packet.number;
+    Count(answer, context);
+    inner.WriteAnswer(AnswerEvent{answer, context});
+}
+
+void AnswerStage::Count(const railcom::CutoutAnswer& a, const railcom::PacketContext& context) {
+    ++totals.cutouts;
+    if (a.Answered()) ++totals.answered;
+    const bool startOk = !a.startSeen || (a.startUs >= railcom::CutoutWindows::StartMin &&
+                                          a.startUs <= railcom::CutoutWindows::StartMax);
+    if (startOk && a.endUs >= railcom::CutoutWindows::EndMin &&
+        a.endUs <= railcom::CutoutWindows::EndMax) {
+        ++totals.cutoutsInWindow;
+    }
+    totals.bytes += a.channel1.seen + a.channel2.seen;
+    totals.ch1Bytes += a.channel1.seen;
+    totals.ch2Bytes += a.channel2.seen;
+    std::uint64_t ch1Out = 0, ch2Out = 0;
+    for (const railcom::AnswerFault& f : a.Faults()) {
+        ++totals.faults[std::string(railcom::AnswerFaultWord(f.type))];
+        if (f.type == railcom::AnswerFaultType::OutsideWindow) (f.channel == 1 ? ch1Out : ch2Out)++;
+    }
+    totals.ch1InWindow += a.channel1.seen - std::min<std::uint64_t>(ch1Out, a.channel1.seen);
+    totals.ch2InWindow += a.channel2.seen - std::min<std::uint64_t>(ch2Out, a.channel2.seen);
+    for (std::uint16_t bit = 1; bit != 0; bit = static_cast<std::uint16_t>(bit << 1)) {
+        if (a.quirks & bit) ++totals.quirks[railcom::QuirkText(bit)];
+    }
+    for (const railcom::Channel* channel : {&a.channel1, &a.channel2}) {
+        for (const railcom::Datagram& d : channel->Datagrams()) {
+            ++totals.datagrams;
+            if (context.target != railcom::Target::Loco && context.target != railcom::Target::Accessory) {
+                continue;
+            }
+            using railcom::DatagramName;
+            if (d.name == DatagramName::AdrHigh) adrHigh = static_cast<std::int32_t>(d.value);
+            if (d.name == DatagramName::AdrLow && adrHigh >= 0) {
+                // adr_high 0: a short address in adr_low; 0x80 | A13-8: a long one.
+                const std::uint32_t address =
+                    (adrHigh & 0x80) ? ((static_cast<std::uint32_t>(adrHigh) & 0x3F) << 8) | d.value
+                                     : static_cast<std::uint32_t>(d.value & 0x7F);
+                ++totals.addresses[address];
+            }
+            if ((d.name == DatagramName::Pom) && context.cv != railcom::CvAccess::None) {
+                totals.cvs[{context.address, context.cvNumber}] = d.value;
+            }
+            if (d.name == DatagramName::Dyn && (d.value & 0x3F) <= 1 &&
+                context.target == railcom::Target::Loco) {
+                totals.lastSpeed[context.address] = railcom::DatagramText(d, context);
+            }
+        }
+    }
+}
+
+void AnswerStage::WritePacket(const packets::Packet& packet, const packets::Reading& reading) {
+    Pulses(packet.start);
+    inner.WritePacket(packet, reading);
+    if (roles.ack) {
+        const bool service =
+            reading.meaningful && reading.meaning.space == packets::Space::Service;
+        anyService |= service;
+        acks.Packet(packet, service, reading.meaning);
+        Operations();
+    }
+    if (roles.detector || roles.rails) Cutout(packet, reading);
+}
+
+void AnswerStage::WriteSummary(const Summary& summary) {
+    Pulses(~std::uint64_t{0});
+    acks.Close();
+    Operations();
+    Summary withAnswers = summary;
+    withAnswers.answers = &totals;
+    inner.WriteSummary(withAnswers);
+}
+
+}  // namespace app

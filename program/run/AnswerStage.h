@@ -1,0 +1,63 @@
+// The stage of a run in front of its outputs that adds the decoders'
+// answers: after each packet, the RailCom cutout that follows it (found on
+// the track, with the detector's bytes in it, read in the packet's context),
+// and on the programming track the acknowledgement pulses, tied to the
+// service-mode operation they answer. Everything else passes straight on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "output/Output.h"
+#include "railcom/ServiceAcks.h"
+#include "run/AnswerHub.h"
+
+namespace app {
+
+struct AnswerRoles {
+    bool detector = false;  // a detector channel is read
+    bool rails = false;     // the cutouts come from the two rails
+    bool ack = false;       // an ACK channel is read
+};
+
+class AnswerStage : public Output {
+public:
+    AnswerStage(Output& inner, AnswerHub& hub, const AnswerRoles& roles, U32 rateHz);
+
+    RunNeeds Needs() const override { return inner.Needs(); }
+    FrameTexts TextsNeeded() const override { return inner.TextsNeeded(); }
+    void WriteFrame(const FrameView& frame) override { inner.WriteFrame(frame); }
+    void WriteMarker(const hostside::Marker& marker) override { inner.WriteMarker(marker); }
+    void WriteMarkerNote(const hostside::Marker& marker, std::string_view note) override {
+        inner.WriteMarkerNote(marker, note);
+    }
+    void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
+    void EndBatch() override { inner.EndBatch(); }
+    void WriteSummary(const Summary& summary) override;
+
+    // The rails' measurements, once the pass is over (set before WriteSummary).
+    AnswerTotals& Totals() { return totals; }
+
+private:
+    std::uint64_t Samples(double us) const;
+    void Pulses(std::uint64_t before);
+    void Operations();
+    void Cutout(const packets::Packet& packet, const packets::Reading& reading);
+    bool FindCutout(const packets::Packet& packet, struct CutoutPlace& place);
+    void Count(const railcom::CutoutAnswer& answer, const railcom::PacketContext& context);
+
+    Output& inner;
+    AnswerHub& hub;
+    AnswerRoles roles;
+    U32 rate;
+    railcom::ServiceAcks acks;
+    std::uint64_t cutouts = 0;
+    std::uint64_t pulses = 0;
+    bool anyService = false;
+    // Channel 1 tells a loco's address in two halves, one a cutout.
+    std::int32_t adrHigh = -1;
+    AnswerTotals totals;
+};
+
+}  // namespace app

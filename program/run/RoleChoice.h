@@ -1,0 +1,18 @@
+// The channels beside the track, by the role each plays: the two rails (P and
+// N against the booster's ground), a RailCom detector's output, the
+// programming track's current sense. Named by --rails, --railcom and --ack,
+// or looked for when none is named: a pair of complementary DCC channels, a
+// channel whose pulses read as 4-of-8 UART bytes, a channel whose pulses last
+// milliseconds. Says on standard error which channel was taken for what, and
+// why, when it looked.
+#pragma once
+
+#include "commands/Options.h"
+#include "run/RunPlan.h"
+
+namespace app {
+
+// After the DCC channel is chosen; sets plan.channels' other roles.
+void ChooseRoles(RunPlan& plan, const DecodeOptions& options);
+
+}  // namespace app

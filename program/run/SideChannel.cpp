@@ -1,0 +1,136 @@
+#include "run/SideChannel.h"
+
+#include <vector>
+
+#include "hostside/EdgeTap.h"
+#include "railcom/AckPulses.h"
+#include "railcom/UartReader.h"
+
+namespace app {
+
+namespace {
+
+// Reads the detector's line as bytes; stores nothing.
+class DetectorTap : public hostside::EdgeTap {
+public:
+    DetectorTap(AnswerHub& hub, U32 rate, bool idleHigh)
+        : hub(hub), reader(rate, idleHigh), level(idleHigh) {}
+
+    hostside::EdgeBatch Pass(const U64* edges, U64 count) override {
+        for (U64 i = 0; i < count; ++i) {
+            level = !level;
+            reader.Edge(edges[i], level, keep);
+        }
+        if (count > 0) Hand(edges[count - 1]);
+        return {nullptr, 0};
+    }
+    hostside::EdgeBatch Reach(U64 totalSamples) override {
+        reader.Flush(totalSamples, keep);
+        Hand(totalSamples);
+        return {nullptr, 0};
+    }
+    hostside::EdgeBatch Finish(U64 totalSamples) override {
+        reader.Flush(totalSamples, keep);
+        Hand(totalSamples);
+        return {nullptr, 0};
+    }
+
+private:
+    // A byte still open is handed over by the edge or the flush that ends
+    // it, before the hub hears of any later sample.
+    void Hand(U64 reached) {
+        hub.AddBytes(found, reached);
+        found.clear();
+    }
+    AnswerHub& hub;
+    railcom::UartReader reader;
+    bool level;
+    std::vector<railcom::UartByte> found;
+    std::function<void(const railcom::UartByte&)> keep = [this](const railcom::UartByte& b) {
+        found.push_back(b);
+    };
+};
+
+// Reads the current sense as pulses; stores nothing.
+class AckTap : public hostside::EdgeTap {
+public:
+    AckTap(AnswerHub& hub, bool idleLevel) : hub(hub), reader(idleLevel), level(idleLevel) {}
+
+    hostside::EdgeBatch Pass(const U64* edges, U64 count) override {
+        for (U64 i = 0; i < count; ++i) {
+            level = !level;
+            reader.Edge(edges[i], level, [this](const railcom::AckPulse& p) { found.push_back(p); });
+        }
+        if (count > 0) Hand(edges[count - 1]);
+        return {nullptr, 0};
+    }
+    hostside::EdgeBatch Reach(U64 totalSamples) override {
+        Hand(totalSamples);
+        return {nullptr, 0};
+    }
+    hostside::EdgeBatch Finish(U64 totalSamples) override {
+        reader.Finish(totalSamples, [this](const railcom::AckPulse& p) { found.push_back(p); });
+        Hand(totalSamples);
+        return {nullptr, 0};
+    }
+
+private:
+    void Hand(U64 reached) {
+        hub.AddPulses(found, reached);
+        found.clear();
+    }
+    AnswerHub& hub;
+    railcom::AckPulseReader reader;
+    bool level;
+    std::vector<railcom::AckPulse> found;
+};
+
+}  // namespace
+
+SideChannel::SideChannel(const Reopen& reopen, unsigned channel, U32 rateHz, SideRole role,
+                         AnswerHub& hub)
+    : hub(hub), role(role) {
+    hub.Expect(role == SideRole::Detector ? HubSource::Detector : HubSource::Ack);
+    thread = std::thread([this, reopen, channel, rateHz, role] { Read(reopen, channel, rateHz, role); });
+}
+
+void SideChannel::Read(const Reopen& reopen, unsigned channel, U32 rateHz, SideRole role) {
+    const HubSource source = role == SideRole::Detector ? HubSource::Detector : HubSource::Ack;
+    try {
+        std::unique_ptr<capture::CaptureReader> reader = reopen();
+        std::shared_ptr<hostside::Capture> opened = reader->Open(channel, rateHz);
+        const bool idle = opened->InitialLevel() == BitHigh;
+        std::shared_ptr<hostside::EdgeTap> tap;
+        if (role == SideRole::Detector) {
+            tap = std::make_shared<DetectorTap>(hub, rateHz, idle);
+        } else {
+            tap = std::make_shared<AckTap>(hub, idle);
+        }
+        opened->SetEdgeTap(tap);
+        {
+            std::lock_guard lock(mutex);
+            capture = opened;
+        }
+        reader->Stream();
+    } catch (const std::exception& error) {
+        std::lock_guard lock(mutex);
+        failure = error.what();
+    }
+    hub.Done(source);
+}
+
+SideChannel::~SideChannel() {
+    {
+        std::lock_guard lock(mutex);
+        // A capture that takes no more edges makes its reader stop at its next piece.
+        if (capture && !capture->IsComplete()) capture->Fail("the run has ended");
+    }
+    if (thread.joinable()) thread.join();
+}
+
+std::string SideChannel::Failure() const {
+    std::lock_guard lock(const_cast<std::mutex&>(mutex));
+    return failure;
+}
+
+}  // namespace app
