@@ -1,5 +1,6 @@
 #include "output/PacketWriter.h"
 
+#include "output/AnswerText.h"
 #include "output/SummaryText.h"
 #include "output/TextFormat.h"
 #include "packets/CutText.h"
@@ -54,6 +55,20 @@ void PacketWriter::WritePacket(const packets::Packet& packet, const packets::Rea
     buffer.Append('\n');
     buffer.WriteIfFull();
     wrotePacket = true;
+}
+
+void PacketWriter::Under(const std::string& text) {
+    if (quiet || text.empty()) return;
+    buffer.Append("          ");
+    buffer.Append(text);
+    buffer.Append('\n');
+    buffer.WriteIfFull();
+}
+
+void PacketWriter::WriteAnswer(const AnswerEvent& answer) { Under(AnswerText(answer)); }
+void PacketWriter::WriteAck(const AckEvent& ack) { Under(AckText(ack)); }
+void PacketWriter::WriteOperation(const OperationEvent& operation) {
+    Under(OperationText(operation));
 }
 
 void PacketWriter::WriteSummary(const Summary& summary) {

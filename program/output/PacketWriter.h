@@ -4,6 +4,7 @@
 //   0.645049  loco 2           F0 on, F1-F4 off                 02 90 92
 //   4.256379  accessory 140    decoder 35 pair 3: output 0 on   A3 FE 5D
 //   5.915780  -                broken after 0 bytes
+//             RailCom ch1 address low 3 | ch2 speed 56 km/h
 #pragma once
 
 #include <ostream>
@@ -24,10 +25,16 @@ public:
     void WriteFrame(const FrameView&) override {}
     void WriteMarker(const hostside::Marker&) override {}
     void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
+    void WriteAnswer(const AnswerEvent& answer) override;
+    void WriteAck(const AckEvent& ack) override;
+    void WriteOperation(const OperationEvent& operation) override;
     void EndBatch() override { buffer.Flush(); }
     void WriteSummary(const Summary& summary) override;
 
 private:
+    // A line under the packet, indented past its time.
+    void Under(const std::string& text);
+
     OutputBuffer buffer;
     U32 sampleRateHz;
     bool quiet;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture/QuotedText.h"
+#include "output/AnswerSummary.h"
 #include "capture/SampleRateText.h"
 #include "packets/LayoutText.h"
 
@@ -126,7 +127,9 @@ void PrintSummary(const Summary& summary, std::ostream& out) {
         out << "note:           " << capture::EscapedMessage(summary.noPacketNote) << "\n";
     }
     if (summary.tally) PrintTally(*summary.tally, out);
+    if (summary.answers) PrintAnswerSummary(*summary.answers, out);
     if (summary.layout) packets::PrintLayout(*summary.layout, out);
+    if (summary.answers && summary.layout) PrintAnswerLayout(*summary.answers, out);
     // Last, where it is read: what came before is all there is.
     if (summary.interrupted) {
         PrintInterruption(*summary.interrupted, summary.sampleRateHz, out);

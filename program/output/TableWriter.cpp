@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "analyzer/AnalyzerHelpers.h"
+#include "output/AnswerText.h"
 #include "output/SummaryText.h"
 #include "packets/CutText.h"
 #include "vocabulary/FrameKind.h"
@@ -168,6 +169,25 @@ void TableWriter::WriteMarkerNote(const hostside::Marker& marker, std::string_vi
         Release(~U64{0});
     }
     waiting.push_back({marker.sample, false, {}, marker, std::string(note)});
+}
+
+void TableWriter::WriteAnswerRow(U64 sample, const std::string& kind, const std::string& text) {
+    if (!style.frames || text.empty()) return;
+    Release(sample);
+    WriteHeaderOnce();
+    Row("", Time(sample), kind, "", text);
+}
+
+void TableWriter::WriteAnswer(const AnswerEvent& answer) {
+    WriteAnswerRow(answer.answer.endBit, "railcom", AnswerText(answer));
+}
+
+void TableWriter::WriteAck(const AckEvent& ack) {
+    WriteAnswerRow(ack.verdict.pulse.start, "ack", AckText(ack));
+}
+
+void TableWriter::WriteOperation(const OperationEvent& operation) {
+    WriteAnswerRow(operation.operation.lastEnd, "service", OperationText(operation));
 }
 
 void TableWriter::WriteSummary(const Summary& summary) {

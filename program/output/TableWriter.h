@@ -32,6 +32,9 @@ public:
     void WriteMarker(const hostside::Marker& marker) override;
     void WriteMarkerNote(const hostside::Marker& marker, std::string_view note) override;
     void EndBatch() override { buffer.Flush(); }
+    void WriteAnswer(const AnswerEvent& answer) override;
+    void WriteAck(const AckEvent& ack) override;
+    void WriteOperation(const OperationEvent& operation) override;
     void WriteSummary(const Summary& summary) override;
 
 private:
@@ -45,6 +48,8 @@ private:
 
     void WriteHeaderOnce();
     void WriteFrameRow(const FrameView& frame);
+    // A row of the decoders' answers at sample, after the rows before it.
+    void WriteAnswerRow(U64 sample, const std::string& kind, const std::string& text);
     void WriteMarkerRow(const hostside::Marker& marker, std::string_view note);
     // Writes the waiting rows that begin before sample, in time order.
     void Release(U64 before);

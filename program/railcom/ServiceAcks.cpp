@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "packets/MeaningText.h"
 
@@ -19,6 +20,12 @@ std::string ServiceOperationText(const packets::Meaning& meaning) {
 
 std::string ServiceOperation::Outcome() const {
     const bool write = op == packets::CvOp::Write || op == packets::CvOp::BitWrite;
+    if (!ack && offLength) {
+        char text[96];
+        std::snprintf(text, sizeof text, "no acknowledgement (a pulse of %.1f ms, not 5-7 ms)",
+                      offLength->lengthUs / 1000);
+        return text;
+    }
     if (!ack) return "no acknowledgement";
     return write ? "taken (acknowledged)" : "acknowledged";
 }
@@ -46,9 +53,10 @@ void ServiceAcks::Packet(const packets::Packet& packet, bool serviceMode,
         open->packets = 1;
         openBytes.assign(data.begin(), data.end());
     }
-    anyService = true;
-    lastServiceEnd = packet.end;
-    lastServicePacket = packet.number;
+    open->lastEnd = packet.end;
+    std::move(recent.begin() + 1, recent.end(), recent.begin());
+    recent.back() = Sent{packet.end, packet.number};
+    recentCount = std::min(recentCount + 1, recent.size());
 }
 
 AckVerdict ServiceAcks::Pulse(const AckPulse& pulse) {
@@ -57,10 +65,16 @@ AckVerdict ServiceAcks::Pulse(const AckPulse& pulse) {
     verdict.pulse = pulse;
     verdict.lengthUs = static_cast<double>(pulse.end - pulse.start) * 1e6 / rate;
     verdict.lengthOk = std::fabs(verdict.lengthUs - AckNominalUs) <= AckToleranceUs;
-    if (anyService && pulse.start >= lastServiceEnd) {
-        verdict.packet = lastServicePacket;
-        verdict.delayUs = static_cast<double>(pulse.start - lastServiceEnd) * 1e6 / rate;
-        if (open && !open->ack) open->ack = verdict;
+    for (std::size_t i = recent.size(); i-- > recent.size() - recentCount;) {
+        if (recent[i].end > pulse.start) continue;
+        verdict.answers = true;
+        verdict.packet = recent[i].packet;
+        verdict.delayUs = static_cast<double>(pulse.start - recent[i].end) * 1e6 / rate;
+        if (open && verdict.packet >= open->firstPacket) {
+            if (verdict.lengthOk && !open->ack) open->ack = verdict;
+            if (!verdict.lengthOk && !open->offLength) open->offLength = verdict;
+        }
+        break;
     }
     return verdict;
 }

@@ -6,6 +6,7 @@
 // acknowledgement", and a write acknowledged is known to have been taken.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,6 +21,7 @@ namespace railcom {
 
 struct AckVerdict {
     AckPulse pulse;
+    bool answers = false;      // a service-mode packet ended before it
     std::uint64_t packet = 0;  // the index of the packet it follows
     double delayUs = 0;        // from that packet's end to the pulse's start
     double lengthUs = 0;
@@ -31,9 +33,12 @@ struct ServiceOperation {
     packets::CvOp op = packets::CvOp::Verify;
     std::uint64_t firstPacket = 0, lastPacket = 0;  // indices
     std::uint32_t packets = 0;
-    std::optional<AckVerdict> ack;  // the first pulse that answered it
+    std::uint64_t lastEnd = 0;  // the last packet's end
+    std::optional<AckVerdict> ack;  // the first pulse of 5-7 ms that answered it
+    std::optional<AckVerdict> offLength;  // else the first pulse of another length
 
-    // "acknowledged", "no acknowledgement"; a write: "taken (acknowledged)".
+    // "acknowledged", "no acknowledgement"; a write: "taken (acknowledged)";
+    // "no acknowledgement (a pulse of 3.0 ms, not 5-7 ms)".
     std::string Outcome() const;
 };
 
@@ -45,7 +50,7 @@ public:
     // and its meaning when it does.
     void Packet(const packets::Packet& packet, bool serviceMode, const packets::Meaning& meaning);
     // Pulses in order; each is judged against the packets seen so far, so
-    // hand one over once the packet after its start has been seen (or at the end).
+    // hand one over before the first packet that ends after it begins.
     AckVerdict Pulse(const AckPulse& pulse);
     // Operations finished since the last call (an operation finishes when a
     // different packet follows it, or at Close).
@@ -62,9 +67,14 @@ private:
     std::uint32_t rate;
     std::optional<ServiceOperation> open;
     std::vector<std::uint8_t> openBytes;
-    std::uint64_t lastServiceEnd = 0;
-    std::uint64_t lastServicePacket = 0;
-    bool anyService = false;
+    // The last service-mode packets (end, index): a pulse answers the latest
+    // that ended before it began, though another may have begun since.
+    struct Sent {
+        std::uint64_t end = 0;
+        std::uint64_t packet = 0;
+    };
+    std::array<Sent, 8> recent{};
+    std::size_t recentCount = 0;
     std::vector<ServiceOperation> finished;
     std::uint64_t acknowledged = 0, unanswered = 0, pulses = 0;
 };

@@ -44,8 +44,8 @@ void AnswerStage::Pulses(std::uint64_t before) {
     for (const railcom::AckPulse& pulse : hub.TakePulses(before)) {
         AckEvent event;
         event.index = pulses++;
-        event.afterService = anyService;
         event.verdict = acks.Pulse(pulse);
+        event.afterService = event.verdict.answers;
         ++totals.pulses;
         if (event.verdict.lengthOk) ++totals.pulsesInLength;
         inner.WriteAck(event);
@@ -153,12 +153,12 @@ void AnswerStage::Count(const railcom::CutoutAnswer& a, const railcom::PacketCon
 }
 
 void AnswerStage::WritePacket(const packets::Packet& packet, const packets::Reading& reading) {
-    Pulses(packet.start);
+    // Pulses that began before this packet ended answer the packets before it.
+    Pulses(packet.end);
     inner.WritePacket(packet, reading);
     if (roles.ack) {
         const bool service =
             reading.meaningful && reading.meaning.space == packets::Space::Service;
-        anyService |= service;
         acks.Packet(packet, service, reading.meaning);
         Operations();
     }

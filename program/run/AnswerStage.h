@@ -54,7 +54,6 @@ private:
     railcom::ServiceAcks acks;
     std::uint64_t cutouts = 0;
     std::uint64_t pulses = 0;
-    bool anyService = false;
     // Channel 1 tells a loco's address in two halves, one a cutout.
     std::int32_t adrHigh = -1;
     AnswerTotals totals;
