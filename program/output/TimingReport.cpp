@@ -5,6 +5,7 @@
 
 #include "capture/SampleRateText.h"
 #include "commands/UserError.h"
+#include "output/AnswerReport.h"
 #include "output/CoarseTimingReport.h"
 #include "output/SummaryText.h"
 #include "timing/TimingAnalyzer.h"
@@ -100,10 +101,21 @@ void TimingReport::WriteMeasured(const Summary& summary) {
         context.pulsesDropped = summary.dropped->count;
         context.widestDropped = summary.dropped->widestSamples;
     }
-    if (json) {
+    if (json && summary.answers) {
+        // The answers' section goes inside the report's one object.
+        std::ostringstream whole;
+        WriteJson(analyzer, context, summary.interrupted, whole);
+        std::string text = whole.str();
+        const std::size_t close = text.rfind('}');
+        std::string answers;
+        AppendAnswerReportJson(*summary.answers, answers);
+        text.insert(close, answers);
+        out << text;
+    } else if (json) {
         WriteJson(analyzer, context, summary.interrupted, out);
     } else {
         timing::WriteTimingText(analyzer, context, out);
+        if (summary.answers) PrintAnswerReport(*summary.answers, out);
         if (summary.interrupted) {
             // Last, where it is read: the figures are of what came before.
             PrintInterruption(*summary.interrupted, summary.sampleRateHz, out);

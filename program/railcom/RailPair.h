@@ -74,6 +74,11 @@ public:
     std::uint64_t BothHigh() const { return bothHigh; }
     std::uint64_t QuietSpans() const { return quietSpans; }
     bool DccLevelAtStart() const { return startLevel; }
+    // No later edge of the difference lies before this, once the rails have
+    // been read up to reached (an edge waits while both rails sit at one level).
+    std::uint64_t PendingFrom(std::uint64_t reached) const {
+        return inSame ? (sameFrom > 0 ? sameFrom - 1 : 0) : reached;
+    }
 
 private:
     int Sign() const { return p == n ? 0 : (p ? 1 : -1); }
@@ -99,7 +104,7 @@ private:
                 const std::int64_t skew = pLast ? -static_cast<std::int64_t>(width)
                                                 : static_cast<std::int64_t>(width);
                 AddSkew(sign, skew);
-                (sameHigh ? bothHigh : bothLow) += 1;
+                if (width > 0) (sameHigh ? bothHigh : bothLow) += 1;
                 Emit(sameFrom + width / 2, sign > 0, dcc);
             }
             return;

@@ -12,7 +12,7 @@ namespace {
 AnswerRoles RolesOf(const ChannelRoles& channels) {
     AnswerRoles roles;
     roles.detector = channels.railcom.has_value();
-    roles.rails = false;  // the cutouts are read off the track's own edges
+    roles.rails = channels.railN.has_value();  // the cutouts: both rails at one level
     roles.ack = channels.ack.has_value();
     return roles;
 }
@@ -21,7 +21,7 @@ AnswerRoles RolesOf(const ChannelRoles& channels) {
 
 AnswerRun::AnswerRun(const RunPlan& plan, Output& outputs)
     : stage(outputs, hub, RolesOf(plan.channels), plan.rateHz), watch(hub, plan.rateHz) {
-    stage.Totals().rails = plan.channels.railN.has_value();
+    if (!plan.channels.railN) watch.Watch();
     if (plan.channels.railcom) {
         sides.push_back(std::make_unique<SideChannel>(plan.reopen, *plan.channels.railcom,
                                                       plan.rateHz, SideRole::Detector, hub));
@@ -30,6 +30,25 @@ AnswerRun::AnswerRun(const RunPlan& plan, Output& outputs)
         sides.push_back(std::make_unique<SideChannel>(plan.reopen, *plan.channels.ack,
                                                       plan.rateHz, SideRole::Ack, hub));
     }
+}
+
+void AnswerRun::ReadRails(RunPlan& plan) {
+    if (!plan.channels.railP || !plan.channels.railN) return;
+    auto source = std::make_unique<RailsSource>(std::move(plan.source), plan.reopen,
+                                                *plan.channels.railP, *plan.channels.railN, hub);
+    rails = source.get();
+    plan.source = std::move(source);
+}
+
+void AnswerRun::Measured() {
+    if (rails == nullptr || rails->Pair() == nullptr) return;
+    const railcom::RailPair& pair = *rails->Pair();
+    AnswerTotals& totals = stage.Totals();
+    totals.toPositive = pair.ToPositive();
+    totals.toNegative = pair.ToNegative();
+    totals.bothLow = pair.BothLow();
+    totals.bothHigh = pair.BothHigh();
+    totals.quietSpans = pair.QuietSpans();
 }
 
 std::unique_ptr<AnswerRun> MakeAnswerRun(const RunPlan& plan, Output& outputs) {

@@ -9,6 +9,7 @@
 #include "output/Output.h"
 #include "run/AnswerHub.h"
 #include "run/AnswerStage.h"
+#include "run/RailsSource.h"
 #include "run/RunPlan.h"
 #include "run/SideChannel.h"
 #include "run/TrackWatch.h"
@@ -18,9 +19,16 @@ namespace app {
 struct AnswerRun {
     AnswerRun(const RunPlan& plan, Output& outputs);
 
+    // With two rails in the plan, puts the reader of their difference in
+    // place of the plan's source (before the capture is opened).
+    void ReadRails(RunPlan& plan);
+    // Once the source has been read: the rails' measurements to the totals.
+    void Measured();
+
     AnswerHub hub;
     AnswerStage stage;
     TrackWatch watch;
+    RailsSource* rails = nullptr;  // owned by the plan's source
     std::vector<std::unique_ptr<SideChannel>> sides;  // last: stopped first
 };
 

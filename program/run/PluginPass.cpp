@@ -144,15 +144,18 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     const capture::CaptureReader& source = *plan.source;
     const RunNeeds needs = outputs.Needs();
     host.Configure({plan.settingsText, plan.strict, plan.channels.dcc});
-    const std::shared_ptr<hostside::Capture> capture = AttachCapture(session, plan, needs.wholeRun);
-    Measurement measured(plan, needs);
-    // The decoders' answers, read beside the track, go in front of the outputs.
+    // The decoders' answers, read beside the track, go in front of the outputs;
+    // with the two rails, the track is read from their difference.
     std::unique_ptr<AnswerRun> answers = MakeAnswerRun(plan, outputs);
+    if (answers) answers->ReadRails(plan);
+    const std::shared_ptr<hostside::Capture> capture =
+        AttachCapture(session, plan, needs.wholeRun);
+    Measurement measured(plan, needs);
     Output& shown = answers ? static_cast<Output&>(answers->stage) : outputs;
     std::shared_ptr<RunTap> tap;
     if (plan.maxPulseSamples || measured.timing || answers) {
         tap = std::make_shared<RunTap>(plan.maxPulseSamples, measured.timing.get());
-        if (answers) tap->SetObserver(&answers->watch);
+        if (answers && !answers->rails) tap->SetObserver(&answers->watch);
         capture->SetEdgeTap(tap);
     }
 
@@ -199,6 +202,7 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     if (readerEnded) {
         totals.timing = measured.timing.get();
         totals.findings = &measured.findings;
+        if (answers) answers->Measured();
     }
     totals.capture = capture.get();
     // The gate passes on the packet still open, as broken, then the summary.

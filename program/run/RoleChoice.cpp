@@ -164,7 +164,8 @@ void LookForRoles(RunPlan& plan, const std::vector<std::string>& names) {
         plan.channels.railN = rails->second;
         std::cerr << "railsnoop: channels " << Named(names, rails->first) << " and "
                   << Named(names, rails->second)
-                  << " taken as rails P and N: complementary DCC signals; give --rails P,N for "
+                  << " taken as rails P and N: complementary DCC signals (the track is read from their "
+                     "difference); give --rails P,N for "
                      "others\n";
     }
     for (unsigned i = 0; i < names.size(); ++i) {

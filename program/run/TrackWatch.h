@@ -13,9 +13,9 @@ namespace app {
 
 class TrackWatch : public EdgeObserver {
 public:
-    TrackWatch(AnswerHub& hub, U32 rateHz) : hub(hub), finder(rateHz) {
-        hub.Expect(HubSource::Track);
-    }
+    TrackWatch(AnswerHub& hub, U32 rateHz) : hub(hub), finder(rateHz) {}
+    // The run's tap will feed it: the hub waits for it.
+    void Watch() { hub.Expect(HubSource::Track); }
     void Edges(const U64* edges, U64 count) override {
         for (U64 i = 0; i < count; ++i) {
             finder.Edge(edges[i], [this](const railcom::LongLevel& level) { found.push_back(level); });
