@@ -18,8 +18,10 @@ namespace {
 // How far past a packet's end-bit marker its cutout's last answers may come:
 // the second half of the end bit, the longest cutout, a byte.
 constexpr double ReadPastUs = 64 + 488 + 40 + 500;
-// The end bit's second half, as long as a decoder takes a one half-bit.
-constexpr double EndBitHalfMinUs = 40, EndBitHalfMaxUs = 80;
+// From a packet's end to its end bit's closing edge: up to the end bit's
+// second half, as long as a decoder takes a one half-bit, give or take the
+// resolution of a coarse reading.
+constexpr double EndBitSlackUs = 12, EndBitHalfMaxUs = 80;
 // A stub after the end bit shorter than a one half-bit: the cutout began in it.
 constexpr double StubMaxUs = 50;
 
@@ -61,7 +63,10 @@ void AnswerStage::Operations() {
 }
 
 bool AnswerStage::FindCutout(const packets::Packet& packet, CutoutPlace& place) {
-    const std::uint64_t halfMin = packet.end + Samples(EndBitHalfMinUs);
+    // The plug-in marks a packet's end in the middle of its end bit, the
+    // coarse reader at the end bit's closing edge: either is taken.
+    const std::uint64_t slack = Samples(EndBitSlackUs);
+    const std::uint64_t halfMin = packet.end > slack ? packet.end - slack : 0;
     const std::uint64_t halfMax = packet.end + Samples(EndBitHalfMaxUs);
     auto closes = [&](std::uint64_t edge) { return edge >= halfMin && edge <= halfMax; };
     bool found = false;

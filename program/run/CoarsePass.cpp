@@ -19,6 +19,7 @@
 #include "output/Summary.h"
 #include "packets/PacketFilter.h"
 #include "packets/PacketReader.h"
+#include "run/AnswerRun.h"
 #include "run/CaptureLength.h"
 #include "run/CoarseTap.h"
 #include "run/NoPacketNote.h"
@@ -90,17 +91,22 @@ private:
 
 }  // namespace
 
-int RunCoarsePass(RunPlan& plan, Output& outputs) {
-    capture::CaptureReader& source = *plan.source;
+int RunCoarsePass(RunPlan& plan, Output& allOutputs) {
     const U32 rateHz = plan.rateHz;
     std::cerr << plan.coarseNotice << "\n";
     WarnOfPluginOptions(plan);
 
+    // The decoders' answers go in front of the outputs (see RunPluginPass).
+    std::unique_ptr<AnswerRun> answers = MakeAnswerRun(plan, allOutputs);
+    if (answers) answers->ReadRails(plan);
+    Output& outputs = answers ? static_cast<Output&>(answers->stage) : allOutputs;
+    capture::CaptureReader& source = *plan.source;
     std::shared_ptr<hostside::Capture> capture = source.Open(plan.channels.dcc, rateHz);
     PacketQueue queue;
     const RunNeeds needs = outputs.Needs();
+    EdgeObserver* watch = answers && !answers->rails ? &answers->watch : nullptr;
     auto tap = std::make_shared<CoarseTap>(rateHz, capture->InitialLevel() == BitHigh, queue,
-                                           plan.maxPulseSamples, needs.wholeRun);
+                                           plan.maxPulseSamples, needs.wholeRun, watch);
     capture->SetEdgeTap(tap);
     RunFindings findings;
     PacketOutput output(plan, outputs, needs.timingEvents ? &findings.cutouts : nullptr);
@@ -151,6 +157,7 @@ int RunCoarsePass(RunPlan& plan, Output& outputs) {
     totals.packetTiming = &output.timing;
     totals.findings = &findings;
     totals.capture = capture.get();
+    if (answers) answers->Measured();
     outputs.WriteSummary(totals);
     if (damaged) ReportDamage(source.Name(), capture->DamageReason());
     if (stop) return InterruptedStatus;

@@ -14,6 +14,7 @@
 #include "hostside/EdgeTap.h"
 #include "output/Summary.h"
 #include "packets/Packet.h"
+#include "run/RunTap.h"
 #include "timing/GlitchFilter.h"
 
 namespace app {
@@ -57,9 +58,14 @@ private:
 // With --ignore-pulses the edges pass the glitch filter first.
 class CoarseTap : public hostside::EdgeTap {
 public:
+    // observer: another reader of the kept edges (where the track went quiet,
+    // for the decoders' answers), or null.
     CoarseTap(U32 rateHz, bool initialHigh, PacketQueue& packets, std::optional<U64> maxPulse,
-              bool keepEdges)
-        : reader(rateHz, initialHigh, packets), queue(packets), keepEdges(keepEdges) {
+              bool keepEdges, EdgeObserver* observer = nullptr)
+        : reader(rateHz, initialHigh, packets),
+          queue(packets),
+          keepEdges(keepEdges),
+          observer(observer) {
         if (maxPulse) filter.emplace(*maxPulse);
     }
 
@@ -71,10 +77,13 @@ public:
     }
     hostside::EdgeBatch Reach(U64 totalSamples) override {
         std::lock_guard<std::mutex> lock(mutex);
-        if (finished || !filter) return {nullptr, 0};
-        return Read(filter->Reach(totalSamples));
+        if (finished) return {nullptr, 0};
+        const hostside::EdgeBatch kept =
+            filter ? Read(filter->Reach(totalSamples)) : hostside::EdgeBatch{nullptr, 0};
+        if (observer) observer->Reached(totalSamples);
+        return kept;
     }
-    hostside::EdgeBatch Finish(U64) override {
+    hostside::EdgeBatch Finish(U64 totalSamples) override {
         std::lock_guard<std::mutex> lock(mutex);
         if (finished) return {nullptr, 0};
         finished = true;
@@ -82,6 +91,7 @@ public:
             filter ? Read(filter->Finish()) : hostside::EdgeBatch{nullptr, 0};
         queue.CaptureEnds();
         reader.Finish();
+        if (observer) observer->Finished(totalSamples);
         return last;
     }
 
@@ -100,6 +110,7 @@ private:
     // Reads the edges the filter kept; they are stored only when kept whole.
     hostside::EdgeBatch Read(std::span<const U64> edges) {
         reader.Edges(edges.data(), edges.size());
+        if (observer && !edges.empty()) observer->Edges(edges.data(), edges.size());
         if (!keepEdges) return {nullptr, 0};
         return {edges.data(), edges.size()};
     }
@@ -109,6 +120,7 @@ private:
     PacketQueue& queue;
     std::optional<timing::GlitchFilter> filter;
     bool keepEdges;
+    EdgeObserver* observer;
     U64 edgeCount = 0;
     bool finished = false;
 };

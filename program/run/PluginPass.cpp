@@ -141,13 +141,13 @@ void FillTotals(Summary& totals, const RunPlan& plan, const hostside::Capture& c
 
 int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     hostside::AnalyzerSession& session = host.Session();
-    const capture::CaptureReader& source = *plan.source;
     const RunNeeds needs = outputs.Needs();
     host.Configure({plan.settingsText, plan.strict, plan.channels.dcc});
     // The decoders' answers, read beside the track, go in front of the outputs;
     // with the two rails, the track is read from their difference.
     std::unique_ptr<AnswerRun> answers = MakeAnswerRun(plan, outputs);
     if (answers) answers->ReadRails(plan);
+    const capture::CaptureReader& source = *plan.source;
     const std::shared_ptr<hostside::Capture> capture =
         AttachCapture(session, plan, needs.wholeRun);
     Measurement measured(plan, needs);

@@ -26,6 +26,21 @@ constexpr U64 ProbeSeconds = 5;
 struct FirstEdges {
     bool initialHigh = false;
     std::vector<U64> edges;
+    U64 samples = 0;  // how far it was read
+
+    // The level the channel sits at most of the time: a detector's idle,
+    // a current sense with no decoder drawing.
+    bool RestsHigh() const {
+        U64 high = 0, from = 0;
+        bool level = initialHigh;
+        for (U64 edge : edges) {
+            if (level) high += edge - from;
+            from = edge;
+            level = !level;
+        }
+        if (level) high += samples > from ? samples - from : 0;
+        return 2 * high > std::max(samples, from);
+    }
 };
 
 FirstEdges ReadStart(capture::CaptureReader& reader, unsigned index, U32 rate) {
@@ -46,6 +61,7 @@ FirstEdges ReadStart(capture::CaptureReader& reader, unsigned index, U32 rate) {
     reading.join();
     FirstEdges first;
     first.initialHigh = capture->InitialLevel() == BitHigh;
+    first.samples = capture->TotalSamples();
     const U64 count = std::min(capture->EdgeCount(), ProbeEdges);
     for (U64 i = 0; i < count; ++i) first.edges.push_back(capture->Edge(i));
     return first;
@@ -60,6 +76,7 @@ struct UartLook {
 
 UartLook LookAsDetector(const FirstEdges& first, U32 rate) {
     UartLook look;
+    if (first.RestsHigh() != first.initialHigh) return look;  // it starts inside a pulse
     railcom::UartReader reader(rate, first.initialHigh);
     bool level = first.initialHigh;
     auto count = [&look](const railcom::UartByte& b) {
@@ -74,20 +91,24 @@ UartLook LookAsDetector(const FirstEdges& first, U32 rate) {
     return look;
 }
 
-// Pulses away from the idle level, and how many last 3-10 ms.
+// Pulses away from the idle level: how many last 3-10 ms (an acknowledgement,
+// give or take), and how many are no pulse a decoder draws (under 1 ms, over 20).
 struct PulseLook {
     unsigned pulses = 0;
     unsigned lasting = 0;
+    unsigned other = 0;
 };
 
 PulseLook LookAsAck(const FirstEdges& first, U32 rate) {
     PulseLook look;
+    if (first.RestsHigh() != first.initialHigh) return look;  // it starts inside a pulse
     railcom::AckPulseReader reader(first.initialHigh);
     bool level = first.initialHigh;
     auto count = [&](const railcom::AckPulse& p) {
         ++look.pulses;
         const double us = static_cast<double>(p.end - p.start) * 1e6 / rate;
         if (us >= 3000 && us <= 10000) ++look.lasting;
+        if (us < 1000 || us > 20000) ++look.other;
     };
     for (U64 edge : first.edges) {
         level = !level;
@@ -184,12 +205,13 @@ void LookForRoles(RunPlan& plan, const std::vector<std::string>& names) {
         }
         if (!plan.channels.ack) {
             const PulseLook look = LookAsAck(starts[i], rate);
-            if (look.pulses > 0 && look.lasting == look.pulses) {
+            if (look.lasting > 0 && look.other == 0) {
                 plan.channels.ack = i;
                 std::cerr << "railsnoop: channel " << Named(names, i)
-                          << " taken as the programming track's current sense: " << look.pulses
+                          << " taken as the programming track's current sense: " << look.lasting
+                          << " of its " << look.pulses
                           << (look.pulses == 1 ? " pulse" : " pulses")
-                          << " of 3-10 ms; give --ack for another\n";
+                          << " last 3-10 ms; give --ack for another\n";
             }
         }
     }

@@ -1,0 +1,178 @@
+// Answers end to end: a list with answers simulated as a five-channel session
+// (track, rails P and N, detector, ACK sense), decoded back by the program at
+// several rates, with the channels looked for and named, and read by
+// sigrok-cli's UART decoder where it is installed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/ProgramRun.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+const char* const List = R"(# loco 3 answers its address and speed; a POM read of CV 8; faults
+03 3F 9D answer ch1 adr_high=0 ch2 dyn=56:0
+03 3F 9D answer ch1 adr_low=3 ch2 code=FF dyn=56:0
+03 E4 07 00 answer ch1 adr_high=0 ch2 pom=145
+03 E4 07 00 answer ch1 adr_low=3
+81 F8 answer ch1 srq=12 ch2 stat1=5
+03 3F 9D answer cutout=40:440 ch2 framing ack
+FF 00
+)";
+
+std::vector<std::string> Matching(const std::string& out, const std::string& prefix) {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(out)) {
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+// What each cutout said, as the JSON has it: its packet, datagram texts, faults.
+std::vector<std::string> Said(const std::string& out) {
+    std::vector<std::string> said;
+    for (const std::string& line : Matching(out, "{\"railcom\":")) {
+        std::string s = "packet " + FieldText(line, "packet") + ":";
+        for (std::size_t at = line.find("\"text\":"); at != std::string::npos;
+             at = line.find("\"text\":", at + 1)) {
+            s += " " + line.substr(at + 7, line.find('"', at + 8) - at - 6);
+        }
+        for (std::size_t at = line.find("\"type\":"); at != std::string::npos;
+             at = line.find("\"type\":", at + 1)) {
+            s += " !" + line.substr(at + 8, line.find('"', at + 8) - at - 8);
+        }
+        said.push_back(s);
+    }
+    return said;
+}
+
+class Answers : public ::testing::Test {
+protected:
+    std::string Simulate(const std::string& rate, const std::string& list = List) {
+        WriteFile(dir / "list.txt", list);
+        const std::string path = dir / ("answers-" + rate + ".sr");
+        const Outcome made = RunProgram({"simulate", "-o", path, "--packets", dir / "list.txt",
+                                         "--answers", "--samplerate", rate});
+        EXPECT_EQ(made.status, 0) << made.err;
+        return path;
+    }
+    ScratchDir dir;
+};
+
+const std::vector<std::string> Expected = {
+    R"(packet 0: "address high: short address" "speed 56 km/h")",
+    R"(packet 1: "address low 3" "speed 56 km/h" !invalid_code)",
+    R"(packet 2: "address high: short address" "CV 8 = 145")",
+    R"(packet 3: "address low 3" !no_reply)",
+    R"(packet 4: "service request from accessory 12" "aspect 5")",
+    R"(packet 5: !cutout_late !cutout_short !framing_error)",
+    R"(packet 6:)",
+};
+
+TEST_F(Answers, EveryCutoutIsReadBackAtRatesFromTheLowestReadableUp) {
+    for (const std::string rate : {"1M", "2M", "8M", "600k"}) {
+        SCOPED_TRACE(rate);
+        const std::string path = Simulate(rate);
+        const Outcome found = RunProgram({"decode", path, "--json", "--no-progress"});
+        ASSERT_EQ(found.status, 0) << found.err;
+        EXPECT_EQ(Said(found.out), Expected);
+        EXPECT_NE(found.err.find("taken as the RailCom detector"), std::string::npos) << found.err;
+        EXPECT_NE(found.err.find("taken as rails P and N"), std::string::npos) << found.err;
+
+        // Named, and read off the one probe instead of the rails: the same answers.
+        const Outcome named = RunProgram(
+            {"decode", path, "--json", "--no-progress", "--channel", "DCC", "--railcom", "3"});
+        ASSERT_EQ(named.status, 0) << named.err;
+        EXPECT_EQ(Said(named.out), Expected);
+        EXPECT_EQ(named.err.find("taken as"), std::string::npos) << named.err;
+    }
+}
+
+TEST_F(Answers, BelowTheReadableRateTheCutoutsAreReportedAndTheAnswersAreNot) {
+    const std::string path = Simulate("400k");
+    const Outcome run = RunProgram({"decode", path, "--json", "--no-progress", "--channel", "P",
+                                    "--railcom", "RailCom"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("the answers cannot be read"), std::string::npos) << run.err;
+    const std::vector<std::string> cutouts = Matching(run.out, "{\"railcom\":");
+    ASSERT_EQ(cutouts.size(), 7u);
+    for (const std::string& line : cutouts) {
+        EXPECT_NE(line.find("\"readable\":false"), std::string::npos) << line;
+        EXPECT_NE(line.find("\"codes\":[]"), std::string::npos) << line;
+    }
+}
+
+TEST_F(Answers, AcknowledgementsAreTiedToTheServiceModeOperation) {
+    const std::string path = Simulate("1M", R"(00 00 repeat 3 preamble 20
+74 00 02 repeat 5 preamble 20 answer nocutout pulse
+00 00 repeat 3 preamble 20 answer nocutout
+74 00 05 repeat 5 preamble 20 answer nocutout
+7C 00 03 repeat 5 preamble 20 answer nocutout pulse=2000:500
+FF 00
+)");
+    const Outcome run = RunProgram({"decode", path, "--packets", "--no-progress"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("taken as the programming track's current sense"), std::string::npos);
+    const std::vector<std::string> outcomes = Matching(run.out, "          verify");
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"          verify CV1 = 2: acknowledged",
+                                                  "          verify CV1 = 5: no acknowledgement"}));
+    EXPECT_EQ(Matching(run.out, "          write"),
+              std::vector<std::string>{
+                  "          write CV1 = 3: no acknowledgement (a pulse of 2.0 ms, not 5-7 ms)"});
+    EXPECT_NE(run.out.find("acks:           10 pulses (5 of 5-7 ms), 3 service-mode operations, "
+                           "1 acknowledged"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_F(Answers, SigrokReadsTheSameBytesFromTheDetectorChannel) {
+    if (std::system("sigrok-cli --version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "sigrok-cli is not installed; scripts/setup installs it";
+    }
+    const std::string path = Simulate("1M");
+    const Outcome sigrok = RunCommand(
+        {"/bin/sh", "-c",
+         "sigrok-cli -i '" + path + "' -P uart:baudrate=250000:rx=RailCom -A uart=rx-data"},
+        {});
+    ASSERT_EQ(sigrok.status, 0) << sigrok.err;
+    std::string theirs;
+    for (const std::string& line : Lines(sigrok.out)) {
+        theirs += line.substr(line.rfind(' ') + 1) + " ";
+    }
+    const Outcome ours = RunProgram({"decode", path, "--json", "--no-progress"});
+    std::string mine;
+    for (const std::string& line : Matching(ours.out, "{\"railcom\":")) {
+        for (const char* channel : {"\"channel1\":{\"codes\":[", "\"channel2\":{\"codes\":["}) {
+            const std::size_t from = line.find(channel) + std::string(channel).size();
+            std::string codes = line.substr(from, line.find(']', from) - from);
+            for (std::size_t at = 0; at < codes.size();) {
+                const std::size_t comma = codes.find(',', at);
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "%02X ",
+                              std::stoi(codes.substr(at, comma - at)));
+                mine += hex;
+                at = comma == std::string::npos ? codes.size() : comma + 1;
+            }
+        }
+    }
+    EXPECT_EQ(mine, theirs);
+    EXPECT_GT(mine.size(), 20u);
+}
+
+TEST_F(Answers, AnswerWordsTheListCannotTakeAreRefusedWithTheLine) {
+    WriteFile(dir / "bad.txt", "03 3F 9D\n03 3F 9D answer ch2 speed=3\n");
+    const Outcome bad = RunProgram(
+        {"simulate", "-o", dir / "bad.sr", "--packets", dir / "bad.txt", "--answers"});
+    EXPECT_NE(bad.status, 0);
+    EXPECT_NE(bad.err.find("bad.txt:2: 'speed=3' is no answer word"), std::string::npos) << bad.err;
+    const Outcome plain =
+        RunProgram({"simulate", "-o", dir / "plain.sr", "--packets", dir / "bad.txt"});
+    EXPECT_NE(plain.status, 0);
+    EXPECT_NE(plain.err.find("add --answers"), std::string::npos) << plain.err;
+}
+
+}  // namespace
