@@ -121,7 +121,6 @@ RunPlan PlanRun(const DecodeOptions& options, hostside::AnalyzerSession& session
 
 void PlanChannels(RunPlan& plan, const DecodeOptions& options) {
     const capture::CaptureReader& source = *plan.source;
-    plan.reopen = Reopener(options);
     const bool railsNamed = !options.rails.empty() && options.channel.empty();
     if (!railsNamed) {
         plan.channels.dcc =

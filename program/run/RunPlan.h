@@ -52,9 +52,6 @@ struct RunPlan {
     // Options only the plug-in takes, given to a coarse run: left out, with a warning.
     std::vector<std::string> pluginOnlyOptions;
     ChannelRoles channels;  // chosen by PlanChannels
-    // A fresh reader of the same input, for channels read beside the track
-    // (null when the input can be read only once, as standard input).
-    std::function<std::unique_ptr<capture::CaptureReader>()> reopen;
 
     // --ignore-pulses, in samples at this rate, as this reader counts them.
     std::optional<std::uint64_t> maxPulseSamples;
@@ -69,7 +66,8 @@ struct RunPlan {
     packets::ReaderChoices reading;
     packets::PacketFilter filter;
     bool progress = true;
-    // Opens the input afresh from its start; empty for one read once.
+    // Opens the input afresh from its start; empty for one read once (also
+    // what reads the channels beside the track).
     std::function<std::unique_ptr<capture::CaptureReader>()> reopen;
 
     bool Coarse() const { return reader == TrackReader::Coarse; }
