@@ -11,6 +11,7 @@
 #include "capture/QuotedText.h"
 #include "capture/ReadStop.h"
 #include "commands/DecodeCommand.h"
+#include "commands/DevicesCommand.h"
 #include "commands/InfoCommand.h"
 #include "commands/ManyCaptures.h"
 #include "commands/Options.h"
@@ -40,6 +41,7 @@ Examples:
   railsnoop timing capture.sr             half-bit timing and compliance with the standards
   railsnoop simulate -o dcc.sr            write the simulated signal for other tools
   railsnoop info                          what the plug-in shows the host
+  railsnoop devices                       the logic analyzers libsigrok finds
 Run 'railsnoop COMMAND --help' for the options of each command.)";
 
 constexpr const char* DecodeExamples = R"(
@@ -49,7 +51,8 @@ Examples:
   railsnoop decode capture.sr --channel data        a sigrok session, channel by name
   railsnoop decode trace.vcd --json > frames.jsonl  JSON Lines of frames and markers
   railsnoop decode edges.csv --export frames.csv    the plug-in's own CSV export
-  cat samples.bin | railsnoop decode - --samplerate 1M --unitsize 1 --packets)";
+  cat samples.bin | railsnoop decode - --samplerate 1M --unitsize 1 --packets
+  railsnoop decode --device fx2lafw --channel D0 --packets -o layout.sr   live, until Ctrl-C)";
 
 constexpr const char* TimingExamples = R"(
 Examples:
@@ -73,6 +76,12 @@ Examples:
   railsnoop view                                  a page of 1 s of the simulated signal
   railsnoop view capture.sr                       capture.html next to the capture
   railsnoop view long.sr --from 61.5s --to 62s -o cut.html   half a second of a long capture)";
+
+constexpr const char* DevicesExamples = R"(
+Examples:
+  railsnoop devices                     the logic analyzers plugged in
+  railsnoop devices --driver fx2lafw    what one driver finds
+  railsnoop devices --driver demo       libsigrok's demo device (test patterns, not DCC))";
 
 constexpr const char* InfoExamples = R"(
 Examples:
@@ -176,12 +185,21 @@ CLI::Option* AddInputOptions(CLI::App& command, DecodeOptions& decode, bool seve
     command.add_flag_callback(
         "--no-progress", [&decode] { decode.progress = false; },
         "No progress bar on standard error");
-    // A file has a length of its own: --duration is the simulated signal's.
+    // A file has a length of its own: --duration is the simulated signal's,
+    // or a device's (which runs until Ctrl-C without).
     command
         .add_option("--duration", decode.durationSeconds,
-                    "Length of the simulated signal, e.g. 100ms, 2s, 10min (default 1s)")
+                    "Length of the simulated signal (default 1s) or of a device's capture "
+                    "(default: until Ctrl-C), e.g. 100ms, 2s, 10min")
         ->transform(DurationText())
         ->type_name("TEXT")
+        ->each([&decode](const std::string&) { decode.durationGiven = true; })
+        ->excludes(file);
+    command
+        .add_option("--device", decode.device,
+                    "Read a logic analyzer through libsigrok: DRIVER[:conn=...], e.g. fx2lafw "
+                    "('railsnoop devices' lists them)")
+        ->type_name("DRIVER")
         ->excludes(file);
     return file;
 }
@@ -214,6 +232,9 @@ CLI::App* AddDecode(CLI::App& app, DecodeOptions& decode, CommonOptions& common)
     command->add_option("--packets-csv", decode.packetsCsvPath,
                         "Also write one row per packet to this CSV file (time, bytes, checksum, "
                         "faults, meaning)");
+    command->add_option("-o,--output", decode.keepPath,
+                        "With --device: keep the channel's samples in this sigrok session "
+                        "(FILE.sr) while decoding");
     command->add_option("--export", decode.exportPath, "Write the plug-in's text/CSV export here")
         ->check([](const std::string& path) { return ExportNameProblem(path); });
     AddPacketOptions(*command, decode.packetReading);
@@ -310,6 +331,19 @@ CLI::App* AddInfo(CLI::App& app, CommonOptions& common) {
     CLI::App* command = app.add_subcommand("info", "Show what the plug-in offers the host");
     command->footer(InfoExamples);
     AddPluginOption(*command, common);
+    return command;
+}
+
+// ---------------------------------------------------------------- devices
+
+CLI::App* AddDevices(CLI::App& app, DevicesOptions& devices) {
+    CLI::App* command =
+        app.add_subcommand("devices", "List the logic analyzers libsigrok finds, with their "
+                                      "channels and sample rates");
+    command->footer(DevicesExamples);
+    command->add_option("--driver", devices.driver,
+                        "Scan with this libsigrok driver only: DRIVER[:conn=...] (default: every "
+                        "driver but demo)");
     return command;
 }
 
@@ -435,6 +469,8 @@ int RunCommandLine(int argc, char** argv) {
     ViewOptions view;
     CLI::App* viewCommand = AddView(app, view, common);
     AddInfo(app, common);
+    DevicesOptions devices;
+    CLI::App* devicesCommand = AddDevices(app, devices);
     try {
         CheckCommandWord(app, argc, argv);
         app.parse(argc, argv);
@@ -449,6 +485,8 @@ int RunCommandLine(int argc, char** argv) {
         return Fail(error.what());  // a typed option's value
     }
     try {
+        // Listing devices needs no plug-in.
+        if (devicesCommand->parsed()) return RunDevices(devices, std::cout);
         if (decodeCommand->parsed() && decode.inputs.size() > 1) {
             return RunManyDecodes(decode, common);
         }

@@ -39,6 +39,9 @@ struct DecodeOptions {
     std::string packetsCsvPath;  // --packets-csv FILE; empty: none
     bool progress = true;
     double durationSeconds = 1.0;
+    bool durationGiven = false;  // --duration on the command line (a device's length)
+    std::string device;          // --device DRIVER[:key=value]...; empty: no device
+    std::string keepPath;        // -o FILE.sr: a device's samples kept as they are decoded
     PacketOptions packetReading;  // how packets are read and which are shown
     // --ignore-pulses: pulses up to this long are dropped before the plug-in sees them.
     std::optional<double> ignorePulsesSeconds;

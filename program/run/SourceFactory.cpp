@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "commands/UserError.h"
+#include "device/DeviceReader.h"
 #include "run/SimulatedSource.h"
 
 namespace app {
@@ -53,6 +54,16 @@ std::string UnitSizeDoubt(const DecodeOptions& options) {
 
 std::unique_ptr<capture::CaptureReader> OpenSource(const DecodeOptions& options,
                                                    hostside::AnalyzerSession& session) {
+    if (!options.device.empty()) {
+        return std::make_unique<device::DeviceReader>(device::DeviceRequest{
+            options.device, options.sampleRateHz.value_or(0),
+            options.durationGiven ? options.durationSeconds : 0.0, options.keepPath});
+    }
+    if (!options.keepPath.empty()) {
+        throw UserError("-o " + options.keepPath +
+                        ": keeping the samples is for a device's capture (--device); a file is "
+                        "kept already");
+    }
     if (options.input.empty()) {
         return std::make_unique<SimulatedSource>(session, options.durationSeconds);
     }
@@ -61,7 +72,7 @@ std::unique_ptr<capture::CaptureReader> OpenSource(const DecodeOptions& options,
 }
 
 std::function<std::unique_ptr<capture::CaptureReader>()> Reopener(const DecodeOptions& options) {
-    if (options.input.empty() || options.input == "-") {
+    if (options.input.empty() || options.input == "-" || !options.device.empty()) {
         return nullptr;
     }
     // A FIFO or a process substitution (<(zcat ...)) is gone once read, and
