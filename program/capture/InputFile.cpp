@@ -9,6 +9,7 @@
 
 #include "capture/CaptureError.h"
 #include "capture/ReadStop.h"
+#include "capture/StandardInput.h"
 
 namespace capture {
 
@@ -43,8 +44,11 @@ InputFile::~InputFile() {
 
 std::size_t InputFile::Read(U8* buffer, std::size_t size) {
     for (;;) {
-        if (waits) WaitReadable(fd, name);
-        const ssize_t got = ::read(fd, buffer, size);
+        // Standard input hands out the bytes a look at its format took first,
+        // which are there without waiting.
+        const bool standardInput = fd == STDIN_FILENO;
+        if (waits && !(standardInput && StandardInputHeld())) WaitReadable(fd, name);
+        const ssize_t got = standardInput ? ReadStandardInput(buffer, size) : ::read(fd, buffer, size);
         if (got >= 0) {
             offset.fetch_add(static_cast<U64>(got), std::memory_order_relaxed);
             return static_cast<std::size_t>(got);

@@ -12,6 +12,7 @@
 
 #include "capture/CaptureError.h"
 #include "capture/ReadStop.h"
+#include "capture/StandardInput.h"
 
 namespace capture {
 namespace {
@@ -65,8 +66,12 @@ void RandomAccessFile::CopyToTemporary(int source, const StreamHead& head) {
     std::vector<char> piece(256 * 1024);
     std::string firstBytes;
     for (;;) {
-        WaitReadable(source, name);
-        const ssize_t got = ::read(source, piece.data(), piece.size());
+        // Standard input hands out the bytes a look at its format took first,
+        // which are there without waiting.
+        const bool standardInput = source == STDIN_FILENO;
+        if (!(standardInput && StandardInputHeld())) WaitReadable(source, name);
+        const ssize_t got = standardInput ? ReadStandardInput(piece.data(), piece.size())
+                                          : ::read(source, piece.data(), piece.size());
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;

@@ -31,14 +31,14 @@ void Show(const device::DeviceDescription& found, std::ostream& out) {
 
 // Wrapped to lines of about 100 columns, indented.
 std::string Wrapped(const std::vector<std::string>& names) {
-    std::string text = "  ";
-    std::size_t line = 2;
+    std::string text = " ";
+    std::size_t line = 1;
     for (const std::string& name : names) {
         if (line + name.size() + 1 > 100) {
-            text += "\n  ";
-            line = 2;
+            text += "\n ";
+            line = 1;
         }
-        text += name + " ";
+        text += " " + name;
         line += name.size() + 1;
     }
     return text + "\n";

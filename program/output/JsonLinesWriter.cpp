@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "output/AnswerJson.h"
+#include "output/CaptureHeader.h"
 #include "output/Summary.h"
 #include "packets/PacketJson.h"
 
@@ -47,6 +48,12 @@ std::string JsonString(std::string_view text) {
     std::string out;
     AppendJsonString(text, out);
     return out;
+}
+
+void JsonLinesWriter::WriteStart(const CaptureHeader& header) {
+    buffer.Append(CaptureHeaderJson(header));
+    buffer.Append("\n");
+    buffer.Flush();
 }
 
 void JsonLinesWriter::WriteFrame(const FrameView& view) {

@@ -24,6 +24,9 @@ public:
     RunNeeds Needs() const override { return {.faultNotes = measuredFaults}; }
 
     FrameTexts TextsNeeded() const override { return {true, false}; }
+    // The first line: what the capture is, so that a consumer can turn
+    // samples into times as they come.
+    void WriteStart(const CaptureHeader& header) override;
     void WriteFrame(const FrameView& frame) override;
     void WriteMarker(const hostside::Marker& marker) override;
     void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;

@@ -11,6 +11,7 @@
 
 #include "analyzer/Frame.h"
 #include "output/AnswerEvents.h"
+#include "output/CaptureHeader.h"
 #include "output/Summary.h"
 #include "hostside/AnalyzerSession.h"
 #include "packets/Packet.h"
@@ -55,6 +56,8 @@ public:
     virtual ~Output() = default;
     virtual RunNeeds Needs() const { return {}; }
     virtual FrameTexts TextsNeeded() const { return {}; }
+    // Before any other event, once the plan is whole: what the pass reads.
+    virtual void WriteStart(const CaptureHeader&) {}
     virtual void WriteFrame(const FrameView&) {}
     virtual void WriteMarker(const hostside::Marker&) {}
     // A marker with what was measured where it is (FaultNotes): "bit timing:

@@ -27,6 +27,10 @@ FrameTexts Outputs::TextsNeeded() const {
     return all;
 }
 
+void Outputs::WriteStart(const CaptureHeader& header) {
+    for (const auto& output : outputs) output->WriteStart(header);
+}
+
 void Outputs::WriteFrame(const FrameView& frame) {
     for (const auto& output : outputs) output->WriteFrame(frame);
 }

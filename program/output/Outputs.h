@@ -16,6 +16,7 @@ public:
 
     RunNeeds Needs() const override;
     FrameTexts TextsNeeded() const override;
+    void WriteStart(const CaptureHeader& header) override;
     void WriteFrame(const FrameView& frame) override;
     void WriteMarker(const hostside::Marker& marker) override;
     void WriteMarkerNote(const hostside::Marker& marker, std::string_view note) override;

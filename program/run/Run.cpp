@@ -1,5 +1,6 @@
 #include "run/Run.h"
 
+#include "run/CaptureDescription.h"
 #include "run/Pass.h"
 #include "terminal/InterruptWatch.h"
 
@@ -11,6 +12,7 @@ int Run(PluginHost& host, const DecodeOptions& options, const OutputChoice& choo
     Outputs outputs;
     choose(plan, outputs);
     PlanChannels(plan, options);
+    outputs.WriteStart(DescribeCapture(plan));
     return plan.Coarse() ? RunCoarsePass(plan, outputs) : RunPluginPass(host, plan, outputs);
 }
 

@@ -84,7 +84,8 @@ std::vector<std::string> PluginOnlyOptions(const DecodeOptions& options) {
     return given;
 }
 
-std::string InputName(const DecodeOptions& options) {
+std::string InputName(const DecodeOptions& options, const capture::CaptureReader& source) {
+    if (!options.device.empty()) return source.Name();
     if (options.input.empty()) return "the simulated signal";
     if (options.input == "-") return "standard input";
     return options.input;
@@ -95,8 +96,10 @@ std::string InputName(const DecodeOptions& options) {
 RunPlan PlanRun(const DecodeOptions& options, hostside::AnalyzerSession& session) {
     RunPlan plan;
     plan.source = OpenSource(options, session);
-    plan.format = options.input.empty() ? std::string() : FormatOf(options);
-    plan.inputName = InputName(options);
+    plan.format = !options.device.empty() ? "device"
+                  : options.input.empty()  ? std::string()
+                                           : FormatOf(options);
+    plan.inputName = InputName(options, *plan.source);
     WarnOfRateOverride(options, *plan.source);
     plan.rateHz = RateOf(options, *plan.source);
     plan.pluginMinimumHz = session.MinimumSampleRateHz();

@@ -42,8 +42,8 @@ struct ChannelRoles {
 
 struct RunPlan {
     std::unique_ptr<capture::CaptureReader> source;
-    std::string format;     // "sr", "vcd", "csv", "raw"; empty for the simulated signal
-    std::string inputName;  // "the simulated signal", "standard input" or the path given
+    std::string format;     // "sr", "vcd", "csv", "raw", "device"; empty for the simulated signal
+    std::string inputName;  // "the simulated signal", "standard input", "device 'demo'" or the path
     U32 rateHz = 0;         // every time and width is read at this rate
     U32 pluginMinimumHz = 0;
     TrackReader reader = TrackReader::Plugin;

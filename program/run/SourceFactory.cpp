@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "capture/FormatSniff.h"
 #include "commands/UserError.h"
 #include "device/DeviceReader.h"
 #include "run/SimulatedSource.h"
@@ -16,7 +17,8 @@ std::string FormatOf(const DecodeOptions& options) {
         return options.format;
     }
     if (options.input == "-") {
-        return "raw";
+        // A stream says what it is by its first bytes (kept for its reader).
+        return capture::SniffStandardInput();
     }
     std::error_code error;
     if (std::filesystem::is_directory(options.input, error)) {

@@ -943,6 +943,9 @@ TEST(BadInputBeside, AnEmptyCaptureDecodesToNothing) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(
         run.out,
+        R"j({"capture":{"source":")j" + (dir / "empty.raw").string() +
+            R"j(","format":"raw","sampleRate":1000000,"channels":{"dcc":{"index":0,"name":"0"}},"reader":"plug-in"}})j"
+            "\n"
         R"j({"summary":{"packets":0,"frames":{"Preamble":0,"Data":0,"Checksum":0,"Unknown":0},"flagged":0,"markers":{},"samples":0,"sampleRate":1000000,"edges":0,)j"
         R"j("kinds":{},"addresses":{},"faulty":0,"broken":0,"cutOff":0,"layout":{"locos":[],"accessories":[],"cvs":[]}}})j"
         "\n");

@@ -70,8 +70,13 @@ TEST_F(CoarseDecode, PacketsAndTheNoticeInTableAndPacketLines) {
 TEST_F(CoarseDecode, JsonHasPacketObjectsAndACoarseSummary) {
     const Outcome run = RunProgram({"decode", session.string(), "--json"});
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 5u) << run.out;
+    std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 6u) << run.out;
+    // The capture first, read at its own rate by the coarse reader.
+    EXPECT_NE(lines[0].find("{\"capture\":{"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("\"sampleRate\":50000,"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("\"reader\":\"coarse\"}}"), std::string::npos) << lines[0];
+    lines.erase(lines.begin());
     EXPECT_NE(lines[0].find("\"bytes\":[3,63,157,161]"), std::string::npos) << lines[0];
     EXPECT_NE(lines[2].find("\"checksum\":\"bad\""), std::string::npos) << lines[2];
     EXPECT_EQ(Count(lines, "{\"frame\""), 0u);

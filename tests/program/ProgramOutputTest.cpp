@@ -28,6 +28,9 @@ TEST_F(ShortSignalOutput, JsonLinesInTheOrderThePluginAddedThem) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> expected{
+        // What the capture is, before any result.
+        R"j({"capture":{"source":")j" + rawPath +
+            R"j(","format":"raw","sampleRate":1000000,"samples":12181,"channels":{"dcc":{"index":0,"name":"0"}},"reader":"plug-in"}})j",
         R"j({"frame":0,"start":1,"end":1624,"kind":"Preamble","value":14,"flags":0,"text":"Preamble (14)"})j",
         R"j({"marker":11,"sample":1724})j",
         R"j({"frame":1,"start":1825,"end":3004,"kind":"Data","value":55,"flags":0,"text":"0x37"})j",

@@ -1,0 +1,166 @@
+// A logic analyzer as the source of a run, through libsigrok's demo driver:
+// its device sends test patterns, not a DCC signal, so these tests check the
+// device path (listing, rate and channel, a set length, a run ended by a
+// signal or by the device, the kept session) and not the decoding, which
+// the stream tests check on a real capture replayed at its own pace.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/LiveProgram.h"
+#include "support/ProgramRun.h"
+
+namespace {
+
+// "capture:        0.250000 s, 500000 samples at 2 MHz, 125000 edges"
+std::string CaptureLine(const std::string& out) {
+    for (const std::string& line : Lines(out)) {
+        if (line.rfind("capture:", 0) == 0) return line;
+    }
+    return "";
+}
+
+unsigned long long SamplesOf(const std::string& captureLine) {
+    std::smatch match;
+    if (!std::regex_search(captureLine, match, std::regex(R"((\d+) samples)"))) return 0;
+    return std::stoull(match[1]);
+}
+
+// What a shell command prints on standard output.
+std::string ShellOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+    pclose(pipe);
+    return out;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(DeviceSource, ListsTheDemoDeviceWithItsChannelsAndRates) {
+    const Outcome listed = RunProgram({"devices", "--driver", "demo"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_TRUE(Contains(listed.out, "demo  Demo device")) << listed.out;
+    EXPECT_TRUE(Contains(listed.out, "channels: D0 D1 D2 D3 D4 D5 D6 D7\n")) << listed.out;
+    EXPECT_TRUE(Contains(listed.out, "rates:    1 Hz to 1 GHz")) << listed.out;
+    EXPECT_TRUE(Contains(listed.out, "test patterns, not a DCC signal")) << listed.out;
+
+    const Outcome fewer = RunProgram({"devices", "--driver", "demo:logic_channels=3"});
+    EXPECT_TRUE(Contains(fewer.out, "channels: D0 D1 D2\n")) << fewer.out << fewer.err;
+}
+
+TEST(DeviceSource, NothingFoundSaysWhyAndWhichDriversWereTried) {
+    // No analyzer is plugged into a test machine; the demo driver is left out.
+    const Outcome all = RunProgram({"devices"});
+    EXPECT_EQ(all.status, 1);
+    EXPECT_EQ(all.out, "");
+    EXPECT_TRUE(Contains(all.err, "no logic analyzer found: ")) << all.err;
+    EXPECT_TRUE(Contains(all.err, "drivers tried (")) << all.err;
+    const std::string tried = all.err.substr(all.err.find("drivers tried ("));
+    EXPECT_TRUE(Contains(tried, " fx2lafw ")) << all.err;
+    EXPECT_FALSE(Contains(tried, "demo")) << all.err;
+    EXPECT_TRUE(Contains(all.err, "--driver demo")) << all.err;
+
+    const Outcome one = RunProgram({"devices", "--driver", "fx2lafw"});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_TRUE(Contains(one.err, "drivers tried (1):\n  fx2lafw")) << one.err;
+}
+
+TEST(DeviceSource, SetLengthAtAChosenRateKeepsASessionOtherToolsRead) {
+    ScratchDir dir;
+    const std::string kept = dir / "kept.sr";
+    const Outcome run = RunProgram({"decode", "--device", "demo", "--channel", "D0",
+                                    "--samplerate", "2M", "--duration", "250ms", "--quiet",
+                                    "-o", kept});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string live = CaptureLine(run.out);
+    EXPECT_EQ(SamplesOf(live), 500000u) << live;
+    EXPECT_TRUE(Contains(live, "at 2 MHz")) << live;
+    EXPECT_FALSE(Contains(live, " 0 edges")) << live;  // D0 carries the demo's pattern
+
+    // The kept session is the capture the run decoded, edge for edge.
+    const Outcome again = RunProgram({"decode", kept, "--quiet"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(CaptureLine(again.out), live);
+    const std::string sigrok = ShellOutput("sigrok-cli -i '" + kept + "' --show 2>&1");
+    EXPECT_TRUE(Contains(sigrok, "Samplerate: 2000000")) << sigrok;
+    EXPECT_TRUE(Contains(sigrok, "Logic sample count: 500000")) << sigrok;
+    EXPECT_TRUE(Contains(sigrok, "- D0: logic")) << sigrok;
+}
+
+TEST(DeviceSource, InterruptedRunKeepsEverythingCapturedUntilThen) {
+    ScratchDir dir;
+    const std::string kept = dir / "kept.sr";
+    LiveProgram program({"decode", "--device", "demo", "--channel", "D0", "--quiet",
+                         "--no-progress", "-o", kept},
+                        {});
+    // The session file is made once the first samples came: the run is on.
+    for (int i = 0; i < 1000 && !std::filesystem::exists(kept); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(std::filesystem::exists(kept)) << program.Err();
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Finish(), 130) << program.Err();
+    const std::string live = CaptureLine(program.Out());
+    EXPECT_GT(SamplesOf(live), 0u) << program.Out();
+    EXPECT_TRUE(Contains(program.Out(), "interrupted at")) << program.Out();
+
+    const Outcome again = RunProgram({"decode", kept, "--quiet"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(CaptureLine(again.out), live);
+}
+
+TEST(DeviceSource, ADeviceThatStopsByItselfIsToldWithTheTime) {
+    // The demo device ends after three frames of samples, as an analyzer
+    // pulled out mid-run stops sending.
+    ScratchDir dir;
+    const std::string kept = dir / "kept.sr";
+    const Outcome run = RunProgram({"decode", "--device", "demo:limit_frames=3", "--channel",
+                                    "D0", "--quiet", "-o", kept});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("device 'demo' stopped sending at "
+                                                      R"(\d+\.\d{6} s \(sample \d+\))")))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "the results above are only those decoded before it"));
+    const std::string live = CaptureLine(run.out);
+    EXPECT_GT(SamplesOf(live), 0u) << run.out;
+    const Outcome again = RunProgram({"decode", kept, "--quiet"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(CaptureLine(again.out), live);
+}
+
+TEST(DeviceSource, MistakesAreNamedWithWhatToDo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {{"decode", "--device", "nosuch"}, "libsigrok has no driver 'nosuch'"},
+        {{"decode", "--device", "fx2lafw"}, "the driver 'fx2lafw' finds no device"},
+        {{"decode", "--device", "demo:logic_channels=0"}, "has no logic channels"},
+        {{"decode", "--device", "demo:oops"}, "'oops' is no option; give driver options as"},
+        {{"decode", "--device", "demo:nokey=1"}, "libsigrok knows no option 'nokey'"},
+        {{"decode", "--device", "demo", "--channel", "D9"}, "D9"},
+        {{"decode", "-", "-o", "kept.sr"}, "keeping the samples is for a device's capture"},
+        {{"devices", "--driver", "nosuch"}, "libsigrok has no driver 'nosuch'"},
+    };
+    for (const Case& each : cases) {
+        const Outcome run = RunProgram(each.args);
+        EXPECT_EQ(run.status, 2) << each.args.back() << ": " << run.err;
+        EXPECT_TRUE(Contains(run.err, each.says)) << each.args.back() << ": " << run.err;
+        EXPECT_EQ(run.out, "") << each.args.back();
+    }
+}
