@@ -80,6 +80,7 @@ DeviceReader::DeviceReader(const DeviceRequest& wanted) : request(wanted) {
     }
     rateHz = request.sampleRateHz ? request.sampleRateHz : description.rates.LowestFrom(UsualRateHz);
     if (rateHz == 0) rateHz = UsualRateHz;
+    length = static_cast<U64>(request.seconds * rateHz + 0.5);
 }
 
 DeviceReader::~DeviceReader() {
