@@ -12,6 +12,7 @@
 #include "capture/ReadStop.h"
 #include "commands/DecodeCommand.h"
 #include "commands/DevicesCommand.h"
+#include "commands/MonitorCommand.h"
 #include "commands/InfoCommand.h"
 #include "commands/ManyCaptures.h"
 #include "commands/Options.h"
@@ -41,6 +42,7 @@ Examples:
   railsnoop timing capture.sr             half-bit timing and compliance with the standards
   railsnoop simulate -o dcc.sr            write the simulated signal for other tools
   railsnoop info                          what the plug-in shows the host
+  railsnoop monitor capture.sr            a live screen of the layout, played at its pace
   railsnoop devices                       the logic analyzers libsigrok finds
 Run 'railsnoop COMMAND --help' for the options of each command.)";
 
@@ -76,6 +78,14 @@ Examples:
   railsnoop view                                  a page of 1 s of the simulated signal
   railsnoop view capture.sr                       capture.html next to the capture
   railsnoop view long.sr --from 61.5s --to 62s -o cut.html   half a second of a long capture)";
+
+constexpr const char* MonitorExamples = R"(
+Examples:
+  railsnoop monitor capture.sr                  play a capture at its own pace
+  railsnoop monitor capture.sr --speed 10x      ten times as fast (or max)
+  railsnoop monitor --device fx2lafw --channel D0   a layout as it runs
+  sigrok-cli -d fx2lafw -c samplerate=1M --continuous -O vcd | railsnoop monitor -
+Keys: p pause, c clear the counts, q quit (Ctrl-C too: the last screen and the summary stay).)";
 
 constexpr const char* DevicesExamples = R"(
 Examples:
@@ -334,6 +344,23 @@ CLI::App* AddInfo(CLI::App& app, CommonOptions& common) {
     return command;
 }
 
+// ---------------------------------------------------------------- monitor
+
+CLI::App* AddMonitor(CLI::App& app, MonitorOptions& monitor, CommonOptions& common) {
+    CLI::App* command = app.add_subcommand(
+        "monitor", "A live screen of the layout: locos, accessories, CVs, refresh, faults");
+    command->footer(MonitorExamples);
+    AddInputOptions(*command, monitor.input);
+    command
+        ->add_option("--speed", monitor.speed,
+                     "A file's pace: 1x its own (default), 10x, or max (as fast as it reads)")
+        ->transform(Reading([](const std::string& text) { return ExactText(ParseSpeed(text)); }))
+        ->type_name("FACTOR");
+    AddPacketOptions(*command, monitor.input.packetReading);
+    AddPluginOption(*command, common);
+    return command;
+}
+
 // ---------------------------------------------------------------- devices
 
 CLI::App* AddDevices(CLI::App& app, DevicesOptions& devices) {
@@ -469,6 +496,8 @@ int RunCommandLine(int argc, char** argv) {
     ViewOptions view;
     CLI::App* viewCommand = AddView(app, view, common);
     AddInfo(app, common);
+    MonitorOptions monitor;
+    CLI::App* monitorCommand = AddMonitor(app, monitor, common);
     DevicesOptions devices;
     CLI::App* devicesCommand = AddDevices(app, devices);
     try {
@@ -500,6 +529,7 @@ int RunCommandLine(int argc, char** argv) {
         if (timingCommand->parsed()) return RunTiming(host, timing, std::cout);
         if (simulateCommand->parsed()) return RunSimulate(host, simulate);
         if (viewCommand->parsed()) return RunView(host, view, std::cout);
+        if (monitorCommand->parsed()) return RunMonitor(host, monitor, std::cout);
         return RunInfo(host, std::cout);
     } catch (const UserError& error) {
         return Fail(error.what());

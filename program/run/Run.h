@@ -14,8 +14,9 @@ namespace app {
 
 // Makes the command's outputs once the rate and the reader are known and
 // before any channel is searched (an output may refuse the plan: an export
-// below the plug-in's rate), throwing UserError to refuse it.
-using OutputChoice = std::function<void(const RunPlan& plan, Outputs& outputs)>;
+// below the plug-in's rate), throwing UserError to refuse it. It may put
+// another source in front of the plan's (a file played at its own pace).
+using OutputChoice = std::function<void(RunPlan& plan, Outputs& outputs)>;
 
 // Returns the program's exit status: 0, BadInputStatus for a damaged
 // capture, InterruptedStatus after a signal.

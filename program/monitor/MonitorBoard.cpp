@@ -1,0 +1,81 @@
+#include "monitor/MonitorBoard.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "packets/MeaningText.h"
+
+namespace monitor {
+
+MonitorBoard::MonitorBoard(std::uint32_t sampleRateHz)
+    : rateHz(sampleRateHz), bucketSamples(std::max<std::uint64_t>(1, sampleRateHz / Buckets)) {}
+
+void MonitorBoard::Take(const packets::Packet& packet, const packets::Reading& reading) {
+    ++packets;
+    latest = std::max(latest, packet.end);
+    CountInSecond(packet.end);
+    for (const packets::Fault& fault : packet.Faults()) CountFault(fault);
+    if (!reading.meaningful) {
+        ++withoutMeaning;
+        return;
+    }
+    layout.Apply(reading.meaning);
+    const packets::Meaning& meaning = reading.meaning;
+    std::string who(packets::WhoText(meaning).View());
+    Refresh& address = refresh[{static_cast<int>(meaning.space), meaning.longAddress,
+                                meaning.address, who}];
+    if (address.who.empty()) address.who = std::move(who);
+    if (address.packets > 0) {
+        address.widestGap = std::max(address.widestGap, packet.end - address.lastEnd);
+    } else {
+        address.firstEnd = packet.end;
+    }
+    address.lastEnd = packet.end;
+    ++address.packets;
+}
+
+void MonitorBoard::ClearCounts() {
+    packets = 0;
+    withoutMeaning = 0;
+    bucketCount.fill(0);
+    refresh.clear();
+    faults.clear();
+}
+
+void MonitorBoard::CountInSecond(std::uint64_t endSample) {
+    const std::uint64_t id = endSample / bucketSamples;
+    const unsigned slot = static_cast<unsigned>(id % Buckets);
+    if (bucketId[slot] != id) {
+        bucketId[slot] = id;
+        bucketCount[slot] = 0;
+    }
+    ++bucketCount[slot];
+}
+
+std::uint64_t MonitorBoard::PacketsLastSecond() const {
+    const std::uint64_t now = latest / bucketSamples;
+    std::uint64_t sum = 0;
+    for (unsigned slot = 0; slot < Buckets; ++slot) {
+        if (bucketId[slot] + Buckets > now && bucketId[slot] <= now) sum += bucketCount[slot];
+    }
+    return sum;
+}
+
+void MonitorBoard::CountFault(const packets::Fault& fault) {
+    FaultTally& tally = faults[std::string(packets::FaultTypeWord(fault.type))];
+    ++tally.count;
+    tally.lastSample = fault.sample;
+    std::string numbers;
+    for (const double us : fault.Microseconds()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%.1f", numbers.empty() ? "" : ", ", us);
+        numbers += text;
+    }
+    if (!numbers.empty()) numbers += " µs";
+    if (!fault.Limit().empty()) {
+        numbers += (numbers.empty() ? "limit " : " against ") + std::string(fault.Limit());
+    }
+    tally.lastNumbers = numbers;
+}
+
+}  // namespace monitor
