@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "capture/CaptureError.h"
 #include "capture/ReadStop.h"
@@ -21,16 +22,18 @@ std::size_t handedOut = 0;
 }  // namespace
 
 std::string_view PeekStandardInput(bool (*enough)(std::string_view start), std::size_t maxBytes) {
-    char piece[4096];
+    // Each read takes what the pipe holds (as a reader's would), not just
+    // what the look needs: the bytes handed out later are the same either way.
+    std::vector<char> piece(64 * 1024);
     while (kept.size() < maxBytes && !enough(kept)) {
         WaitReadable(STDIN_FILENO, "standard input");  // an interrupt ends the wait
-        const ssize_t got = ::read(STDIN_FILENO, piece, std::min(sizeof piece, maxBytes - kept.size()));
+        const ssize_t got = ::read(STDIN_FILENO, piece.data(), piece.size());
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
             throw CaptureError(std::string("standard input: read failed: ") + std::strerror(errno));
         }
-        kept.append(piece, static_cast<std::size_t>(got));
+        kept.append(piece.data(), static_cast<std::size_t>(got));
     }
     return kept;
 }
