@@ -103,7 +103,15 @@ TEST(SessionPadding, ZeroBytesAfterTheEndRecordAreIgnoredAndSaidSo) {
     WriteFile(dir / "padded.sr", bytes + std::string(100, '\0'));
     const Outcome padded = RunProgram({"decode", dir / "padded.sr", "--json"});
     ASSERT_EQ(padded.status, 0) << padded.err;
-    EXPECT_EQ(padded.out, plain.out);
+    // The same results; only the first line names the other file.
+    std::vector<std::string> paddedLines = Lines(padded.out);
+    std::vector<std::string> plainLines = Lines(plain.out);
+    ASSERT_FALSE(paddedLines.empty());
+    ASSERT_FALSE(plainLines.empty());
+    EXPECT_NE(paddedLines.front().find("padded.sr"), std::string::npos) << paddedLines.front();
+    paddedLines.erase(paddedLines.begin());
+    plainLines.erase(plainLines.begin());
+    EXPECT_EQ(paddedLines, plainLines);
     EXPECT_NE(padded.err.find("100 zero bytes after the session's end record, ignored as padding"),
               std::string::npos)
         << padded.err;
