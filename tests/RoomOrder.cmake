@@ -5,12 +5,12 @@
 #   output/    the outputs
 #   terminal/  progress, interrupts, standard output
 # and under them the libraries (capture/, zip/, writers/, packets/, timing/,
-# coarse/, railcom/, view/), which include no room of the program. The one
+# coarse/, railcom/, view/, device/, monitor/), which include no room of the program. The one
 # word every room may use is commands/UserError.h, the error a user's mistake
 # raises; run/ also reads commands/Options.h and commands/PacketOptions.h.
 #   cmake -DSOURCE_DIR=... -P RoomOrder.cmake
 set(rooms commands run output terminal)
-set(libraries capture zip writers packets timing coarse railcom view)
+set(libraries capture zip writers packets timing coarse railcom view device monitor)
 set(everywhere "commands/UserError\\.h")
 set(faults "")
 
