@@ -15,6 +15,7 @@
 #include <exception>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "capture/CaptureError.h"
 #include "capture/CaptureReader.h"
@@ -139,9 +140,65 @@ inline ReadResult ReadCapture(MemoryFile& file, const std::string& format, const
     return result;
 }
 
+// Checks what a reader tells while it reads every channel side by side, as
+// the channel search does: each channel's edges increase, the place reached
+// never goes back.
+class CheckingWatcher : public capture::ChannelWatcher {
+public:
+    explicit CheckingWatcher(std::size_t channels) : last(channels, 0) {}
+    void Edge(unsigned channel, U64 sample) override {
+        if (!fault.empty()) return;
+        if (channel >= last.size()) {
+            fault = "an edge of channel " + std::to_string(channel) + " of " +
+                    std::to_string(last.size());
+        } else if (sample == 0 || sample <= last[channel]) {
+            fault = "channel " + std::to_string(channel) + ": edge at " + std::to_string(sample) +
+                    " after " + std::to_string(last[channel]);
+        } else {
+            last[channel] = sample;
+        }
+    }
+    bool Reached(U64 sample) override {
+        if (sample < reached && fault.empty()) fault = "the place reached went back";
+        reached = sample;
+        return true;
+    }
+    std::string fault;
+
+private:
+    std::vector<U64> last;
+    U64 reached = 0;
+};
+
+// The same bytes read once more, every channel watched.
+inline std::string WatchAndCheck(MemoryFile& file, const std::string& format,
+                                 const std::uint8_t* data, std::size_t size) {
+    unsigned unitSize = 1;
+    if (format == "raw") {
+        if (size == 0) return {};
+        unitSize = 1 + data[0] % 8;
+        ++data;
+        --size;
+    }
+    const std::string path = file.Hold(data, size);
+    if (path.empty()) return {};
+    try {
+        auto reader = capture::OpenCaptureReader(path, format, unitSize);
+        const U32 rate = reader->SampleRate() != 0 ? reader->SampleRate() : 1'000'000;
+        CheckingWatcher watcher(reader->ChannelNames().size());
+        reader->Watch(rate, watcher);
+        return watcher.fault;
+    } catch (const capture::CaptureError& error) {
+        return CheckMessage(error.what());
+    } catch (const std::exception& error) {
+        return std::string("watching: not a capture error: ") + error.what();
+    }
+}
+
 inline std::string ReadAndCheck(MemoryFile& file, const std::string& format,
                                 const std::uint8_t* data, std::size_t size) {
-    return ReadCapture(file, format, data, size).fault;
+    const std::string fault = ReadCapture(file, format, data, size).fault;
+    return fault.empty() ? WatchAndCheck(file, format, data, size) : fault;
 }
 
 }  // namespace fuzzcase
