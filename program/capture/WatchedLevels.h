@@ -15,6 +15,7 @@ public:
         : levels(channelCount, false), lastEdge(channelCount, 0), watcher(watcher) {}
 
     void Set(unsigned channel, U64 sample, bool high) {
+        if (sample == 0) watcher.Start(channel, high);
         if (levels[channel] == high) return;
         levels[channel] = high;
         if (sample == 0 || sample == lastEdge[channel]) return;  // the level at 0 is no edge

@@ -19,7 +19,11 @@ bool WatchedSamples::Push(const U8* bytes, std::size_t count) {
             watcher.Edge(static_cast<unsigned>(channel), edges[i]);
         }
         reached = extractor.SampleCount();
+        if (!started && extractor.Started()) {
+            watcher.Start(static_cast<unsigned>(channel), extractor.InitialLevel() == BitHigh);
+        }
     }
+    started = started || reached > 0;
     return watcher.Reached(reached);
 }
 

@@ -21,6 +21,7 @@ public:
 
 private:
     std::vector<EdgeExtractor> extractors;
+    bool started = false;
     std::vector<U64> edges;
     ChannelWatcher& watcher;
 };

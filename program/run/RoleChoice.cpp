@@ -2,18 +2,19 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <iostream>
-#include <thread>
 #include <vector>
 
+#include "capture/CaptureError.h"
 #include "capture/QuotedText.h"
+#include "capture/ReadStop.h"
 #include "commands/UserError.h"
 #include "railcom/AckPulses.h"
 #include "railcom/RailPair.h"
 #include "railcom/UartReader.h"
 #include "run/ChannelChoice.h"
 #include "run/DccActivity.h"
+#include "terminal/InterruptWatch.h"
 
 namespace app {
 
@@ -43,28 +44,47 @@ struct FirstEdges {
     }
 };
 
-FirstEdges ReadStart(capture::CaptureReader& reader, unsigned index, U32 rate) {
-    std::shared_ptr<hostside::Capture> capture = reader.Open(index, rate);
-    std::thread reading([&reader] {
-        try {
-            reader.Stream();
-        } catch (const std::exception&) {
-            // the stop below, or damage: what was read is judged either way
-        }
-    });
-    const U64 sampleLimit = U64{rate} * ProbeSeconds;
-    while (!capture->IsComplete() && capture->EdgeCount() < ProbeEdges &&
-           capture->TotalSamples() < sampleLimit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// The first edges of every channel, read side by side in one pass over the
+// input: up to ProbeEdges a channel, for at most ProbeSeconds.
+class StartsOfChannels : public capture::ChannelWatcher {
+public:
+    StartsOfChannels(std::size_t channels, U32 rate)
+        : starts(channels), sampleLimit(U64{rate} * ProbeSeconds) {}
+    void Start(unsigned channel, bool high) override { starts[channel].initialHigh = high; }
+    void Edge(unsigned channel, U64 sample) override {
+        std::vector<U64>& edges = starts[channel].edges;
+        if (edges.size() < ProbeEdges && sample < sampleLimit) edges.push_back(sample);
     }
-    capture->Fail("enough read to find the channels' roles");
-    reading.join();
-    FirstEdges first;
-    first.initialHigh = capture->InitialLevel() == BitHigh;
-    first.samples = capture->TotalSamples();
-    const U64 count = std::min(capture->EdgeCount(), ProbeEdges);
-    for (U64 i = 0; i < count; ++i) first.edges.push_back(capture->Edge(i));
-    return first;
+    bool Reached(U64 sample) override {
+        reached = std::min(sample, sampleLimit);
+        if (InterruptWatch::Requested()) return false;
+        return sample < sampleLimit ||
+               !std::all_of(starts.begin(), starts.end(),
+                            [](const FirstEdges& s) { return s.edges.size() >= ProbeEdges; });
+    }
+    // A channel with all its edges was read as far as its last one.
+    std::vector<FirstEdges> Result() {
+        for (FirstEdges& start : starts) {
+            start.samples = start.edges.size() >= ProbeEdges ? start.edges.back() + 1 : reached;
+        }
+        return std::move(starts);
+    }
+
+private:
+    std::vector<FirstEdges> starts;
+    U64 sampleLimit;
+    U64 reached = 0;
+};
+
+std::vector<FirstEdges> ReadStarts(capture::CaptureReader& reader, U32 rate) {
+    StartsOfChannels watcher(reader.ChannelNames().size(), rate);
+    try {
+        reader.Watch(rate, watcher);
+    } catch (const capture::CaptureError&) {
+        // damage: what came before it is judged; the decoding reports it
+    }
+    if (InterruptWatch::Requested()) throw capture::ReadStopped(reader.Name());
+    return watcher.Result();
 }
 
 // Bytes read from the channel as a detector's line, and how many of them are
@@ -139,8 +159,8 @@ std::string Named(const std::vector<std::string>& names, unsigned index) {
     return capture::EscapedMessage(std::to_string(index) + " " + capture::QuotedText(names[index]));
 }
 
-void ChooseNamed(RunPlan& plan, const DecodeOptions& options,
-                 const std::vector<std::string>& names, const std::string& source) {
+void ChooseNamed(RunPlan& plan, const DecodeOptions& options, const std::vector<std::string>& names,
+                 const std::string& source) {
     if (!options.rails.empty()) {
         const std::size_t comma = options.rails.find(',');
         if (comma == std::string::npos) {
@@ -161,11 +181,7 @@ void ChooseNamed(RunPlan& plan, const DecodeOptions& options,
 
 void LookForRoles(RunPlan& plan, const std::vector<std::string>& names) {
     const U32 rate = plan.rateHz;
-    std::vector<FirstEdges> starts;
-    for (unsigned i = 0; i < names.size(); ++i) {
-        std::unique_ptr<capture::CaptureReader> reader = plan.reopen();
-        starts.push_back(ReadStart(*reader, i, rate));
-    }
+    const std::vector<FirstEdges> starts = ReadStarts(*plan.reopen(), rate);
     std::vector<bool> dcc(names.size());
     for (unsigned i = 0; i < names.size(); ++i) dcc[i] = LooksLikeDcc(starts[i].edges, rate);
 
@@ -183,11 +199,12 @@ void LookForRoles(RunPlan& plan, const std::vector<std::string>& names) {
     if (rails) {
         plan.channels.railP = rails->first;
         plan.channels.railN = rails->second;
-        std::cerr << "railsnoop: channels " << Named(names, rails->first) << " and "
-                  << Named(names, rails->second)
-                  << " taken as rails P and N: complementary DCC signals (the track is read from their "
-                     "difference); give --rails P,N for "
-                     "others\n";
+        std::cerr
+            << "railsnoop: channels " << Named(names, rails->first) << " and "
+            << Named(names, rails->second)
+            << " taken as rails P and N: complementary DCC signals (the track is read from their "
+               "difference); give --rails P,N for "
+               "others\n";
     }
     for (unsigned i = 0; i < names.size(); ++i) {
         if (dcc[i] || i == plan.channels.dcc) continue;
@@ -196,8 +213,7 @@ void LookForRoles(RunPlan& plan, const std::vector<std::string>& names) {
             if (look.bytes >= 4 && look.good * 4 >= look.bytes * 3) {
                 plan.channels.railcom = i;
                 std::cerr << "railsnoop: channel " << Named(names, i)
-                          << " taken as the RailCom detector: " << look.good << " of "
-                          << look.bytes
+                          << " taken as the RailCom detector: " << look.good << " of " << look.bytes
                           << " bytes read at 250 kbaud are 4-of-8 codes; give --railcom for "
                              "another\n";
                 continue;
@@ -209,8 +225,7 @@ void LookForRoles(RunPlan& plan, const std::vector<std::string>& names) {
                 plan.channels.ack = i;
                 std::cerr << "railsnoop: channel " << Named(names, i)
                           << " taken as the programming track's current sense: " << look.lasting
-                          << " of its " << look.pulses
-                          << (look.pulses == 1 ? " pulse" : " pulses")
+                          << " of its " << look.pulses << (look.pulses == 1 ? " pulse" : " pulses")
                           << " last 3-10 ms; give --ack for another\n";
             }
         }
@@ -225,8 +240,9 @@ void ChooseRoles(RunPlan& plan, const DecodeOptions& options) {
     ChooseNamed(plan, options, names, source);
     const bool named = !options.rails.empty() || !options.railcom.empty() || !options.ack.empty();
     if (named && !plan.reopen) {
-        throw UserError(source + " is read once, so no channel can be read beside the track; "
-                                 "write it to a file first and give that");
+        throw UserError(source +
+                        " is read once, so no channel can be read beside the track; "
+                        "write it to a file first and give that");
     }
     if (named || names.size() <= 1 || !plan.reopen) return;
     LookForRoles(plan, names);
