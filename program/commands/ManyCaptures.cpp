@@ -174,7 +174,11 @@ public:
         int status = 0;
         for (std::size_t i = 0; i < slots.size(); ++i) {
             CaptureSlot& slot = WaitFor(i);
-            if (slot.started) Print(i, slot);
+            if (slot.started) {
+                Print(i, slot);
+            } else {
+                all.notStarted.push_back(many.files[i]);
+            }
             slot.totals.AddTo(all);
             if (slot.status == InterruptedStatus || !slot.started) interrupted = true;
             if (slot.status != 0 && status == 0) status = slot.status;

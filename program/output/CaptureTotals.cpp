@@ -82,6 +82,7 @@ void PrintCaptureTotals(const CaptureTotals& totals, std::ostream& out) {
     PrintNames("damaged:        ", totals.damaged, out);
     PrintNames("not decoded:    ", totals.failed, out);
     PrintNames("interrupted:    ", totals.interrupted, out);
+    PrintNames("not started:    ", totals.notStarted, out);
 }
 
 void PrintCaptureTotalsJson(const CaptureTotals& totals, std::ostream& out) {
@@ -96,6 +97,7 @@ void PrintCaptureTotalsJson(const CaptureTotals& totals, std::ostream& out) {
     AppendNames("damaged", totals.damaged, json);
     AppendNames("failed", totals.failed, json);
     AppendNames("interrupted", totals.interrupted, json);
+    AppendNames("notStarted", totals.notStarted, json);
     json += "}}\n";
     out << json;
 }

@@ -24,6 +24,7 @@ struct CaptureTotals {
     std::vector<std::string> damaged;      // read in part: the rest was unreadable
     std::vector<std::string> failed;       // not decoded at all
     std::vector<std::string> interrupted;  // stopped by a signal
+    std::vector<std::string> notStarted;   // a signal came before their turn
 
     void Add(const std::string& name, const Summary& summary);
     // The capture was not decoded: it could not be opened or read.

@@ -2,10 +2,12 @@
 // printed whole and in the order given, with the totals over all last; a
 // capture that cannot be read is reported in its place and the rest decode.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
 
+#include "support/LiveProgram.h"
 #include "support/ProgramRun.h"
 #include "support/ScratchDir.h"
 
@@ -131,5 +133,32 @@ TEST(ManyCaptures, OptionsThatNameOneFileAndStandardInputAreRefused) {
         EXPECT_EQ(run.status, 2) << c.says;
         EXPECT_EQ(run.out, "") << c.says;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+}
+
+// A signal while the output is held up: the runs stop, what was decoded is
+// printed in order, and the captures whose turn never came are named.
+TEST(ManyCaptures, ASignalStopsTheRunsAndNamesTheCapturesNotStarted) {
+    ScratchDir dir;
+    std::vector<std::string> args = {"decode", "--json", "--no-progress"};
+    // More than any machine starts while the first capture's output waits.
+    for (int i = 0; i < 100; ++i) {
+        const fs::path link = dir / ("c" + std::to_string(100 + i) + ".sr");
+        fs::create_symlink(fs::absolute(Captures / "decoder_133.sr"), link);
+        args.push_back(link.string());
+    }
+    LiveProgram program(args, {});
+    ASSERT_TRUE(program.WaitUntilOutputBlocked()) << program.Err();
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Finish(), 130) << program.Err();
+    const std::vector<std::string> lines = Lines(program.Out());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("\"notStarted\":[\""), std::string::npos) << lines.back();
+    std::string last;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::string file = FieldText(lines[i], "file");
+        ASSERT_FALSE(file.empty()) << lines[i];
+        EXPECT_LE(last, file) << "out of order at line " << i;
+        last = file;
     }
 }
