@@ -226,12 +226,8 @@ bool PacketFramer::IsCutout(double us) const {
 
 void PacketFramer::AddCutout(packets::Packet& packet, std::uint64_t at, double longUs) {
     afterCutout = true;  // the next preamble's first bits are in the cutout
-    packets::Fault cutout;
-    cutout.type = packets::FaultType::Cutout;
-    cutout.byte = ByteIndex(packet.byteCount - 1);
-    cutout.sample = at;
-    cutout.AddMicroseconds(longUs);
-    packet.AddFault(cutout);
+    packet.cutoutUs = longUs;
+    packet.cutoutStart = at;
 }
 
 void PacketFramer::Close(const BitEvent& endBit) {

@@ -39,10 +39,9 @@ void PacketTiming::Add(const packets::Packet& packet) {
 }
 
 void PacketTiming::AddCutouts(const packets::Packet& packet) {
-    for (const packets::Fault& fault : packet.Faults()) {
-        if (fault.type == packets::FaultType::Cutout && fault.usCount > 0) {
-            cutoutLevels.Add(static_cast<std::uint64_t>(std::lround(fault.us[0])), fault.sample);
-        }
+    if (packet.cutoutUs > 0) {
+        cutoutLevels.Add(static_cast<std::uint64_t>(std::lround(packet.cutoutUs)),
+                         packet.cutoutStart);
     }
 }
 

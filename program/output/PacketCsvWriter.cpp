@@ -11,7 +11,7 @@ namespace app {
 namespace {
 
 constexpr const char* Header =
-    "start [s],end [s],preamble bits,bytes,checksum,faults,address,meaning\n";
+    "start [s],end [s],preamble bits,bytes,checksum,faults,address,meaning,cutout [µs]\n";
 
 std::string ChecksumCell(const packets::Packet& packet) {
     switch (packet.checksum) {
@@ -26,6 +26,13 @@ std::string ChecksumCell(const packets::Packet& packet) {
             break;
     }
     return "missing";
+}
+
+// The cutout's long level, as many digits as it was measured to.
+std::string CutoutText(const packets::Packet& packet) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.4g", packet.cutoutUs);
+    return number;
 }
 
 }  // namespace
@@ -71,6 +78,8 @@ void PacketCsvWriter::WritePacket(const packets::Packet& packet,
     } else {
         row.append(",");
     }
+    row.append(",");
+    if (packet.cutoutUs > 0) row.append(CutoutText(packet));
     row.append("\n");
     try {
         file->Write(row);

@@ -51,6 +51,12 @@ void PacketWriter::WritePacket(const packets::Packet& packet, const packets::Rea
         buffer.Append("  ");
         buffer.Append(faults);
     }
+    if (packet.cutoutUs > 0) {
+        // A measurement, not a fault: last, after what the packet holds.
+        char cutout[48];
+        std::snprintf(cutout, sizeof cutout, "  (RailCom cutout %.4g µs)", packet.cutoutUs);
+        buffer.Append(cutout);
+    }
     while (!buffer.Text().empty() && buffer.Text().back() == ' ') buffer.Text().pop_back();
     buffer.Append('\n');
     buffer.WriteIfFull();

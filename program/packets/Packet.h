@@ -94,6 +94,12 @@ struct Packet {
     bool broken = false;                // broke off before its end bit; bytes holds what it got
     // Broken because the capture ended before its end bit, not by the signal.
     bool cutOff = false;
+    // The RailCom cutout after the end bit, as a reader below the plug-in's
+    // rate sees it: the long level it makes (with the end bit's last half
+    // where the probe joins them), in µs; 0 when none followed. A measurement
+    // of the layout, not a fault: at such a rate no rule on it can be judged.
+    double cutoutUs = 0;
+    std::uint64_t cutoutStart = 0;  // where that long level begins
 
     std::array<Fault, MaxFaults> faults{};
     std::uint8_t faultCount = 0;

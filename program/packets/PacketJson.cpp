@@ -236,6 +236,12 @@ void AppendPacketJson(std::string& out, const Packet& packet, const Reading& rea
     }
     if (packet.broken) AddBool(out, "broken", true);
     if (packet.cutOff) AddBool(out, "cutOff", true);
+    if (packet.cutoutUs > 0) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.6g", packet.cutoutUs);
+        AddKey(out, "cutoutUs");
+        out += number;
+    }
     AddKey(out, "faults");
     out += '[';
     for (std::size_t i = 0; i < packet.Faults().size(); ++i) {

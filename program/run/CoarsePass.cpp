@@ -78,11 +78,9 @@ public:
 private:
     // The long level after the end bit, as the reader measured it.
     void KeepCutout(const packets::Packet& packet) {
-        for (const packets::Fault& fault : packet.Faults()) {
-            if (fault.type != packets::FaultType::Cutout || fault.usCount == 0) continue;
-            const auto length = static_cast<U64>(fault.us[0] * samplesPerUs + 0.5);
-            cutouts->push_back({fault.sample, fault.sample + length});
-        }
+        if (packet.cutoutUs <= 0) return;
+        const auto length = static_cast<U64>(packet.cutoutUs * samplesPerUs + 0.5);
+        cutouts->push_back({packet.cutoutStart, packet.cutoutStart + length});
     }
 
     std::vector<timing::CutoutSpan>* cutouts;

@@ -45,10 +45,11 @@ TEST(ProgramPacketsCsv, OneRowPerPacketWithBytesChecksumFaultsAndMeaning) {
     EXPECT_EQ(JsonFrames(run.out).size(), 8u);
     const std::vector<std::string> rows = Lines(ReadFile(csv));
     ASSERT_EQ(rows.size(), 3u) << ReadFile(csv);
-    EXPECT_EQ(rows[0], "start [s],end [s],preamble bits,bytes,checksum,faults,address,meaning");
-    EXPECT_EQ(rows[1], "0.000001,0.006074,14,37 74 43,ok,,loco 55,speed 6/28 forward");
+    EXPECT_EQ(rows[0],
+              "start [s],end [s],preamble bits,bytes,checksum,faults,address,meaning,cutout [µs]");
+    EXPECT_EQ(rows[1], "0.000001,0.006074,14,37 74 43,ok,,loco 55,speed 6/28 forward,");
     const std::vector<std::string> bad = Cells(rows[2]);
-    ASSERT_EQ(bad.size(), 8u) << rows[2];
+    ASSERT_EQ(bad.size(), 9u) << rows[2];
     EXPECT_EQ(bad[0], "0.006133");
     EXPECT_EQ(bad[2], "14");
     EXPECT_EQ(bad[3], "03 3F 3D");
@@ -75,7 +76,7 @@ TEST(ProgramPacketsCsv, InterruptedRunLeavesAWholeFile) {
     const std::vector<std::string> rows = Lines(text);
     ASSERT_GT(rows.size(), 100u);
     for (const std::string& row : rows) {
-        ASSERT_EQ(Cells(row).size(), 8u) << row;
+        ASSERT_EQ(Cells(row).size(), 9u) << row;
     }
     // Every packet the summary counts has its row (the last one may be the
     // packet the stop cut, listed as broken).

@@ -272,11 +272,7 @@ TEST_P(CoarseRates, LongLevelAfterAShortHalfIsAZeroOrAGapAsThePacketSays) {
                        {WithChecksum({0xFF, 0x00})}},
                       "seed " + std::to_string(seed));
         if (got.size() != 4) continue;
-        for (std::size_t i : {1, 2}) {
-            ASSERT_GE(got[i].faultCount, 1) << "packet " << i;
-            EXPECT_EQ(got[i].faults[got[i].faultCount - 1].type, packets::FaultType::Cutout)
-                << "packet " << i;
-        }
+        for (std::size_t i : {1, 2}) EXPECT_GT(got[i].cutoutUs, 400) << "packet " << i;
     }
 }
 
@@ -361,8 +357,10 @@ TEST_P(CoarseRates, CutoutAfterTheEndBitIsNoFault) {
             for (const Packet& packet : got) {
                 EXPECT_EQ(BytesOf(packet), (std::vector<U8>{0x03, 0x90, 0x93}));
                 EXPECT_TRUE(packet.WellFormed()) << where;
-                ASSERT_EQ(packet.faultCount, 1) << where;
-                EXPECT_EQ(packet.faults[0].type, packets::FaultType::Cutout) << where;
+                // Its long level is measured, and no fault: no rule on it can be judged.
+                EXPECT_EQ(packet.faultCount, 0) << where;
+                EXPECT_GT(packet.cutoutUs, 400) << where;
+                EXPECT_LT(packet.cutoutUs, 600) << where;
             }
         }
     }
@@ -396,9 +394,8 @@ TEST_P(CoarseRates, AfterAPauseOrACutoutEitherLevelMayOpenTheBits) {
         ExpectPackets(got, expected, "seed " + std::to_string(seed));
         if (got.size() != cutout.size()) continue;
         for (std::size_t i = 0; i < got.size(); ++i) {
-            const bool marked = got[i].faultCount == 1 &&
-                                got[i].faults[0].type == packets::FaultType::Cutout;
-            EXPECT_EQ(marked, cutout[i]) << "seed " << seed << " packet " << i;
+            EXPECT_EQ(got[i].cutoutUs > 0, cutout[i]) << "seed " << seed << " packet " << i;
+            EXPECT_EQ(got[i].faultCount, 0) << "seed " << seed << " packet " << i;
         }
     }
 }

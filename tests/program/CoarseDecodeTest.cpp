@@ -252,10 +252,14 @@ TEST(CoarseTiming, ReportsWhatThePacketsShowAndLeavesOutTheMicroseconds) {
     EXPECT_NE(json.out.find("\"cutouts\":{\"count\":4"), std::string::npos) << json.out;
     EXPECT_EQ(json.out.find("halfBits"), std::string::npos) << json.out;
 
-    // In the packet lines a cutout is a length, not a window missed.
+    // In the packet lines a cutout is a length of its own, not a fault.
     const Outcome packets = RunProgram({"decode", path.string(), "--packets"});
-    EXPECT_EQ(Count(Lines(packets.out), "RailCom cutout: level 5"), 4u) << packets.out;
+    EXPECT_EQ(Count(Lines(packets.out), "(RailCom cutout 5"), 4u) << packets.out;
+    EXPECT_EQ(packets.out.find("RailCom cutout:"), std::string::npos) << packets.out;
     EXPECT_EQ(packets.out.find("outside"), std::string::npos) << packets.out;
+    const Outcome lines = RunProgram({"decode", path.string(), "--json"});
+    EXPECT_EQ(Count(Lines(lines.out), "\"cutoutUs\":5"), 4u) << lines.out;
+    EXPECT_EQ(lines.out.find("\"type\":\"cutout\""), std::string::npos) << lines.out;
 
     const Outcome plot =
         RunProgram({"timing", path.string(), "--plot", (dir / "widths.svg").string()});
