@@ -69,7 +69,9 @@ public:
     // A packet read and let through (PacketGate), after its frames and markers.
     virtual void WritePacket(const packets::Packet&, const packets::Reading&) {}
     // What the decoders answered, each after the packet it answers (see
-    // AnswerEvents.h); only in runs that read a detector or an ACK channel.
+    // AnswerEvents.h); only in runs that read a detector, the rails or an ACK
+    // channel, which say so before the first event.
+    virtual void BeginAnswers() {}
     virtual void WriteAnswer(const AnswerEvent&) {}
     virtual void WriteAck(const AckEvent&) {}
     virtual void WriteOperation(const OperationEvent&) {}

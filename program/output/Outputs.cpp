@@ -47,6 +47,10 @@ void Outputs::WritePacket(const packets::Packet& packet, const packets::Reading&
     for (const auto& output : outputs) output->WritePacket(packet, reading);
 }
 
+void Outputs::BeginAnswers() {
+    for (const auto& output : outputs) output->BeginAnswers();
+}
+
 void Outputs::WriteAnswer(const AnswerEvent& answer) {
     for (const auto& output : outputs) output->WriteAnswer(answer);
 }

@@ -21,6 +21,7 @@ public:
     void WriteMarker(const hostside::Marker& marker) override;
     void WriteMarkerNote(const hostside::Marker& marker, std::string_view note) override;
     void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
+    void BeginAnswers() override;
     void WriteAnswer(const AnswerEvent& answer) override;
     void WriteAck(const AckEvent& ack) override;
     void WriteOperation(const OperationEvent& operation) override;

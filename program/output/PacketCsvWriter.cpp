@@ -1,6 +1,8 @@
 #include "output/PacketCsvWriter.h"
 
+#include "output/AnswerText.h"
 #include "output/TextFormat.h"
+#include "railcom/DatagramText.h"
 #include "commands/UserError.h"
 #include "hostside/HostError.h"
 #include "packets/MeaningText.h"
@@ -11,7 +13,8 @@ namespace app {
 namespace {
 
 constexpr const char* Header =
-    "start [s],end [s],preamble bits,bytes,checksum,faults,address,meaning,cutout [µs]\n";
+    "start [s],end [s],preamble bits,bytes,checksum,faults,address,meaning,cutout [µs]";
+constexpr const char* AnswerHeader = ",railcom ch1,railcom ch2,railcom faults,ack";
 
 std::string ChecksumCell(const packets::Packet& packet) {
     switch (packet.checksum) {
@@ -53,15 +56,74 @@ PacketCsvWriter::PacketCsvWriter(const std::string& path, U32 sampleRateHz)
     : path(path), sampleRateHz(sampleRateHz), temporary(path) {
     try {
         file = std::make_unique<capture::OutputFile>(temporary.Path());
-        file->Write(Header);
     } catch (const hostside::HostError& error) {
         throw UserError(path + ": cannot write the packet list: " + error.what() +
                         "; choose a path in a folder you can write");
     }
 }
 
+void PacketCsvWriter::Write(const std::string& text) {
+    try {
+        if (!headerWritten) {
+            file->Write(std::string(Header) + (answers ? AnswerHeader : "") + "\n");
+            headerWritten = true;
+        }
+        if (!text.empty()) file->Write(text);
+    } catch (const hostside::HostError& error) {
+        throw UserError(std::string(error.what()) + "; check the free space, then decode again");
+    }
+}
+
+void PacketCsvWriter::WriteRow() {
+    if (!rowWaiting) return;
+    rowWaiting = false;
+    if (answers) {
+        row.append(",").append(CsvCell(ch1)).append(",").append(CsvCell(ch2));
+        row.append(",").append(CsvCell(faults)).append(",").append(CsvCell(ack));
+    }
+    row.append("\n");
+    Write(row);
+}
+
+namespace {
+
+std::string DatagramCells(const railcom::Channel& channel, const railcom::PacketContext& context) {
+    std::string text;
+    for (const railcom::Datagram& d : channel.Datagrams()) {
+        if (!text.empty()) text += "; ";
+        text += railcom::DatagramText(d, context);
+    }
+    return text;
+}
+
+}  // namespace
+
+void PacketCsvWriter::WriteAnswer(const AnswerEvent& event) {
+    if (!rowWaiting || event.answer.packet != rowPacket) return;
+    ch1 = DatagramCells(event.answer.channel1, event.context);
+    ch2 = DatagramCells(event.answer.channel2, event.context);
+    faults.clear();
+    for (const railcom::AnswerFault& f : event.answer.Faults()) {
+        if (!faults.empty()) faults += ' ';
+        faults += railcom::AnswerFaultWord(f.type);
+    }
+}
+
+void PacketCsvWriter::WriteAck(const AckEvent& event) {
+    if (rowWaiting && event.afterService && event.verdict.packet == rowPacket) {
+        ack = AckText(event);
+    }
+}
+
 void PacketCsvWriter::WritePacket(const packets::Packet& packet,
                                   const packets::Reading& reading) {
+    WriteRow();
+    rowWaiting = true;
+    rowPacket = packet.number;
+    ch1.clear();
+    ch2.clear();
+    faults.clear();
+    ack.clear();
     row.assign(TimeText(packet.start, sampleRateHz));
     row.append(",").append(TimeText(packet.end, sampleRateHz));
     row.append(",").append(std::to_string(packet.preambleBits)).append(",");
@@ -80,15 +142,11 @@ void PacketCsvWriter::WritePacket(const packets::Packet& packet,
     }
     row.append(",");
     if (packet.cutoutUs > 0) row.append(CutoutText(packet));
-    row.append("\n");
-    try {
-        file->Write(row);
-    } catch (const hostside::HostError& error) {
-        throw UserError(std::string(error.what()) + "; check the free space, then decode again");
-    }
 }
 
 void PacketCsvWriter::WriteSummary(const Summary&) {
+    WriteRow();
+    Write("");
     try {
         file->Close();
     } catch (const hostside::HostError& error) {

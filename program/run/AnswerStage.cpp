@@ -34,6 +34,7 @@ AnswerStage::AnswerStage(Output& inner, AnswerHub& hub, const AnswerRoles& roles
     totals.ackSense = roles.ack;
     totals.readable = railcom::AnswersReadable(rateHz);
     totals.usPerSample = 1e6 / rateHz;
+    inner.BeginAnswers();
 }
 
 std::uint64_t AnswerStage::Samples(double us) const {

@@ -20,8 +20,8 @@ namespace app {
 
 namespace {
 
-// Enough for the answers to a few hundred packets.
-constexpr U64 ProbeEdges = 2000;
+// Enough for the answers to a few dozen packets.
+constexpr U64 ProbeEdges = 400;
 constexpr U64 ProbeSeconds = 5;
 
 struct FirstEdges {

@@ -92,6 +92,23 @@ TEST_F(Answers, EveryCutoutIsReadBackAtRatesFromTheLowestReadableUp) {
     }
 }
 
+TEST_F(Answers, ThePacketsCsvGainsTheAnswersColumns) {
+    const std::string path = Simulate("1M");
+    const Outcome run = RunProgram(
+        {"decode", path, "--quiet", "--no-progress", "--packets-csv", dir / "packets.csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::ifstream csv(dir / "packets.csv");
+    std::string header, first, second;
+    std::getline(csv, header);
+    std::getline(csv, first);
+    std::getline(csv, second);
+    EXPECT_EQ(header,
+              "start [s],end [s],preamble bits,bytes,checksum,faults,address,meaning,cutout [µs],"
+              "railcom ch1,railcom ch2,railcom faults,ack");
+    EXPECT_EQ(second.substr(second.find(",address low")),
+              ",address low 3,speed 56 km/h,invalid_code,");
+}
+
 TEST_F(Answers, BelowTheReadableRateTheCutoutsAreReportedAndTheAnswersAreNot) {
     const std::string path = Simulate("400k");
     const Outcome run = RunProgram({"decode", path, "--json", "--no-progress", "--channel", "P",
