@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "packets/MeaningText.h"
+#include "railcom/DatagramText.h"
 
 namespace monitor {
 
@@ -34,12 +35,29 @@ void MonitorBoard::Take(const packets::Packet& packet, const packets::Reading& r
     ++address.packets;
 }
 
+void MonitorBoard::TakeAnswer(const railcom::CutoutAnswer& answer,
+                              const railcom::PacketContext& context) {
+    answers.detector = true;
+    ++answers.cutouts;
+    if (answer.Answered()) ++answers.answered;
+    for (const railcom::Channel* channel : {&answer.channel1, &answer.channel2}) {
+        for (const railcom::Datagram& datagram : channel->Datagrams()) {
+            ++answers.datagrams;
+            answers.lastSample = answer.start;
+            answers.last = railcom::DatagramText(datagram, context);
+        }
+    }
+}
+
 void MonitorBoard::ClearCounts() {
     packets = 0;
     withoutMeaning = 0;
     bucketCount.fill(0);
     refresh.clear();
     faults.clear();
+    const bool detector = answers.detector;
+    answers = Answers{};
+    answers.detector = detector;
 }
 
 void MonitorBoard::CountInSecond(std::uint64_t endSample) {

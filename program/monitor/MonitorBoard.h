@@ -13,6 +13,8 @@
 #include "packets/Layout.h"
 #include "packets/Packet.h"
 #include "packets/PacketReader.h"
+#include "railcom/CutoutAnswer.h"
+#include "railcom/PacketContext.h"
 
 namespace monitor {
 
@@ -35,6 +37,8 @@ public:
     explicit MonitorBoard(std::uint32_t sampleRateHz);
 
     void Take(const packets::Packet& packet, const packets::Reading& reading);
+    // A cutout read on a RailCom detector's channel, after its packet.
+    void TakeAnswer(const railcom::CutoutAnswer& answer, const railcom::PacketContext& context);
     // Counts start again from here; the layout's state is kept.
     void ClearCounts();
 
@@ -49,6 +53,16 @@ public:
     using AddressKey = std::tuple<int, bool, std::uint32_t, std::string>;
     const std::map<AddressKey, Refresh>& RefreshByAddress() const { return refresh; }
     const std::map<std::string, FaultTally>& FaultsByKind() const { return faults; }
+
+    struct Answers {
+        bool detector = false;  // a detector's channel is read
+        std::uint64_t cutouts = 0;
+        std::uint64_t answered = 0;
+        std::uint64_t datagrams = 0;
+        std::uint64_t lastSample = 0;
+        std::string last;  // the last datagram, in words
+    };
+    const Answers& RailcomAnswers() const { return answers; }
 
 private:
     static constexpr unsigned Buckets = 10;  // tenths of the last second
@@ -66,6 +80,7 @@ private:
     std::array<std::uint64_t, Buckets> bucketId{};
     std::map<AddressKey, Refresh> refresh;
     std::map<std::string, FaultTally> faults;
+    Answers answers;
 };
 
 }  // namespace monitor

@@ -92,10 +92,24 @@ std::vector<std::string> ScreenLines(const MonitorBoard& board, const ScreenStat
     lines.push_back("packets:        " + std::to_string(board.Packets()) + ", " +
                     std::to_string(board.PacketsLastSecond()) + " in the last second; " +
                     std::to_string(board.WithoutMeaning()) + " without meaning");
-    const auto cutouts = board.FaultsByKind().find("cutout");
-    lines.push_back("cutouts:        " +
-                    std::to_string(cutouts == board.FaultsByKind().end() ? 0 : cutouts->second.count));
+    // A detector's channel finds every cutout; else those measured after packets.
+    const auto measured = board.FaultsByKind().find("cutout");
+    const std::uint64_t cutouts =
+        board.RailcomAnswers().detector ? board.RailcomAnswers().cutouts
+        : measured == board.FaultsByKind().end() ? 0
+                                                  : measured->second.count;
+    lines.push_back("cutouts:        " + std::to_string(cutouts));
     AddFaults(board, lines);
+    const MonitorBoard::Answers& answers = board.RailcomAnswers();
+    if (answers.detector) {
+        std::string line = "railcom:        " + std::to_string(answers.cutouts) + " cutouts, " +
+                           std::to_string(answers.answered) + " answered, " +
+                           std::to_string(answers.datagrams) + " datagrams";
+        if (!answers.last.empty()) {
+            line += "; last at " + Seconds(answers.lastSample, rate) + ": " + answers.last;
+        }
+        lines.push_back(line);
+    }
     lines.push_back("");
     AddLayout(board, lines);
     lines.push_back("");

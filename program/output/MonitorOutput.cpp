@@ -50,6 +50,11 @@ void MonitorOutput::WritePacket(const packets::Packet& packet, const packets::Re
     board->Take(packet, reading);
 }
 
+void MonitorOutput::WriteAnswer(const AnswerEvent& event) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    board->TakeAnswer(event.answer, event.context);
+}
+
 void MonitorOutput::Redraw(bool final) {
     std::string bytes;
     {

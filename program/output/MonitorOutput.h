@@ -36,6 +36,7 @@ public:
     RunNeeds Needs() const override { return {.faultNotes = true}; }
     void WriteStart(const CaptureHeader& header) override;
     void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
+    void WriteAnswer(const AnswerEvent& answer) override;
     void WriteSummary(const Summary& summary) override;
 
     // The run was ended with the quit key (not by a signal).
