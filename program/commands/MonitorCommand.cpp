@@ -45,7 +45,7 @@ int RunMonitor(PluginHost& host, const MonitorOptions& options, std::ostream& ou
             "another program reads, use 'railsnoop decode --packets' or '--json'");
     }
 
-    MonitorOutput* screen = nullptr;
+    std::shared_ptr<const std::atomic<bool>> quitByKey;
     const int status = Run(host, input, [&](RunPlan& plan, Outputs& outputs) {
         auto clock = std::make_shared<monitor::Playback>(plan.rateHz, pace.follow ? 0 : pace.speed);
         // A file is read at its signal's pace, so the run, the screen and
@@ -54,11 +54,11 @@ int RunMonitor(PluginHost& host, const MonitorOptions& options, std::ostream& ou
             plan.source = std::make_unique<monitor::PacedSource>(std::move(plan.source), clock);
         }
         auto monitor = std::make_unique<MonitorOutput>(out, pace, clock);
-        screen = monitor.get();
+        quitByKey = monitor->QuitByKey();
         outputs.Add(std::move(monitor));
     });
     // Quitting with the key is the way out of a monitor, not a failure.
-    if (status == InterruptedStatus && screen && screen->QuitByKey()) return 0;
+    if (status == InterruptedStatus && quitByKey && quitByKey->load()) return 0;
     return status;
 }
 

@@ -103,7 +103,7 @@ void MonitorOutput::TakeKey(char key) {
         case 'q':
         case 'Q':
             // Ends the run as Ctrl-C does: what was decoded is summed up.
-            if (!quit.exchange(true)) ::raise(SIGINT);
+            if (!quit->exchange(true)) ::raise(SIGINT);
             return;
         default:
             return;

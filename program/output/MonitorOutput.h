@@ -39,8 +39,9 @@ public:
     void WriteAnswer(const AnswerEvent& answer) override;
     void WriteSummary(const Summary& summary) override;
 
-    // The run was ended with the quit key (not by a signal).
-    bool QuitByKey() const { return quit.load(); }
+    // Set once the run is ended with the quit key (not by a signal); the
+    // command reads it after the run, when this output is gone.
+    std::shared_ptr<const std::atomic<bool>> QuitByKey() const { return quit; }
 
 private:
     // final: the state at the end, even where the screen was held still.
@@ -58,7 +59,7 @@ private:
     monitor::ScreenStatus status;
     std::vector<std::string> lastLines;
     std::atomic<bool> drawing{false};
-    std::atomic<bool> quit{false};
+    std::shared_ptr<std::atomic<bool>> quit = std::make_shared<std::atomic<bool>>(false);
     std::thread drawer;
 };
 
