@@ -5,12 +5,6 @@
 namespace timing {
 namespace {
 
-// A cutout, as a capture shows it, lasts roughly this long from the end bit
-// to its end: anything else after an end bit is a gap. The standard's
-// 454-488 µs is judged separately, so a cutout a little off is still counted
-// as a cutout, with its measured length.
-constexpr std::uint64_t CutoutMinUs = 400;
-constexpr std::uint64_t CutoutMaxUs = 600;
 // Multi-function decoder addresses: 1-127 short, up to 10239 long.
 constexpr std::size_t AddressSlots = 10'240;
 constexpr std::uint64_t PreambleHalvesKnown = 12;  // the decoder's shortest preamble, in halves
@@ -38,16 +32,13 @@ TimingAnalyzer::TimingAnalyzer(std::uint32_t sampleRateHz, const DecoderWindows&
       glitchBelow(clock.Under(GlitchBelowUs)),
       stretchedAbove(clock.AtMost(StretchedAboveUs)),
       sameAddressUnder(clock.Under(SameAddressUnderUs)),
-      cutoutMin(clock.AtLeast(CutoutMinUs)),
-      cutoutMax(clock.AtMost(CutoutMaxUs)),
       one(clock),
       zero(clock),
       stretchedZero(clock),
       oneSkew(clock),
       zeroSkew(clock),
       lastEndByAddress(AddressSlots, 0),
-      cutoutStart(clock),
-      cutoutEnd(clock) {
+      cutoutWatch(clock, windows) {
     for (const RuleTally& tally : TalliesFor(StandardRules(), clock)) {
         rulesBySubject[SubjectIndex(tally.rule->subject)].push_back(tally);
     }
@@ -142,7 +133,12 @@ void TimingAnalyzer::OnInterval(std::uint64_t width, std::uint64_t open, std::ui
     if (width < glitchBelow && index > 0) [[unlikely]] {
         RecordGlitch(open, width);
     }
-    const bool artefact = cutoutPhase != 0 && ObserveCutout(width, open);
+    const CutoutWatch::Seen seen = cutoutWatch.Observe(width, open);
+    if (seen == CutoutWatch::Seen::Cutout) [[unlikely]] {
+        CheckCutout();
+    }
+    // A short half-bit straight after a cutout belongs to the cutout.
+    const bool artefact = seen == CutoutWatch::Seen::BrokenHalf;
     using Step = PacketStructure::Step;
     const Step step = structure.Take(width);
     if (log != nullptr && MayBeMarked(step, width)) [[unlikely]] {
@@ -374,8 +370,8 @@ void TimingAnalyzer::AddBit(bool isOne, std::uint64_t first, std::uint64_t secon
 // The run of ones began inside the cutout after the last end bit or right
 // after it (the broken half-bit a cutout leaves counts as its end).
 bool TimingAnalyzer::PreambleFollowsCutout() const {
-    return cutouts > 0 && endBitClose != 0 && lastCutout.begin == endBitClose &&
-           runStart <= lastCutout.end + windows.relaxedOneHalf.max;
+    return cutoutWatch.AfterLastEndBit() &&
+           runStart <= cutoutWatch.Last().end + windows.relaxedOneHalf.max;
 }
 
 void TimingAnalyzer::AddPreamble(std::uint32_t bits) {
@@ -432,51 +428,14 @@ void TimingAnalyzer::OnPacketDone(std::uint64_t close) {
         previousEnd = close;
     }
     EndAttempt(true, close);
-    cutoutPhase = 1;
     endBitClose = close;
+    cutoutWatch.EndBit(close);
 }
 
-bool TimingAnalyzer::ObserveCutout(std::uint64_t width, std::uint64_t open) {
-    switch (cutoutPhase) {
-        case 1:
-            if (width >= cutoutMin && width <= cutoutMax) {
-                RecordCutout(false, 0, width);
-                cutoutPhase = 3;
-            } else if (width < windows.relaxedOneHalf.min) {
-                cutoutStub = width;
-                cutoutPhase = 2;
-            } else {
-                cutoutPhase = 0;
-            }
-            return false;
-        case 2: {
-            const std::uint64_t total = cutoutStub + width;
-            cutoutPhase = 0;
-            if (total >= cutoutMin && total <= cutoutMax) {
-                RecordCutout(true, cutoutStub, total);
-                cutoutPhase = 3;
-            }
-            return false;
-        }
-        default:
-            cutoutPhase = 0;
-            if (width >= windows.oneHalf.min) return false;
-            lastCutout.end = open + width;
-            if (cutoutsKept && !cutoutsKept->empty()) cutoutsKept->back().end = lastCutout.end;
-            return true;
-    }
-}
-
-void TimingAnalyzer::RecordCutout(bool startSeen, std::uint64_t start, std::uint64_t end) {
-    ++cutouts;
-    if (startSeen) {
-        cutoutStart.Add(start, endBitClose);
-        Check(RuleSubject::CutoutStart, start, endBitClose);
-    }
-    cutoutEnd.Add(end, endBitClose);
-    Check(RuleSubject::CutoutEnd, end, endBitClose);
-    lastCutout = CutoutSpan{endBitClose, endBitClose + end};
-    if (cutoutsKept) cutoutsKept->push_back(lastCutout);
+void TimingAnalyzer::CheckCutout() {
+    const std::uint64_t at = cutoutWatch.EndBitClose();
+    if (cutoutWatch.StartSeen()) Check(RuleSubject::CutoutStart, cutoutWatch.StartSamples(), at);
+    Check(RuleSubject::CutoutEnd, cutoutWatch.Last().end - cutoutWatch.Last().begin, at);
 }
 
 void TimingAnalyzer::RecordGlitch(std::uint64_t open, std::uint64_t width) {

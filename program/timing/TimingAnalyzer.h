@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "timing/Compliance.h"
+#include "timing/CutoutWatch.h"
 #include "timing/DecoderWindows.h"
 #include "timing/FaultLog.h"
 #include "timing/PacketStructure.h"
@@ -31,13 +32,6 @@ namespace timing {
 struct Glitch {
     std::uint64_t sample;  // where the pulse begins
     std::uint64_t width;   // samples
-};
-
-// Where a recognised cutout lies, from the end bit's closing edge to the end
-// of the cutout (and of a broken half-bit after it).
-struct CutoutSpan {
-    std::uint64_t begin;
-    std::uint64_t end;
 };
 
 class TimingAnalyzer {
@@ -96,11 +90,11 @@ public:
     const RunningStats& Gaps() const { return gaps; }
     std::uint64_t SameAddressUnder5ms() const { return sameAddressClose; }
 
-    std::uint64_t Cutouts() const { return cutouts; }
+    std::uint64_t Cutouts() const { return cutoutWatch.Count(); }
     // Only where the signal shows the cutout's start (a short stub after the end bit).
-    const WidthStats& CutoutStart() const { return cutoutStart; }
-    const WidthStats& CutoutEnd() const { return cutoutEnd; }
-    const CutoutSpan& LastCutout() const { return lastCutout; }
+    const WidthStats& CutoutStart() const { return cutoutWatch.Start(); }
+    const WidthStats& CutoutEnd() const { return cutoutWatch.End(); }
+    const CutoutSpan& LastCutout() const { return cutoutWatch.Last(); }
 
     std::uint64_t GlitchCount() const { return glitchCount; }
     std::uint64_t WidestGlitch() const { return widestGlitch; }
@@ -108,7 +102,7 @@ public:
     // Keeps every cutout and glitch found from here on (set before Feed), for
     // a picture that marks them all; null keeps none.
     void KeepEvents(std::vector<CutoutSpan>* cutoutLog, std::vector<Glitch>* glitchLog) {
-        cutoutsKept = cutoutLog;
+        cutoutWatch.Keep(cutoutLog);
         glitchesKept = glitchLog;
     }
 
@@ -128,7 +122,6 @@ private:
     bool MayBeMarked(PacketStructure::Step step, std::uint64_t width) const;
     void LogFaults(PacketStructure::Step step, std::uint64_t width, std::uint64_t open,
                    bool artefact);
-    bool ObserveCutout(std::uint64_t width, std::uint64_t open);
     void OnRun(PacketStructure::Step step, std::uint64_t width, std::uint64_t open, bool artefact);
     void CommitRun();
     void PairPreamble();
@@ -138,7 +131,7 @@ private:
     void AddPreamble(std::uint32_t bits);
     void OnPacketDone(std::uint64_t close);
     void RecordGlitch(std::uint64_t open, std::uint64_t width);
-    void RecordCutout(bool startSeen, std::uint64_t start, std::uint64_t end);
+    void CheckCutout();
     void CountPreambles(RuleTally& tally) const;
     void Check(RuleSubject subject, std::uint64_t value, std::uint64_t at);
     std::int64_t DistanceToWindows(std::uint64_t width) const;
@@ -152,8 +145,6 @@ private:
     std::uint64_t glitchBelow;
     std::uint64_t stretchedAbove;
     std::uint64_t sameAddressUnder;
-    std::uint64_t cutoutMin;
-    std::uint64_t cutoutMax;
 
     // Position.
     std::uint64_t previousEdge = 0;
@@ -204,17 +195,9 @@ private:
     std::vector<std::uint64_t> lastEndByAddress;  // sized once; 0: none yet
     std::uint64_t sameAddressClose = 0;
 
-    // Cutout recognition after an end bit: 0 none, 1 the first interval,
-    // 2 after a short stub, 3 the half-bit after a cutout.
-    int cutoutPhase = 0;
-    std::uint64_t endBitClose = 0;
-    std::uint64_t cutoutStub = 0;
-    std::uint64_t cutouts = 0;
-    WidthStats cutoutStart;
-    WidthStats cutoutEnd;
-    CutoutSpan lastCutout{0, 0};
+    std::uint64_t endBitClose = 0;  // the last end bit's closing edge
+    CutoutWatch cutoutWatch;
 
-    std::vector<CutoutSpan>* cutoutsKept = nullptr;
     std::vector<Glitch>* glitchesKept = nullptr;
     std::array<Glitch, GlitchesListed> glitches{};
     std::uint64_t glitchCount = 0;

@@ -27,7 +27,7 @@ Verdict::Count& CountFor(Verdict& verdict, RuleSubject subject) {
 // "one half-bit 56-60 µs (worst 60 µs ±1 µs: on the limit)", with no ", "
 // inside, where a long verdict line may wrap.
 std::string UnsureText(const Verdict::Unsure& unsure, const SampleClock& clock) {
-    const RuleTally& tally = *unsure.tally;
+    const RuleTally& tally = unsure.tally;
     const double margin = unsure.standing.marginUs;
     std::string text = tally.rule->text + " (worst " + Short(clock.Us(tally.worstValue)) +
                        " µs ±" + Short(unsure.standing.uncertaintyUs) + " µs: ";
@@ -55,7 +55,7 @@ std::vector<Verdict> Verdicts(const std::vector<RuleTally>& tallies, const Sampl
             count.outside += tally.outside;
             at->standing = Standing::Fails;
         } else if (standing.standing == Standing::CannotTell) {
-            at->unsure.push_back(Verdict::Unsure{&tally, standing});
+            at->unsure.push_back(Verdict::Unsure{tally, standing});
             if (at->standing == Standing::Meets) at->standing = Standing::CannotTell;
         }
         switch (tally.rule->subject) {

@@ -25,7 +25,7 @@ struct Verdict {
     Standing standing = Standing::Meets;
     // Cannot tell: the rules it cannot tell, with their worst values.
     struct Unsure {
-        const RuleTally* tally;
+        RuleTally tally;  // a copy: the verdict outlives the tallies it was made from
         RuleStanding standing;
     };
     std::vector<Unsure> unsure;
