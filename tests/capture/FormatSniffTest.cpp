@@ -25,6 +25,9 @@ TEST(FormatSniff, FirstBytesTellTheFormat) {
         {"\x00\x00\x00\x00"s, "raw"},
         {"      \x00\x20\x20"s, "raw"},      // bit 5 high (a space), then low
         {"PK\x01\x02"s, "raw"},             // no zip's first record
+        {"\xFF\xFF\xFE\xFE\xFF"s, "raw"},     // DCC in bit 0, the idle channels high
+        {std::string(5000, '@') + "A@A", "raw"},  // printable, but no line end in sight
+        {"Zeit [\xC2\xB5s],Gleis\n"s, "csv"},  // UTF-8 in a header
         {""s, "raw"},                        // nothing came: decodes to nothing, as before
         {"  \n\n"s, "raw"},
     };
