@@ -264,8 +264,10 @@ void DeviceReader::TakeLogic(const U8* bytes, U64 samples, unsigned unitSize) {
     }
     const std::size_t count = samples * unitSize;
     if (attached.load(std::memory_order_acquire)) {
-        Keep(bytes, count);
+        // The run first: a block the run no longer takes (it was ended) is
+        // not kept either, so the file holds what was decoded.
         feed->Push(bytes, count);
+        Keep(bytes, count);
         samplesTaken.fetch_add(samples);
         return;
     }

@@ -137,7 +137,8 @@ TEST(MonitorTerminal, CtrlCAndQuitLeaveTheLastScreenAndTheSummary) {
     };
     for (const Case each : {Case{"C-c", "EXIT=130"}, Case{"q", "EXIT=0"}}) {
         Pane pane(Monitor(""));
-        ASSERT_TRUE(pane.Shows("refresh:")) << pane.Screen();
+        // A packet is on the screen: the run is under way.
+        ASSERT_TRUE(pane.Shows(" packets, every ")) << pane.Screen();
         pane.Keys(each.keys);
         ASSERT_TRUE(pane.Shows(each.exit)) << each.keys << "\n" << pane.All();
         const std::string shown = pane.All();
