@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "output/AnswerText.h"
 #include "output/Summary.h"
 #include "output/TextFormat.h"
 #include "packets/MeaningText.h"
 #include "packets/PacketText.h"
+#include "railcom/FourOfEight.h"
 #include "vocabulary/FrameKind.h"
 
 namespace app {
@@ -101,6 +103,42 @@ void ViewCollector::WritePacket(const packets::Packet& packet, const packets::Re
 
 namespace {
 
+// What a byte's 4-of-8 code stands for: its 6-bit value, or the special
+// code's word.
+std::string SymbolText(const railcom::Code& code) {
+    std::string text = code.symbol.kind == railcom::SymbolKind::Value
+                           ? std::to_string(code.symbol.value)
+                           : std::string(railcom::SymbolWord(code.symbol.kind));
+    if (code.framingError) text += ", framing";
+    return text;
+}
+
+void AddCodes(const railcom::Channel& channel, std::uint8_t number, view::ViewAnswer& shown) {
+    for (const railcom::Code& code : channel.Codes()) {
+        const bool bad = code.framingError || code.symbol.kind == railcom::SymbolKind::Invalid;
+        shown.codes.push_back(
+            {code.start, std::max(code.end, code.start + 1), number, code.code, SymbolText(code), bad});
+    }
+}
+
+}  // namespace
+
+void ViewCollector::WriteAnswer(const AnswerEvent& event) {
+    const railcom::CutoutAnswer& answer = event.answer;
+    view::ViewAnswer shown;
+    shown.start = answer.start;
+    shown.end = std::max(answer.end, answer.start + 1);
+    shown.text = AnswerText(event);
+    shown.faulty = answer.faultsSeen > 0 || answer.faultCount > 0;
+    AddCodes(answer.channel1, 1, shown);
+    AddCodes(answer.channel2, 2, shown);
+    std::sort(shown.codes.begin(), shown.codes.end(),
+              [](const auto& a, const auto& b) { return a.start < b.start; });
+    answers.push_back(std::move(shown));
+}
+
+namespace {
+
 template <typename Item, typename Start, typename End>
 std::vector<Item> Inside(const std::vector<Item>& items, SampleWindow window, Start start,
                          End end) {
@@ -143,6 +181,8 @@ view::ViewModel ViewCollector::Finish(const hostside::Capture& capture, SampleWi
     const auto endOf = [](const auto& item) { return item.end; };
     model.frames = Inside(frames, window, startOf, endOf);
     model.packets = Inside(packets, window, startOf, endOf);
+    model.answersRead = answersRead;
+    model.answers = Inside(answers, window, startOf, endOf);
     const auto sampleOf = [](const view::ViewMarker& marker) { return marker.sample; };
     const auto pastSample = [](const view::ViewMarker& marker) { return marker.sample + 1; };
     model.markers = Inside(markers, window, sampleOf, pastSample);

@@ -47,6 +47,8 @@ public:
     void WriteFrame(const FrameView& frame) override;
     void WriteMarker(const hostside::Marker& marker) override;
     void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
+    void BeginAnswers() override { answersRead = true; }
+    void WriteAnswer(const AnswerEvent& event) override;
     void WriteSummary(const Summary&) override {}
 
     // The model of the window, with the capture's edges in it; what lies
@@ -65,6 +67,8 @@ private:
     std::vector<view::ViewFrame> frames;
     std::vector<view::ViewMarker> markers;
     std::vector<view::ViewPacket> packets;
+    bool answersRead = false;
+    std::vector<view::ViewAnswer> answers;
     std::optional<CaptureEdges> windowEdges;
 };
 

@@ -61,6 +61,8 @@ public:
     void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override {
         collector.WritePacket(packet, reading);
     }
+    void BeginAnswers() override { collector.BeginAnswers(); }
+    void WriteAnswer(const AnswerEvent& event) override { collector.WriteAnswer(event); }
     void WriteSummary(const Summary& summary) override;
 
 private:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "view/Base64.h"
 #include "view/ByteStream.h"
@@ -52,6 +54,7 @@ std::uint64_t Origin(const ViewModel& model) {
     if (!model.packets.empty()) origin = std::min(origin, model.packets.front().start);
     if (!model.cutouts.empty()) origin = std::min(origin, model.cutouts.front().start);
     if (!model.glitches.empty()) origin = std::min(origin, model.glitches.front().start);
+    if (!model.answers.empty()) origin = std::min(origin, model.answers.front().start);
     return origin;
 }
 
@@ -124,6 +127,32 @@ ByteStream Timing(const ViewModel& model, std::uint64_t origin) {
     return out;
 }
 
+// Each cutout after the one before: its span, its text, whether it is
+// faulty, then its bytes, each from the cutout's start (a byte read before
+// it counts from there too).
+ByteStream Answers(const ViewModel& model, TextTable& texts, std::uint64_t origin) {
+    ByteStream out;
+    std::uint64_t previous = origin;
+    for (const ViewAnswer& answer : model.answers) {
+        out.Number(answer.start - previous);
+        out.Number(answer.end - answer.start);
+        out.Number(texts.Id(answer.text));
+        out.Number(answer.faulty ? 1 : 0);
+        out.Number(answer.codes.size());
+        for (const ViewCode& code : answer.codes) {
+            const std::uint64_t start = std::max(code.start, answer.start);
+            out.Number(start - answer.start);
+            out.Number(std::max(code.end, start + 1) - start);
+            out.Number(code.channel);
+            out.Number(code.code);
+            out.Number(texts.Id(code.symbol));
+            out.Number(code.bad ? 1 : 0);
+        }
+        previous = answer.start;
+    }
+    return out;
+}
+
 }  // namespace
 
 PageData EncodePageData(const ViewModel& model) {
@@ -136,10 +165,13 @@ PageData EncodePageData(const ViewModel& model) {
     const ByteStream markers = Markers(model, texts, origin);
     const ByteStream packets = Packets(model, texts, origin);
     const ByteStream timing = Timing(model, origin);
+    const ByteStream answers = Answers(model, texts, origin);
 
     // The order here is the order the page reads them in.
-    const ByteStream* streams[] = {&texts.Stream(), &types,   &frames, &edges,
-                                   &markers,        &packets, &timing};
+    std::vector<const ByteStream*> streams = {&texts.Stream(), &types,   &frames, &edges,
+                                              &markers,        &packets, &timing};
+    // A run that read no answers has no RailCom stream: its page is as before.
+    if (model.answersRead) streams.push_back(&answers);
     std::string all;
     std::ostringstream header;
     header << "{\"version\":1,\"rate\":" << model.sampleRateHz << ",\"first\":" << model.firstSample
@@ -149,6 +181,7 @@ PageData EncodePageData(const ViewModel& model) {
            << ",\"edges\":" << (model.edges ? model.edges->Count() : 0) << ",\"markerKinds\":" << model.markerKinds.size()
            << ",\"markers\":" << model.markers.size() << ",\"packets\":" << model.packets.size()
            << ",\"cutouts\":" << model.cutouts.size() << ",\"glitches\":" << model.glitches.size()
+           << (model.answersRead ? ",\"answers\":" + std::to_string(model.answers.size()) : "")
            << ",\"streams\":[";
     const char* separator = "";
     for (const ByteStream* stream : streams) {

@@ -64,6 +64,25 @@ struct SampleSpan {
     std::uint64_t end = 0;
 };
 
+// One byte the detector saw in a cutout, with what its 4-of-8 code stands for.
+struct ViewCode {
+    std::uint64_t start = 0;  // its start bit
+    std::uint64_t end = 0;    // the end of its stop bit
+    std::uint8_t channel = 1;
+    std::uint8_t code = 0;
+    std::string symbol;  // "12", "ack", "nack", "busy", "invalid"; ", framing" when its stop bit failed
+    bool bad = false;    // not a valid code, or a framing error
+};
+
+// One RailCom cutout as the detector read it.
+struct ViewAnswer {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::string text;  // the datagrams in words and the faults, as decode says them
+    bool faulty = false;
+    std::vector<ViewCode> codes;
+};
+
 // The edges inside the window, ascending, read where the run keeps them: a
 // long capture's millions of edges are not copied for its page.
 class EdgeList {
@@ -89,6 +108,10 @@ struct ViewModel {
     std::vector<ViewPacket> packets;   // in order of start
     std::vector<SampleSpan> cutouts;   // RailCom cutouts after end bits, in order
     std::vector<SampleSpan> glitches;  // pulses too short to be half-bits, in order
+    // Whether the run read the decoders' answers (a detector or the rails):
+    // only then has the page a RailCom lane.
+    bool answersRead = false;
+    std::vector<ViewAnswer> answers;  // in order of start
     std::string timingPicture;         // an SVG of the half-bit histograms; may be empty
     // What the page cannot show of this capture, and why (a rate below the
     // plug-in's); empty when it shows everything.

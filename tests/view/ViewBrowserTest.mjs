@@ -175,6 +175,7 @@ function assertHolds(page, decoded) {
   assert.equal(page.packets, decoded.packets.length);
   assert.equal(page.edges, decoded.summary.edges);
   assert.equal(page.drawn, decoded.frames.length, 'the whole capture is in the first view');
+  assert.equal(page.answers, undefined, 'a run that read no answers has no RailCom lane');
 }
 
 describe('pages of real captures', () => {
@@ -672,6 +673,71 @@ describe('timing marks', () => {
     assert.match(await browser.evaluate(`document.getElementById('readout').textContent`),
                  /RailCom cutout 460 µs/);
     await snap('cutout-zoomed');
+  });
+});
+
+describe('the RailCom lane', () => {
+  // Loco 3 answers its address and speed, a POM read, an accessory's service
+  // request; an invalid byte, a read that got no reply, a late, short cutout
+  // whose one byte has a framing error.
+  const list = ['03 3F 9D answer ch1 adr_high=0 ch2 dyn=56:0',
+                '03 3F 9D answer ch1 adr_low=3 ch2 code=FF dyn=56:0',
+                '03 E4 07 00 answer ch1 adr_high=0 ch2 pom=145',
+                '03 E4 07 00 answer ch1 adr_low=3',
+                '81 F8 answer ch1 srq=12 ch2 stat1=5',
+                '03 3F 9D answer cutout=40:440 ch2 framing ack'];
+  const RailComByteY = 211;  // the bytes' row of the lane below the timing lane
+  const readout = () => browser.evaluate(`document.getElementById('readout').textContent`);
+  const pointAt = async (page, canvas, sample, y) => {
+    const x = canvas.x + (sample - page.viewStart) / (page.viewEnd - page.viewStart) * canvas.width;
+    await browser.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y });
+    return x - canvas.x;
+  };
+
+  test('each cutout shows the bytes, symbols, datagrams and faults decode reads in it', async () => {
+    const listPath = join(scratch, 'answers.txt');
+    writeFileSync(listPath, list.join('\n') + '\n');
+    const capture = join(scratch, 'answers.sr');
+    run(['simulate', '-o', capture, '--packets', listPath, '--answers']);
+    const cutouts = run(['decode', capture, '--json'])
+      .split('\n').filter((line) => line.startsWith('{"railcom"')).map((line) => JSON.parse(line));
+    assert.equal(cutouts.length, list.length);
+    await load(makePage('answers', [capture]));
+    const whole = await state();
+    assert.equal(whole.errors, 0, 'script errors on the page');
+    assert.equal(Number(whole.answers), cutouts.length);
+    const canvas = await rectOf('#trace');
+    for (const cutout of cutouts) {
+      const { start, end } = cutout.cutout;
+      await pointAt(whole, canvas, (start + end) / 2, canvas.y + 230);
+      const said = await readout();
+      for (const channel of [cutout.channel1, cutout.channel2]) {
+        for (const datagram of channel.datagrams) assert.ok(said.includes(datagram.text), said);
+      }
+      for (const fault of cutout.faults) assert.ok(said.includes(fault.type), said);
+      await pointAt(whole, canvas, start - 40, canvas.y + 230);
+      assert.doesNotMatch(await readout(), /RailCom/, 'nothing said before the cutout');
+    }
+    await snap('answers-whole');
+
+    // Zoomed into the cutout with the invalid byte: each byte at its time,
+    // with what its code stands for; the invalid one red, the others not.
+    const faulty = cutouts[1];
+    await zoomTo(faulty.cutout.start - 20, faulty.cutout.end + 20);
+    const zoomed = await state();
+    const row = await canvasRow(RailComByteY);
+    for (const [number, channel] of [[1, faulty.channel1], [2, faulty.channel2]]) {
+      for (let k = 0; k < channel.codes.length; k++) {
+        const middle = channel.starts[k] + 20;  // a byte is 40 µs at 250 kbaud
+        const x = await pointAt(zoomed, canvas, middle, canvas.y + RailComByteY);
+        const hex = channel.codes[k].toString(16).toUpperCase().padStart(2, '0');
+        const symbol = channel.symbols[k];
+        assert.match(await readout(), new RegExp(`ch${number} byte ${hex} \\(${symbol}\\)`));
+        const red = row.slice(Math.round(x) - 8, Math.round(x) + 8).some((p) => isColour(p, ErrorRed));
+        assert.equal(red, symbol === 'invalid', `byte ${hex} red only when invalid`);
+      }
+    }
+    await snap('answers-zoomed');
   });
 });
 

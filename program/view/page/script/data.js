@@ -162,6 +162,32 @@ function decodeData(header, bytes) {
   };
   data.cutouts = spans(header.cutouts || 0);
   data.glitches = spans(header.glitches || 0);
+  // The decoders' answers, in runs that read them: each cutout after the one
+  // before, with its bytes counted from its start.
+  data.answers = null;
+  if (header.answers !== undefined) {
+    const reader = part(7);
+    const count = header.answers;
+    const answers = { start: new Float64Array(count), end: new Float64Array(count),
+                      text: new Array(count), faulty: new Uint8Array(count), codes: [] };
+    previous = origin;
+    for (let i = 0; i < count; i++) {
+      const start = previous + reader.number();
+      answers.start[i] = start;
+      answers.end[i] = start + reader.number();
+      answers.text[i] = text(reader);
+      answers.faulty[i] = reader.number();
+      const codes = [];
+      for (let k = reader.number(); k > 0; k--) {
+        const codeStart = start + reader.number();
+        codes.push({ start: codeStart, end: codeStart + reader.number(), channel: reader.number(),
+                     code: reader.number(), symbol: text(reader), bad: reader.number() === 1 });
+      }
+      answers.codes.push(codes);
+      previous = start;
+    }
+    data.answers = answers;
+  }
   data.title = data.texts[0];
   return data;
 }

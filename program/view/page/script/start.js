@@ -163,6 +163,7 @@ async function start() {
   body.dataset.edges = String(data.edges.length);
   body.dataset.cutouts = String(data.cutouts.start.length);
   body.dataset.glitches = String(data.glitches.start.length);
+  if (data.answers) body.dataset.answers = String(data.answers.start.length);
   buildLegend(data);
 
   const trace = new TraceView(data, document.getElementById('trace'));

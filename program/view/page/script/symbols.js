@@ -9,12 +9,19 @@ const Lanes = {
   packets: { top: 138, height: 24 },
   timing: { top: 168, height: 22 },
 };
-const CanvasHeight = 196;
+// Grows by the RailCom lane on pages that have one (addAnswerLane).
+let CanvasHeight = 196;
+function addAnswerLane(canvas) {
+  Lanes.railcom = { top: CanvasHeight + 4, height: 40 };
+  CanvasHeight = Lanes.railcom.top + Lanes.railcom.height + 4;
+  canvas.style.height = CanvasHeight + 'px';
+}
 const Colours = {
   axis: '#65707c', grid: '#eef0f2', trace: '#1d232b', busy: '#4a5561',
   frame: ['#dbe7f7', '#e3f1de', '#efe4f7'], frameEdge: ['#7aa0d4', '#7fb26f', '#a582c4'],
   other: '#e6e6e6', error: '#d62828', errorFill: '#f9d0d0', text: '#1d232b',
   packet: '#fdf0d5', packetEdge: '#d4a441', picked: '#f0b400', cutout: '#7d5ba6', glitch: '#e36414',
+  channel: ['#e5dcf2', '#d9ecf5'], channelEdge: ['#7d5ba6', '#3d8db5'],
 };
 // One symbol and colour a marker type; types the page does not know share the last.
 const MarkerStyles = new Map([

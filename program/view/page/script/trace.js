@@ -15,6 +15,7 @@ class TraceView {
     this.pending = false;
     this.onDraw = () => {};
     this.widthCache = new Map();
+    if (data.answers) addAnswerLane(canvas);
   }
 
   span() { return Math.max(1, this.data.end - this.data.first); }
@@ -84,6 +85,7 @@ class TraceView {
     this.drawPackets(ctx);
     this.drawSpans(ctx, this.data.cutouts, 'RailCom cutout', Colours.cutout);
     this.drawSpans(ctx, this.data.glitches, 'glitch', Colours.glitch);
+    if (this.data.answers) this.drawAnswers(ctx);
     this.onDraw();
   }
 
@@ -335,6 +337,74 @@ class TraceView {
     }
   }
 
+  // The RailCom lane: each cutout a box, its bytes above (hex code and what
+  // the 4-of-8 code stands for, channel 1 and 2 in their colours), what they
+  // say below; a faulty cutout or a bad byte in red. At wide zoom one column
+  // for all the cutouts that share it.
+  drawAnswers(ctx) {
+    const answers = this.data.answers;
+    const lane = Lanes.railcom;
+    const end = this.viewEnd();
+    const half = { top: lane.top, height: lane.height / 2 };
+    const words = { top: lane.top + lane.height / 2, height: lane.height / 2 };
+    ctx.font = '11px system-ui, sans-serif';
+    ctx.textBaseline = 'middle';
+    ctx.textAlign = 'center';
+    let j = upperBound(answers.end, this.start);
+    while (j < answers.start.length && answers.start[j] < end) {
+      const x0 = this.xOf(answers.start[j]);
+      const x1 = this.xOf(answers.end[j]);
+      const edge = answers.faulty[j] ? Colours.error : Colours.cutout;
+      if (x1 - x0 < 3) {
+        const column = Math.floor(Math.max(x0, 0));
+        const next = lowerBound(answers.start, this.start + (column + 2) * this.perPixel, j + 1);
+        let faulty = false;
+        for (let k = j; k < Math.max(next, j + 1); k++) faulty = faulty || answers.faulty[k] === 1;
+        ctx.fillStyle = faulty ? Colours.error : Colours.cutout;
+        ctx.fillRect(column, lane.top + 3, 2, lane.height - 6);
+        j = Math.max(next, j + 1);
+        continue;
+      }
+      this.drawBox(ctx, lane, x0, x1, answers.faulty[j] ? '#fdf1f1' : '#faf8fd', edge);
+      for (const code of answers.codes[j]) {
+        const c0 = this.xOf(code.start);
+        const c1 = this.xOf(code.end);
+        if (c1 < 0 || c0 > this.width) continue;
+        const channel = code.channel === 2 ? 1 : 0;
+        const box = { top: half.top + 2, height: half.height - 2 };
+        this.drawBox(ctx, box, c0, Math.max(c1, c0 + 1),
+                     code.bad ? Colours.errorFill : Colours.channel[channel],
+                     code.bad ? Colours.error : Colours.channelEdge[channel]);
+        const hex = code.code.toString(16).toUpperCase().padStart(2, '0');
+        const room = Math.min(c1, this.width) - Math.max(c0, 0) - 4;
+        ctx.fillStyle = code.bad ? Colours.error : Colours.text;
+        for (const label of [hex + ' ' + code.symbol, hex]) {
+          if (ctx.measureText(label).width <= room) {
+            ctx.fillText(label, (Math.max(c0, 0) + Math.min(c1, this.width)) / 2, box.top + box.height / 2);
+            break;
+          }
+        }
+      }
+      const left = Math.max(x0, 0);
+      const right = Math.min(x1, this.width);
+      const said = answers.text[j] || 'no answer';
+      ctx.fillStyle = answers.faulty[j] ? Colours.error : Colours.text;
+      if (ctx.measureText(said).width <= right - left - 6) {
+        ctx.fillText(said, (left + right) / 2, words.top + words.height / 2 - 1);
+      } else if (right - left > 40) {
+        ctx.textAlign = 'left';
+        ctx.save();
+        ctx.beginPath();
+        ctx.rect(left + 3, words.top, right - left - 6, words.height);
+        ctx.clip();
+        ctx.fillText(said, left + 3, words.top + words.height / 2 - 1);
+        ctx.restore();
+        ctx.textAlign = 'center';
+      }
+      j++;
+    }
+  }
+
   // The packet whose box lies under x, or -1.
   packetAt(x) {
     const data = this.data;
@@ -358,6 +428,16 @@ class TraceView {
       if (k >= 0 && sample < spans.end[k]) {
         parts.push(label + ' ' + formatDuration((spans.end[k] - spans.start[k]) / data.rate));
       }
+    }
+    const answers = data.answers;
+    const a = answers ? upperBound(answers.start, sample) - 1 : -1;
+    if (a >= 0 && sample < answers.end[a]) {
+      const code = answers.codes[a].find((c) => sample >= c.start && sample < c.end);
+      if (code) {
+        parts.push('ch' + code.channel + ' byte ' +
+                   code.code.toString(16).toUpperCase().padStart(2, '0') + ' (' + code.symbol + ')');
+      }
+      parts.push(answers.text[a] || 'RailCom: no answer');
     }
     const f = upperBound(data.frameStart, sample) - 1;
     if (f >= 0 && sample < data.frameEnd[f]) {
