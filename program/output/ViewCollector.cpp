@@ -116,8 +116,8 @@ std::string SymbolText(const railcom::Code& code) {
 void AddCodes(const railcom::Channel& channel, std::uint8_t number, view::ViewAnswer& shown) {
     for (const railcom::Code& code : channel.Codes()) {
         const bool bad = code.framingError || code.symbol.kind == railcom::SymbolKind::Invalid;
-        shown.codes.push_back(
-            {code.start, std::max(code.end, code.start + 1), number, code.code, SymbolText(code), bad});
+        shown.codes.push_back({code.start, std::max(code.end, code.start + 1), number, code.code,
+                               SymbolText(code), bad});
     }
 }
 

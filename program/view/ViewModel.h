@@ -70,7 +70,7 @@ struct ViewCode {
     std::uint64_t end = 0;    // the end of its stop bit
     std::uint8_t channel = 1;
     std::uint8_t code = 0;
-    std::string symbol;  // "12", "ack", "nack", "busy", "invalid"; ", framing" when its stop bit failed
+    std::string symbol;  // "12", "ack", "nack", "busy", "invalid"; ", framing" appended
     bool bad = false;    // not a valid code, or a framing error
 };
 
