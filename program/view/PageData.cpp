@@ -71,14 +71,15 @@ ByteStream Frames(const ViewModel& model, std::uint64_t origin) {
     return out;
 }
 
-ByteStream Edges(const ViewModel& model, std::uint64_t origin) {
+// Dense blocks: each a start after the one before, a length and its edges.
+ByteStream DenseBlocks(const SummarisedEdges& edges, std::uint64_t origin) {
     ByteStream out;
     std::uint64_t previous = origin;
-    const std::size_t count = model.edges ? model.edges->Count() : 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t edge = model.edges->At(i);
-        out.Number(edge - previous);
-        previous = edge;
+    for (const DenseBlock& block : edges.dense) {
+        out.Number(block.start - previous);
+        out.Number(block.end - block.start);
+        out.Number(block.count);
+        previous = block.start;
     }
     return out;
 }
@@ -155,34 +156,39 @@ ByteStream Answers(const ViewModel& model, TextTable& texts, std::uint64_t origi
 
 }  // namespace
 
-PageData EncodePageData(const ViewModel& model) {
+PageData EncodePageData(const ViewModel& model, EdgeBudget budget) {
     TextTable texts;
     texts.Id(model.title);
     const ByteStream types = FrameTypes(model, texts);
     const std::uint64_t origin = Origin(model);
     const ByteStream frames = Frames(model, origin);
-    const ByteStream edges = Edges(model, origin);
+    const SummarisedEdges summarised = SummariseEdges(model, origin, budget);
+    const ByteStream& edges = summarised.stream;
     const ByteStream markers = Markers(model, texts, origin);
     const ByteStream packets = Packets(model, texts, origin);
     const ByteStream timing = Timing(model, origin);
     const ByteStream answers = Answers(model, texts, origin);
+    const ByteStream dense = DenseBlocks(summarised, origin);
 
     // The order here is the order the page reads them in.
     std::vector<const ByteStream*> streams = {&texts.Stream(), &types,   &frames, &edges,
                                               &markers,        &packets, &timing};
-    // A run that read no answers has no RailCom stream: its page is as before.
+    // A run that read no answers has no RailCom stream, and a window whose
+    // edges all fit has no dense blocks: such a page is as before.
     if (model.answersRead) streams.push_back(&answers);
+    if (!summarised.dense.empty()) streams.push_back(&dense);
     std::string all;
     std::ostringstream header;
     header << "{\"version\":1,\"rate\":" << model.sampleRateHz << ",\"first\":" << model.firstSample
            << ",\"end\":" << model.endSample << ",\"origin\":" << origin << ",\"level\":" << (model.levelAtFirst ? 1 : 0)
            << ",\"base\":" << model.defaultBase << ",\"texts\":" << texts.Count()
            << ",\"frameTypes\":" << model.frameTypes.size() << ",\"frames\":" << model.frames.size()
-           << ",\"edges\":" << (model.edges ? model.edges->Count() : 0) << ",\"markerKinds\":" << model.markerKinds.size()
+           << ",\"edges\":" << summarised.kept << ",\"markerKinds\":" << model.markerKinds.size()
            << ",\"markers\":" << model.markers.size() << ",\"packets\":" << model.packets.size()
            << ",\"cutouts\":" << model.cutouts.size() << ",\"glitches\":" << model.glitches.size()
-           << (model.answersRead ? ",\"answers\":" + std::to_string(model.answers.size()) : "")
-           << ",\"streams\":[";
+           << (model.answersRead ? ",\"answers\":" + std::to_string(model.answers.size()) : "");
+    if (!summarised.dense.empty()) header << ",\"dense\":" << summarised.dense.size();
+    header << ",\"streams\":[";
     const char* separator = "";
     for (const ByteStream* stream : streams) {
         header << separator << stream->Size();

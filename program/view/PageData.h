@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "view/EdgeSummary.h"
 #include "view/ViewModel.h"
 
 namespace view {
@@ -14,6 +15,7 @@ struct PageData {
     std::string blob;    // base64 of the gzipped streams
 };
 
-PageData EncodePageData(const ViewModel& model);
+// The edges go in as the budget allows (EdgeSummary.h).
+PageData EncodePageData(const ViewModel& model, EdgeBudget budget = {});
 
 }  // namespace view

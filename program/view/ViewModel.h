@@ -83,6 +83,14 @@ struct ViewAnswer {
     std::vector<ViewCode> codes;
 };
 
+// Samples [start, end) of the trace where more edges lie than the page keeps
+// one by one: count of them.
+struct DenseBlock {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::uint64_t count = 0;
+};
+
 // The edges inside the window, ascending, read where the run keeps them: a
 // long capture's millions of edges are not copied for its page.
 class EdgeList {

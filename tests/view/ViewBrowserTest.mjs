@@ -741,6 +741,42 @@ describe('the RailCom lane', () => {
   });
 });
 
+describe('a signal too dense to keep each edge', () => {
+  test('its stretches are drawn solid with their edge counts, and the level after them is kept', async () => {
+    // 3 M samples at 1 MHz toggling every sample, then 100 µs high: more
+    // edges than a page keeps one by one.
+    const samples = Buffer.alloc(3000100, 1);
+    for (let i = 0; i < 3000000; i += 2) samples[i] = 0;
+    const path = join(scratch, 'toggling.raw');
+    writeFileSync(path, samples);
+    const input = [path, '--samplerate', '1M', '--channel', '0'];
+    const decoded = JSON.parse(run(['decode', ...input, '--json']).trim().split('\n').pop()).summary;
+    await load(makePage('toggling', input));
+    const page = await state();
+    assert.equal(page.errors, 0);
+    assert.ok(Number(page.dense) >= 1, 'dense stretches: ' + page.dense);
+    assert.equal(page.edges, decoded.edges, 'the page counts every edge, kept or summed');
+    const kept = await browser.evaluate('Number(JSON.parse(document.getElementById("rs-header").textContent).edges)');
+    assert.ok(kept < 3000000 / 2, 'the page keeps ' + kept + ' edges');
+    assert.match(await browser.evaluate(`document.getElementById('summary').textContent`),
+                 /dense stretch/);
+
+    // Zoomed in to a few samples in the middle: still solid, named by the cursor.
+    await zoomTo(1500000, 1500040);
+    const zoomed = await state();
+    const canvas = await rectOf('#trace');
+    const row = await canvasRow(64);  // above the count written on the block
+    const middle = Math.floor(canvas.width / 2);
+    assert.ok(isColour(row[middle], [0x4a, 0x55, 0x61]), 'solid there: ' + JSON.stringify(row[middle]));
+    await browser.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: canvas.x + middle, y: canvas.y + 80 });
+    assert.match(await browser.evaluate(`document.getElementById('readout').textContent`),
+                 /dense: \d+ edges/);
+
+    await snap('dense-zoomed');
+    assert.ok(zoomed.viewEnd - zoomed.viewStart < 1000);
+  });
+});
+
 describe('offline', () => {
   test('no page asks the network for anything or logs an error, and none names a place to fetch from', async () => {
     // Every page loaded above, and one more from the simulated signal.

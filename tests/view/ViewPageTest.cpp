@@ -10,6 +10,7 @@
 
 #include "view/Base64.h"
 #include "view/ByteStream.h"
+#include "view/PageData.h"
 #include "view/PageWriter.h"
 
 namespace {
@@ -224,6 +225,53 @@ TEST(ViewPage, WhatBeginsBeforeTheWindowCountsFromAnEarlierOrigin) {
               (std::vector<std::uint64_t>{0, 960, 0, 960, 1000, 0}));
     EXPECT_EQ(Numbers(streams.substr(framesAt + sizes[2], sizes[3])).front(), 118u)
         << "the first edge, 158, from the origin";
+}
+
+// A window with more edges than the page keeps: columns of the widest view
+// that hold more than their share become dense blocks, neighbours joined; a
+// block with an odd count keeps its last edge, so the number of edges before
+// any sample outside a block keeps the parity that gives the level.
+TEST(ViewPage, DenseColumnsBecomeBlocksWithTheirCountsAndTheLevelStaysRight) {
+    std::vector<std::uint64_t> edges = {50, 150};
+    for (std::uint64_t e = 300; e < 500; ++e) edges.push_back(e);  // columns 3 and 4
+    for (std::uint64_t e = 600; e < 605; ++e) edges.push_back(e);  // column 6, odd
+    edges.insert(edges.end(), {810, 820});                          // two fit a column
+    const EdgeVector list(edges);
+    view::ViewModel model;
+    model.sampleRateHz = 1000000;
+    model.firstSample = 0;
+    model.endSample = 1000;
+    model.edges = &list;
+
+    const struct {
+        std::uint64_t edgesAtMost;
+        std::vector<std::uint64_t> kept;   // differences, as the stream has them
+        std::vector<std::uint64_t> dense;  // start after the one before, length, count
+    } cases[] = {
+        {20, {50, 100, 454, 206, 10}, {300, 200, 200, 300, 100, 5}},
+        {edges.size(), {}, {}},  // all fit: every edge, no block
+    };
+    for (const auto& c : cases) {
+        const view::PageData data = view::EncodePageData(model, {10, c.edgesAtMost});
+        const std::string streams = Gunzip(FromBase64(data.blob));
+        std::istringstream list(Between(data.header, "\"streams\":[", "]"));
+        std::vector<std::size_t> sizes;
+        for (std::string size; std::getline(list, size, ',');) sizes.push_back(std::stoul(size));
+        std::vector<std::size_t> at = {0};
+        for (const std::size_t size : sizes) at.push_back(at.back() + size);
+        const std::vector<std::uint64_t> kept = Numbers(streams.substr(at[3], sizes[3]));
+        if (c.dense.empty()) {
+            EXPECT_EQ(kept.size(), edges.size());
+            EXPECT_EQ(sizes.size(), 7u);
+            EXPECT_EQ(data.header.find("dense"), std::string::npos) << data.header;
+            continue;
+        }
+        EXPECT_EQ(kept, c.kept);
+        ASSERT_EQ(sizes.size(), 8u);
+        EXPECT_EQ(Numbers(streams.substr(at[7], sizes[7])), c.dense);
+        EXPECT_NE(data.header.find("\"edges\":5,"), std::string::npos) << data.header;
+        EXPECT_NE(data.header.find("\"dense\":2,"), std::string::npos) << data.header;
+    }
 }
 
 }  // namespace

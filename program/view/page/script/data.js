@@ -188,6 +188,21 @@ function decodeData(header, bytes) {
     }
     data.answers = answers;
   }
+  // Stretches with more edges than the page keeps one by one: span and count.
+  const blocks = header.dense || 0;
+  data.dense = { start: new Float64Array(blocks), end: new Float64Array(blocks),
+                 count: new Float64Array(blocks) };
+  const denseReader = blocks ? part(header.answers !== undefined ? 8 : 7) : null;
+  previous = origin;
+  for (let i = 0; i < blocks; i++) {
+    data.dense.start[i] = previous + denseReader.number();
+    data.dense.end[i] = data.dense.start[i] + denseReader.number();
+    data.dense.count[i] = denseReader.number();
+    previous = data.dense.start[i];
+  }
+  // Every edge of the window: a block with an odd count kept its last one.
+  data.edgeTotal = data.edges.length;
+  for (let i = 0; i < blocks; i++) data.edgeTotal += data.dense.count[i] - (data.dense.count[i] % 2);
   data.title = data.texts[0];
   return data;
 }

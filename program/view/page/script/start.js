@@ -40,12 +40,19 @@ function counted(count, one, many = one + 's') {
   return count + ' ' + (count === 1 ? one : many);
 }
 
+// Where the signal toggles too often for the page to keep each edge.
+function denseText(data) {
+  const blocks = data.dense.start.length;
+  return blocks ? ' (' + counted(blocks, 'dense stretch', 'dense stretches') + ' drawn solid, ' +
+                  'with their edge counts)' : '';
+}
+
 function describeCapture(data) {
   const seconds = (data.end - data.first) / data.rate;
   const rate = data.rate >= 1e6 ? (data.rate / 1e6) + ' MHz' : (data.rate / 1e3) + ' kHz';
   let flagged = data.flaggedBefore[data.flaggedBefore.length - 1];
   return formatDuration(seconds) + ' from ' + formatSeconds(data.first / data.rate, data.rate) +
-         ' at ' + rate + ': ' + data.edges.length + ' edges, ' + data.frameStart.length +
+         ' at ' + rate + ': ' + data.edgeTotal + ' edges' + denseText(data) + ', ' + data.frameStart.length +
          ' frames (' + flagged + ' flagged), ' + data.header.markers + ' markers, ' +
          data.packetStart.length + ' packets, ' + counted(data.cutouts.start.length, 'RailCom cutout') +
          ', ' + counted(data.glitches.start.length, 'glitch', 'glitches');
@@ -160,7 +167,8 @@ async function start() {
   body.dataset.frames = String(data.frameStart.length);
   body.dataset.markers = String(header.markers);
   body.dataset.packets = String(data.packetStart.length);
-  body.dataset.edges = String(data.edges.length);
+  body.dataset.edges = String(data.edgeTotal);
+  body.dataset.dense = String(data.dense.start.length);
   body.dataset.cutouts = String(data.cutouts.start.length);
   body.dataset.glitches = String(data.glitches.start.length);
   if (data.answers) body.dataset.answers = String(data.answers.start.length);

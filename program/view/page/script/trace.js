@@ -157,6 +157,36 @@ class TraceView {
     ctx.stroke();
     ctx.fillStyle = Colours.busy;
     for (const column of busy) ctx.fillRect(column, high, 1, low - high);
+    this.drawDense(ctx, high, low);
+  }
+
+  // A dense block is drawn solid at every zoom, its edge count on it where
+  // it is wide enough: its edges are not in the page, only how many.
+  drawDense(ctx, high, low) {
+    const dense = this.data.dense;
+    const end = this.viewEnd();
+    ctx.textAlign = 'center';
+    for (let k = Math.max(0, upperBound(dense.end, this.start) - 1); k < dense.start.length; k++) {
+      if (dense.start[k] >= end) break;
+      if (dense.end[k] <= this.start) continue;
+      const x0 = Math.max(0, this.xOf(dense.start[k]));
+      const x1 = Math.min(this.width, this.xOf(dense.end[k]));
+      ctx.fillStyle = Colours.busy;
+      ctx.fillRect(x0, high, Math.max(1, x1 - x0), low - high);
+      const label = 'dense: ' + dense.count[k] + ' edges';
+      if (x1 - x0 > ctx.measureText(label).width + 8) {
+        ctx.fillStyle = '#ffffff';
+        ctx.fillText(label, (x0 + x1) / 2, (high + low) / 2 + 4);
+      }
+    }
+    ctx.textAlign = 'left';
+  }
+
+  // The dense block under sample, or -1.
+  denseAt(sample) {
+    const dense = this.data.dense;
+    const k = upperBound(dense.start, sample) - 1;
+    return k >= 0 && sample < dense.end[k] ? k : -1;
   }
 
   // The bubble strings of a frame type in the current base, widest first,
@@ -419,7 +449,11 @@ class TraceView {
     const sample = this.sampleAt(x);
     const parts = ['t = ' + formatSeconds(sample / data.rate, data.rate)];
     const i = upperBound(data.edges, sample);
-    if (i > 0 && i < data.edges.length) {
+    const block = this.denseAt(sample);
+    if (block >= 0) {
+      parts.push('dense: ' + data.dense.count[block] + ' edges in ' +
+                 formatDuration((data.dense.end[block] - data.dense.start[block]) / data.rate));
+    } else if (i > 0 && i < data.edges.length) {
       const width = (data.edges[i] - data.edges[i - 1]) / data.rate * 1e6;
       parts.push('half-bit ' + (+width.toFixed(2)) + ' \u00b5s');
     }
