@@ -43,8 +43,9 @@ function counted(count, one, many = one + 's') {
 // Where the signal toggles too often for the page to keep each edge.
 function denseText(data) {
   const blocks = data.dense.start.length;
-  return blocks ? ' (' + counted(blocks, 'dense stretch', 'dense stretches') + ' drawn solid, ' +
-                  'with their edge counts)' : '';
+  if (!blocks) return '';
+  return ' (' + counted(blocks, 'dense stretch', 'dense stretches') + ' drawn solid, with ' +
+         (blocks === 1 ? 'its edge count)' : 'their edge counts)');
 }
 
 function describeCapture(data) {
