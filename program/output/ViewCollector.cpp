@@ -68,10 +68,13 @@ void ViewCollector::AskTexts() {
 }
 
 void ViewCollector::WriteFrame(const FrameView& view) {
-    frames.push_back({view.frame.startSample, view.frame.endSample, TypeOf(view)});
+    const std::uint32_t type = TypeOf(view);
+    if (!Reaches(view.frame.startSample, view.frame.endSample)) return;
+    frames.push_back({view.frame.startSample, view.frame.endSample, type});
 }
 
 void ViewCollector::WriteMarker(const hostside::Marker& marker) {
+    if (!Reaches(marker.sample, marker.sample + 1)) return;
     markers.push_back({marker.sample, static_cast<std::uint32_t>(marker.type)});
 }
 
@@ -88,6 +91,7 @@ std::string BytesText(const packets::Packet& packet) {
 }  // namespace
 
 void ViewCollector::WritePacket(const packets::Packet& packet, const packets::Reading& reading) {
+    if (!Reaches(packet.start, std::max(packet.end, packet.start + 1))) return;
     view::ViewPacket shown;
     shown.start = packet.start;
     shown.end = std::max(packet.end, packet.start + 1);

@@ -44,6 +44,10 @@ public:
     explicit ViewCollector(hostside::AnalyzerSession& session) : session(session) {}
 
     FrameTexts TextsNeeded() const override { return {false, false}; }
+    // What lies wholly outside samples [first, end) is not kept: a window
+    // cut out of a long capture costs memory for the window alone. The frame
+    // types are still learnt from every frame, so the page is the same.
+    void KeepOnly(SampleWindow window) { kept = window; }
     void WriteFrame(const FrameView& frame) override;
     void WriteMarker(const hostside::Marker& marker) override;
     void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
@@ -58,6 +62,7 @@ public:
 
 private:
     std::uint32_t TypeOf(const FrameView& frame);
+    bool Reaches(U64 start, U64 end) const { return end > kept.first && start < kept.end; }
     void AskTexts();
 
     hostside::AnalyzerSession& session;
@@ -70,6 +75,7 @@ private:
     bool answersRead = false;
     std::vector<view::ViewAnswer> answers;
     std::optional<CaptureEdges> windowEdges;
+    SampleWindow kept{0, ~U64{0}};
 };
 
 }  // namespace app

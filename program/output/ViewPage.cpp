@@ -10,6 +10,7 @@
 
 #include "capture/QuotedText.h"
 #include "commands/UserError.h"
+#include "output/CaptureHeader.h"
 #include "output/RunFindings.h"
 #include "terminal/InterruptWatch.h"
 #include "timing/TimingAnalyzer.h"
@@ -125,6 +126,14 @@ void PageFile::Commit() {
 ViewPage::ViewPage(hostside::AnalyzerSession& session, PageFile& page, PageChoice choice,
                    std::ostream& out)
     : page(page), choice(std::move(choice)), out(out), collector(session) {}
+
+void ViewPage::WriteStart(const CaptureHeader& header) {
+    if (header.sampleRateHz == 0) return;
+    SampleWindow window{0, ~U64{0}};
+    if (choice.fromSeconds) window.first = SampleOf(*choice.fromSeconds, header.sampleRateHz);
+    if (choice.toSeconds) window.end = SampleOf(*choice.toSeconds, header.sampleRateHz);
+    collector.KeepOnly(window);
+}
 
 void ViewPage::WriteSummary(const Summary& summary) {
     if (summary.inputStillOpen) {

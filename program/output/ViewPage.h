@@ -63,6 +63,7 @@ public:
     }
     void BeginAnswers() override { collector.BeginAnswers(); }
     void WriteAnswer(const AnswerEvent& event) override { collector.WriteAnswer(event); }
+    void WriteStart(const CaptureHeader& header) override;
     void WriteSummary(const Summary& summary) override;
 
 private:
