@@ -8,6 +8,7 @@
 #include "output/PacketWriter.h"
 #include "output/TableWriter.h"
 #include "run/Run.h"
+#include "run/SourceFactory.h"
 
 namespace app {
 
@@ -33,9 +34,9 @@ int RunDecode(PluginHost& host, const DecodeOptions& options, std::ostream& out,
         // one costs no reading.
         std::unique_ptr<Output> exported;
         if (!options.exportPath.empty()) {
-            exported = std::make_unique<ExportOutput>(host.Session(), options.exportPath,
-                                                      options.base, plan.source->Name(),
-                                                      plan.rateHz, plan.pluginMinimumHz);
+            exported = std::make_unique<ExportOutput>(
+                host.Session(), options.exportPath, options.base, plan.source->Name(), plan.rateHz,
+                plan.pluginMinimumHz, EndlessInput(options));
         }
         outputs.Add(ShownOutput(options, plan, out));
         if (!options.packetsCsvPath.empty()) {

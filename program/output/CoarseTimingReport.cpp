@@ -69,7 +69,7 @@ void PacketLines(const coarse::PacketTiming& t, const CoarseReportFacts& facts, 
             << " ms";
     }
     out << "\nlead-in:   " << Thousands(t.LeadInSamples()) << " samples ("
-        << Fixed(Ms(t, t.LeadInSamples()), 3) << " ms) before the first packet"
+        << Fixed(Ms(t, t.LeadInSamples()), 3) << " ms) before the first preamble"
         << (t.AnyPacket() ? "" : ": none found");
     if (t.LeadInPackets() > 0) {
         out << "; " << Thousands(t.LeadInPackets()) << " packet whose preamble the start cut";

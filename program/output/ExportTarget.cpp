@@ -205,8 +205,14 @@ void RunExport(hostside::AnalyzerSession& session, const std::string& path, Disp
 }
 
 ExportOutput::ExportOutput(hostside::AnalyzerSession& session, std::string path, DisplayBase base,
-                           const std::string& sourceName, U32 rateHz, U32 pluginMinimumHz)
+                           const std::string& sourceName, U32 rateHz, U32 pluginMinimumHz,
+                           const std::string& endless)
     : session(session), path(std::move(path)), base(base) {
+    if (!endless.empty()) {
+        throw UserError(sourceName + ": --export writes once the input ends, keeping every frame " +
+                        "until then, and " + endless +
+                        "; or leave out --export (--json writes each packet as it is read)");
+    }
     if (rateHz < pluginMinimumHz) {
         const std::string minimum = capture::SigrokRateText(pluginMinimumHz);
         throw UserError(sourceName + ": --export runs the plug-in's own export, and the plug-in " +

@@ -27,10 +27,13 @@ void RunExport(hostside::AnalyzerSession& session, const std::string& path, Disp
 // over, even after damage or an interrupt, from every frame it kept.
 class ExportOutput : public Output {
 public:
-    // Throws UserError below the plug-in's rate (it reads nothing there) or
-    // for a path CheckExportPath refuses.
+    // Throws UserError below the plug-in's rate (it reads nothing there), on
+    // an input that may never end (`endless` says why and what to do; the
+    // frames the export reads are kept in memory to the end, so an endless
+    // stream would grow without bound), or for a path CheckExportPath refuses.
     ExportOutput(hostside::AnalyzerSession& session, std::string path, DisplayBase base,
-                 const std::string& sourceName, U32 rateHz, U32 pluginMinimumHz);
+                 const std::string& sourceName, U32 rateHz, U32 pluginMinimumHz,
+                 const std::string& endless);
 
     RunNeeds Needs() const override { return {.frames = true}; }
     FrameTexts TextsNeeded() const override { return {false, false}; }

@@ -1,5 +1,8 @@
 #include "run/SourceFactory.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -52,6 +55,37 @@ std::string UnitSizeDoubt(const DecodeOptions& options) {
     return "; its " + std::to_string(size) + " bytes are no whole number of " +
            std::to_string(unitSize) + "-byte samples: is --unitsize " + std::to_string(unitSize) +
            " right?";
+}
+
+namespace {
+
+// Standard input redirected from a file ends with it; a pipe or a terminal
+// may not.
+bool StandardInputIsFile() {
+    struct stat status {};
+    return fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+std::string EndlessInput(const DecodeOptions& options) {
+    if (!options.device.empty()) {
+        if (options.durationGiven) return "";
+        return "a device without --duration is read until Ctrl-C; give --duration (e.g. "
+               "--duration 10s)";
+    }
+    const std::string saveFirst =
+        "save the stream to a file first (e.g. `cat > capture.bin`) and export from that file";
+    if (options.input == "-") {
+        if (StandardInputIsFile()) return "";
+        return "standard input is a stream that ends only when its writer stops; " + saveFirst;
+    }
+    if (options.input.empty()) return "";
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(options.input, error);
+    if (error || std::filesystem::is_regular_file(status)) return "";
+    return "it is no regular file (a FIFO or a device ends only when its writer stops); " +
+           saveFirst;
 }
 
 std::unique_ptr<capture::CaptureReader> OpenSource(const DecodeOptions& options,

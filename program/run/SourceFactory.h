@@ -18,6 +18,11 @@ std::unique_ptr<capture::CaptureReader> OpenSource(const DecodeOptions& options,
 // cannot be read twice (standard input, a FIFO, the simulated signal).
 std::function<std::unique_ptr<capture::CaptureReader>()> Reopener(const DecodeOptions& options);
 
+// Why the input may never end, with what to do ("" when it ends): standard
+// input or a FIFO end only when their writer stops, and a device without
+// --duration is read until Ctrl-C.
+std::string EndlessInput(const DecodeOptions& options);
+
 // For raw files whose length is no whole number of samples: why the
 // channels may show no signal ("; its 100000 bytes ..."); else empty.
 std::string UnitSizeDoubt(const DecodeOptions& options);

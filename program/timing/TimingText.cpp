@@ -133,7 +133,7 @@ void Packets(const TimingAnalyzer& t, const ReportContext& context, std::ostream
     out << "lead-in:   " << Thousands(t.LeadInSamples()) << " samples ("
         << Fixed(clock.Us(t.LeadInSamples()) / 1000, 3) << " ms, " << Thousands(t.LeadInHalfBits())
         << (t.LeadInHalfBits() == 1 ? " half-bit" : " half-bits")
-        << ") before the first complete preamble"
+        << ") before the first preamble"
         << (t.LeadInEnded() ? "" : ": none found") << "\n";
 }
 

@@ -1,10 +1,17 @@
 // Mistakes a user makes, each refused in one line that names the word and
 // says what to do, with exit status 2 and nothing on standard output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/LiveProgram.h"
 #include "support/ProgramRun.h"
 
 TEST(ProgramMistakes, EachIsOneLineThatSaysWhatToDo) {
@@ -146,4 +153,68 @@ TEST(ProgramMistakes, AFolderAndAWrongRateSayWhatToGive) {
             << c.args[1] << " at " << c.args.back() << ":\n"
             << run.out << run.err;
     }
+}
+
+// The export is written from frames kept until the input ends, so an input
+// that may never end is refused before it is read, while its writer is still
+// there: standard input as a pipe, a FIFO, a device without a length. Held
+// open, nothing written: a run that read instead of refusing would not end.
+TEST(ProgramMistakes, ExportOfAnInputThatMayNotEndIsRefused) {
+    ScratchDir dir;
+    const std::string fifo = dir / "stream.bin";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for writing here, so the program's open does not wait.
+    const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::vector<std::string> raw{"--format", "raw", "--samplerate", "1M", "--channel", "0"};
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const auto decode = [&](const std::string& input, std::vector<std::string> more) {
+        std::vector<std::string> args{"decode", input};
+        args.insert(args.end(), more.begin(), more.end());
+        args.insert(args.end(), {"--export", (dir / "frames.csv").string()});
+        return args;
+    };
+    const std::vector<Case> cases{
+        {"standard input, a pipe", decode("-", raw),
+         "standard input: --export writes once the input ends, keeping every frame until then, "
+         "and standard input is a stream that ends only when its writer stops; save the stream "
+         "to a file first"},
+        {"a FIFO", decode(fifo, raw), "it is no regular file (a FIFO"},
+        {"a device without --duration",
+         {"decode", "--device", "demo", "--channel", "D0", "--export", dir / "frames.csv"},
+         "a device without --duration is read until Ctrl-C; give --duration"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveProgram program(c.args, {});
+        if (!program.ReadUntil("leave out --export") &&
+            !program.EndsWithin(std::chrono::milliseconds(0))) {
+            ADD_FAILURE() << "still running: it read the input instead of refusing";
+            program.Signal(SIGKILL);
+        }
+        EXPECT_EQ(program.Finish(), 2);
+        const std::vector<std::string> lines = Lines(program.Err());
+        ASSERT_EQ(lines.size(), 1u) << program.Err();
+        EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+        EXPECT_FALSE(std::filesystem::exists(dir / "frames.csv"));
+    }
+    close(writer);
+
+    // Inputs that end are exported: a device given a length, and standard
+    // input redirected from a file.
+    ASSERT_EQ(RunProgram({"simulate", "-o", dir / "dcc.bin", "--duration", "100ms"}).status, 0);
+    RunOptions fromFile;
+    fromFile.standardInputFile = dir / "dcc.bin";
+    const std::vector<Outcome> ended{
+        RunProgram({"decode", "--device", "demo", "--channel", "D0", "--duration", "100ms",
+                    "--quiet", "--export", dir / "device.csv"}),
+        RunProgram(decode("-", raw), fromFile),
+    };
+    for (const Outcome& run : ended) EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(ReadFile(dir / "device.csv")).front(), "Time [s],Value,Type");
+    EXPECT_GT(Lines(ReadFile(dir / "frames.csv")).size(), 1u) << "a header and frames";
 }
