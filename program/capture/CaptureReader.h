@@ -12,6 +12,7 @@
 // with the same reason.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,14 @@ public:
     virtual std::shared_ptr<hostside::Capture> Open(unsigned channelIndex, U32 sampleRateHz) = 0;
     // Reads the rest, then completes the capture.
     virtual void Stream() = 0;
+    // Before Open: reads channelIndex too, in the same pass as the chosen
+    // channel, into a capture of its own at the chosen rate. Open hands it to
+    // attached once made (before any of its edges is stored, on Open's
+    // thread); it is completed or failed with the chosen one, or alone when
+    // it stops taking edges. False when this reader cannot: read the channel
+    // with a reader of its own.
+    using Attached = std::function<void(std::shared_ptr<hostside::Capture>)>;
+    virtual bool ReadBeside(unsigned /*channelIndex*/, Attached /*attached*/) { return false; }
     // Instead of Open and Stream: reads every channel from the start in one
     // pass at sampleRateHz, telling watcher each one's edges, until the input
     // ends or the watcher has seen enough. Throws CaptureError where the

@@ -15,13 +15,14 @@ unsigned ChunkPipeline::WorkersFor(std::size_t chunkCount) {
 }
 
 ChunkPipeline::ChunkPipeline(const RandomAccessFile& source, std::vector<const ZipEntry*> entries,
-                             unsigned unitSize, unsigned channel, unsigned workerCount)
+                             unsigned unitSize, const std::vector<unsigned>& channels,
+                             unsigned workerCount)
     : file(source), chunks(std::move(entries)) {
     const unsigned count = std::max(1u, workerCount);
     // Two chunks a worker: one that waits its turn to be handed on, one
     // being read, so that a worker held up for a moment stalls nobody.
     for (unsigned i = 0; i < 2 * count + 1; ++i)
-        slots.push_back(std::make_unique<Slot>(unitSize, channel));
+        slots.push_back(std::make_unique<Slot>(unitSize, channels));
     workers.reserve(count);
     for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { Work(); });
 }

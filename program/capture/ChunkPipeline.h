@@ -22,9 +22,10 @@ public:
     // keep up with one decoder (measured in bench/run).
     static unsigned WorkersFor(std::size_t chunkCount);
 
-    // unitSize and channel: whose edges each chunk is scanned for.
+    // unitSize and channels: whose edges each chunk is scanned for (the
+    // lanes of each WholeChunk, in this order).
     ChunkPipeline(const RandomAccessFile& file, std::vector<const ZipEntry*> chunks,
-                  unsigned unitSize, unsigned channel, unsigned workers);
+                  unsigned unitSize, const std::vector<unsigned>& channels, unsigned workers);
     ~ChunkPipeline();  // stops the workers and waits for them
     ChunkPipeline(const ChunkPipeline&) = delete;
     ChunkPipeline& operator=(const ChunkPipeline&) = delete;
@@ -36,7 +37,8 @@ public:
 
 private:
     struct Slot {
-        Slot(unsigned unitSize, unsigned channel) : chunk(unitSize, channel) {}
+        Slot(unsigned unitSize, const std::vector<unsigned>& channels)
+            : chunk(unitSize, channels) {}
         WholeChunk chunk;
         std::size_t index = 0;
         bool done = false;

@@ -13,6 +13,7 @@
 #include "capture/QuotedText.h"
 #include "capture/ReaderChecks.h"
 #include "capture/WatchedSamples.h"
+#include "hostside/HostError.h"
 #include "zip/ZipEntryReader.h"
 #include "zip/ZipSignatures.h"
 
@@ -216,7 +217,51 @@ std::string SrReader::CutChunkReason(const Chunk& chunk) const {
 
 void SrReader::Damaged(const std::string& reason) {
     if (feed && feed->Target()) feed->Target()->Fail(reason);
+    EndSides(&reason);
     throw CaptureError(reason);
+}
+
+bool SrReader::ReadBeside(unsigned channelIndex, Attached attached) {
+    if (feed || channelIndex >= metadata.probeNames.size()) return false;
+    sides.push_back(Beside{channelIndex, std::move(attached), std::nullopt});
+    return true;
+}
+
+bool SrReader::SidesStarted() const {
+    return std::all_of(sides.begin(), sides.end(),
+                       [](const Beside& side) { return side.feed->Started(); });
+}
+
+void SrReader::AttachSides(U32 sampleRateHz) {
+    for (Beside& side : sides) {
+        if (!side.feed->Target()) side.attached(side.feed->Attach(sampleRateHz));
+    }
+}
+
+template <typename Append>
+void SrReader::Feed(Beside& side, Append append) {
+    if (side.gone) return;
+    try {
+        append(*side.feed);
+    } catch (const hostside::HostError&) {
+        // Ended by the run (its reader of that channel is done): the chosen
+        // channel reads on. Anything else is a fault of ours and stays one.
+        if (!side.feed->Target() || !side.feed->Target()->IsComplete()) throw;
+        side.gone = true;
+    }
+}
+
+// With failure null: the sides are read to the end.
+void SrReader::EndSides(const std::string* failure) {
+    for (Beside& side : sides) {
+        hostside::Capture* capture = side.feed ? side.feed->Target() : nullptr;
+        if (!capture || capture->IsComplete()) continue;
+        if (failure) {
+            capture->Fail(*failure);
+        } else {
+            capture->Complete();
+        }
+    }
 }
 
 void SrReader::StartChunk() {
@@ -228,9 +273,10 @@ void SrReader::StartChunk() {
     if (!pipeline && chunks.size() > 1) {
         std::vector<const ZipEntry*> entries;
         for (const Chunk& chunk : chunks) entries.push_back(chunk.entry);
-        pipeline =
-            std::make_unique<ChunkPipeline>(file, std::move(entries), metadata.unitSize, channel,
-                                            ChunkPipeline::WorkersFor(chunks.size()));
+        std::vector<unsigned> lanes{channel};  // lane 0 the chosen channel, then the sides
+        for (const Beside& side : sides) lanes.push_back(metadata.probeBits[side.index]);
+        pipeline = std::make_unique<ChunkPipeline>(file, std::move(entries), metadata.unitSize,
+                                                   lanes, ChunkPipeline::WorkersFor(chunks.size()));
     }
     whole = pipeline ? pipeline->Take(index) : nullptr;
     if (whole) return;
@@ -254,8 +300,15 @@ bool SrReader::ReadPiece() {
         }
         StartChunk();
     }
+    // The sides first: what is read beside the track is never behind it.
     if (whole) {
-        feed->PushScanned(whole->Scanner(), whole->Edges(), whole->EdgeCount());
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            Feed(sides[i], [&](SampleFeed& side) {
+                side.PushScanned(whole->Scanner(i + 1), whole->Edges(i + 1),
+                                 whole->EdgeCount(i + 1));
+            });
+        }
+        feed->PushScanned(whole->Scanner(0), whole->Edges(0), whole->EdgeCount(0));
         whole = nullptr;
         return true;
     }
@@ -273,6 +326,9 @@ bool SrReader::ReadPiece() {
         current.reset();
         return true;
     }
+    for (Beside& side : sides) {
+        Feed(side, [&](SampleFeed& sideFeed) { sideFeed.Push(buffer.data(), got); });
+    }
     feed->Push(buffer.data(), got);
     return true;
 }
@@ -281,14 +337,21 @@ std::shared_ptr<hostside::Capture> SrReader::Open(unsigned channelIndex, U32 sam
     CheckOpenArguments(Name(), metadata.probeNames, channelIndex, sampleRateHz);
     buffer.resize(PieceBytes);
     channel = metadata.probeBits[channelIndex];
+    for (Beside& side : sides) {
+        side.feed.emplace(metadata.unitSize, metadata.probeBits[side.index], PieceBytes);
+    }
     feed.emplace(metadata.unitSize, channel, PieceBytes);
     try {
-        while (!feed->Started() && ReadPiece()) {
+        while (!(feed->Started() && SidesStarted()) && ReadPiece()) {
         }
     } catch (const CaptureError& error) {
         feed->Attach(sampleRateHz)->Fail(error.what());
+        AttachSides(sampleRateHz);
+        const std::string reason = error.what();
+        EndSides(&reason);
         throw;
     }
+    AttachSides(sampleRateHz);
     return feed->Attach(sampleRateHz);
 }
 
@@ -311,9 +374,16 @@ void SrReader::Watch(U32, ChannelWatcher& watcher) {
 
 void SrReader::Stream() {
     if (!feed) throw CaptureError(Name() + ": Open a channel before streaming it");
-    while (ReadPiece()) {
+    try {
+        while (ReadPiece()) {
+        }
+    } catch (const std::exception& error) {
+        const std::string reason = error.what();
+        EndSides(&reason);
+        throw;
     }
     feed->Target()->Complete();
+    EndSides(nullptr);
 }
 
 // The chunk list is complete once the session is open, so this is safe while

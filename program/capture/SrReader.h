@@ -7,7 +7,8 @@
 // Chunks are then read straight out of the file, a few at once on worker
 // threads, each inflated whole, checked against its size and CRC and scanned
 // for edges before its edges are appended in chunk order, the level carried
-// from one chunk to the next. A chunk that fails a check is
+// from one chunk to the next. Channels read beside the chosen one are found in
+// the same inflated bytes. A chunk that fails a check is
 // read again a piece at a time, as far as it goes, so that the damage is
 // reported where it lies with the signal before it kept.
 //
@@ -44,6 +45,7 @@ public:
     unsigned UnitSize() const { return metadata.unitSize; }
     std::shared_ptr<hostside::Capture> Open(unsigned channelIndex, U32 sampleRateHz) override;
     void Stream() override;
+    bool ReadBeside(unsigned channelIndex, Attached attached) override;
     void Watch(U32 sampleRateHz, ChannelWatcher& watcher) override;
     U64 ExpectedSamples() const override;
 
@@ -65,6 +67,20 @@ private:
     void StartChunk();
     [[noreturn]] void Damaged(const std::string& reason);
 
+    // A channel read beside the chosen one.
+    struct Beside {
+        unsigned index;  // as the session lists it
+        Attached attached;
+        std::optional<SampleFeed> feed;
+        bool gone = false;  // its capture takes no more edges
+    };
+    bool SidesStarted() const;
+    void AttachSides(U32 sampleRateHz);
+    // Appends to a side's capture; a capture the run no longer takes is let go.
+    template <typename Append>
+    void Feed(Beside& side, Append append);
+    void EndSides(const std::string* failure);
+
     RandomAccessFile file;
     std::vector<ZipEntry> entries;
     // Set when the central directory is gone: why the entries end where they do.
@@ -79,6 +95,7 @@ private:
     const Chunk* currentChunk = nullptr;
     std::vector<U8> buffer;
     std::optional<SampleFeed> feed;
+    std::vector<Beside> sides;
 };
 
 }  // namespace capture

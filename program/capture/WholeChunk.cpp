@@ -13,8 +13,10 @@ WholeChunk::Scratch::~Scratch() {
     libdeflate_free_decompressor(decompressor);
 }
 
-WholeChunk::WholeChunk(unsigned sampleBytes, unsigned channelIndex)
-    : unitSize(sampleBytes), channel(channelIndex) {}
+WholeChunk::WholeChunk(unsigned sampleBytes, const std::vector<unsigned>& channels)
+    : unitSize(sampleBytes) {
+    for (const unsigned channel : channels) lanes.push_back(Lane{channel, nullptr, nullptr});
+}
 
 template <typename T>
 void WholeChunk::Reserve(std::unique_ptr<T[]>& buffer, std::size_t& room, std::size_t count) {
@@ -25,22 +27,29 @@ void WholeChunk::Reserve(std::unique_ptr<T[]>& buffer, std::size_t& room, std::s
 }
 
 bool WholeChunk::Read(const RandomAccessFile& file, const ZipEntry& entry, Scratch& scratch) {
-    edgeCount = 0;
+    for (Lane& lane : lanes) lane.edgeCount = 0;
     if (!Inflate(file, entry, scratch)) return false;
-    scanner = std::make_unique<EdgeExtractor>(unitSize, channel);
-    return Scan(scratch.samples.get(), static_cast<std::size_t>(entry.size)) &&
-           scanner->PendingBytes() == 0;
+    for (Lane& lane : lanes) lane.scanner = std::make_unique<EdgeExtractor>(unitSize, lane.channel);
+    if (!Scan(scratch.samples.get(), static_cast<std::size_t>(entry.size))) return false;
+    return std::all_of(lanes.begin(), lanes.end(),
+                       [](const Lane& lane) { return lane.scanner->PendingBytes() == 0; });
 }
 
 bool WholeChunk::Scan(const U8* samples, std::size_t size) {
     constexpr std::size_t PieceBytes = 1024 * 1024;
-    Reserve(edges, edgesRoom, MostEdges + scanner->MaxEdges(PieceBytes));
-    for (std::size_t at = 0; at < size; at += PieceBytes) {
-        if (edgeCount > MostEdges) return false;
-        const std::size_t piece = std::min(PieceBytes, size - at);
-        edgeCount += scanner->Extract(samples + at, piece, edges.get() + edgeCount);
+    for (Lane& lane : lanes) {
+        Reserve(lane.edges, lane.edgesRoom, MostEdges + lane.scanner->MaxEdges(PieceBytes));
     }
-    return edgeCount <= MostEdges;
+    for (std::size_t at = 0; at < size; at += PieceBytes) {
+        const std::size_t piece = std::min(PieceBytes, size - at);
+        for (Lane& lane : lanes) {
+            if (lane.edgeCount > MostEdges) return false;
+            lane.edgeCount +=
+                lane.scanner->Extract(samples + at, piece, lane.edges.get() + lane.edgeCount);
+        }
+    }
+    return std::all_of(lanes.begin(), lanes.end(),
+                       [](const Lane& lane) { return lane.edgeCount <= MostEdges; });
 }
 
 bool WholeChunk::Inflate(const RandomAccessFile& file, const ZipEntry& entry, Scratch& scratch) {

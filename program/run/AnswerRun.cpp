@@ -22,12 +22,15 @@ AnswerRoles RolesOf(const ChannelRoles& channels) {
 AnswerRun::AnswerRun(const RunPlan& plan, Output& outputs)
     : stage(outputs, hub, RolesOf(plan.channels), plan.rateHz), watch(hub, plan.rateHz) {
     if (!plan.channels.railN) watch.Watch();
+    // The source reads the sides in its own pass where it can (with two
+    // rails, the one that reads the positive rail, ReadRails wrapping it).
+    capture::CaptureReader& source = *plan.source;
     if (plan.channels.railcom) {
-        sides.push_back(std::make_unique<SideChannel>(plan.reopen, *plan.channels.railcom,
+        sides.push_back(std::make_unique<SideChannel>(source, plan.reopen, *plan.channels.railcom,
                                                       plan.rateHz, SideRole::Detector, hub));
     }
     if (plan.channels.ack) {
-        sides.push_back(std::make_unique<SideChannel>(plan.reopen, *plan.channels.ack,
+        sides.push_back(std::make_unique<SideChannel>(source, plan.reopen, *plan.channels.ack,
                                                       plan.rateHz, SideRole::Ack, hub));
     }
 }
