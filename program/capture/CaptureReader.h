@@ -41,9 +41,9 @@ public:
     virtual void Stream() = 0;
     // Before Open: reads channelIndex too, in the same pass as the chosen
     // channel, into a capture of its own at the chosen rate. Open hands it to
-    // attached once made (before any of its edges is stored, on Open's
-    // thread); it is completed or failed with the chosen one, or alone when
-    // it stops taking edges. False when this reader cannot: read the channel
+    // attached once made, on Open's thread, holding the edges read so far (a
+    // tap set then still sees them first); it is completed or failed with the
+    // chosen one, and let go of when it takes no more edges. False when this reader cannot: read the channel
     // with a reader of its own.
     using Attached = std::function<void(std::shared_ptr<hostside::Capture>)>;
     virtual bool ReadBeside(unsigned /*channelIndex*/, Attached /*attached*/) { return false; }

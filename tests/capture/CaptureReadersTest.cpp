@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "capture/CaptureError.h"
@@ -319,6 +320,92 @@ TEST(CaptureReaders, SessionOfManyChunksDamagedInTheMiddle) {
     EXPECT_NE(broken.find(deflated + ": sample chunk 'logic-1-7' is damaged at byte "),
               std::string::npos)
         << broken;
+}
+
+// Channels read beside the chosen one in its pass (each chunk inflated once)
+// get the very edges, level and length a reader of their own gets, whether
+// the session is one chunk (streamed) or many (read ahead); damage ends them
+// with the track, and one the run lets go of leaves the track read on.
+TEST(CaptureReaders, ChannelsReadBesideTheChosenOne) {
+    constexpr U64 Chunk = 65536;
+    constexpr U64 Total = 15 * Chunk;
+    std::string samples(Total, '\0');
+    bool dccLevel = false;
+    for (U64 s = 0, i = 0; s < Total; ++s) {
+        if (s % ((i * 7919) % 3 == 0 ? 100 : 58) == 0) dccLevel = !dccLevel, ++i;
+        // Bit 0 the track, bit 1 a slower line, bit 2 the samples' own noise.
+        const bool slow = (s / 4321) % 2 == 1;
+        const bool noise = ((s * 2654435761u) >> 13) & 1;
+        samples[s] = static_cast<char>(dccLevel | slow << 1 | noise << 2);
+    }
+    const std::string metadata = Metadata("1 MHz", 1, "probe1=DCC\nprobe2=slow\nprobe3=noise\n");
+    auto session = [&](const std::string& name, std::size_t chunks) {
+        std::vector<std::pair<std::string, std::string>> entries = {{"version", "2"},
+                                                                    {"metadata", metadata}};
+        const U64 size = Total / chunks;
+        for (std::size_t i = 0; i < chunks; ++i) {
+            entries.push_back({"logic-1-" + std::to_string(i + 1), samples.substr(i * size, size)});
+        }
+        return Zip(name, entries, true);
+    };
+    auto edgesOf = [](const Capture& capture) {
+        std::vector<U64> edges;
+        for (U64 i = 0; i < capture.EdgeCount(); ++i) edges.push_back(capture.Edge(i));
+        return edges;
+    };
+    for (const std::size_t chunks : {std::size_t{1}, std::size_t{15}}) {
+        SCOPED_TRACE(std::to_string(chunks) + " chunks");
+        const std::string path = session("beside-" + std::to_string(chunks) + ".sr", chunks);
+        capture::SrReader reader(path);
+        std::map<unsigned, std::shared_ptr<Capture>> beside;
+        for (const unsigned channel : {2u, 1u}) {
+            ASSERT_TRUE(reader.ReadBeside(
+                channel, [&, channel](std::shared_ptr<Capture> c) { beside[channel] = c; }));
+        }
+        const std::shared_ptr<Capture> dcc = reader.Open(0, 1'000'000);
+        EXPECT_FALSE(reader.ReadBeside(1, [](std::shared_ptr<Capture>) {}));  // too late once open
+        ASSERT_EQ(beside.size(), 2u);
+        reader.Stream();
+        EXPECT_EQ(edgesOf(*dcc), ReadAll(path, "sr", 0).edges);
+        for (const unsigned channel : {1u, 2u}) {
+            const Read alone = ReadAll(path, "sr", channel);
+            const Capture& side = *beside[channel];
+            EXPECT_TRUE(side.IsComplete());
+            EXPECT_FALSE(side.IsDamaged());
+            EXPECT_EQ(side.InitialLevel(), alone.capture->InitialLevel());
+            EXPECT_EQ(side.TotalSamples(), Total);
+            EXPECT_EQ(edgesOf(side), alone.edges) << "channel " << channel;
+        }
+    }
+
+    // A side the run has let go of: the track is still read to its end.
+    const std::string many = session("beside-let-go.sr", 15);
+    capture::SrReader reader(many);
+    std::shared_ptr<Capture> noise;
+    ASSERT_TRUE(reader.ReadBeside(2, [&](std::shared_ptr<Capture> c) { noise = c; }));
+    const std::shared_ptr<Capture> dcc = reader.Open(0, 1'000'000);
+    noise->Fail("the run has ended");
+    reader.Stream();
+    EXPECT_FALSE(dcc->IsDamaged());
+    EXPECT_EQ(dcc->TotalSamples(), Total);
+
+    // Damage in chunk 7 (its CRC) ends the sides with the track's reason.
+    std::string file;
+    {
+        std::ifstream in(many, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    file[file.find("logic-1-7") + 9 + 100] ^= 0x5A;
+    WriteFile(many, file);
+    capture::SrReader damaged(many);
+    std::shared_ptr<Capture> slow;
+    ASSERT_TRUE(damaged.ReadBeside(1, [&](std::shared_ptr<Capture> c) { slow = c; }));
+    const std::shared_ptr<Capture> track = damaged.Open(0, 1'000'000);
+    EXPECT_THROW(damaged.Stream(), CaptureError);
+    EXPECT_TRUE(track->IsDamaged());
+    EXPECT_TRUE(slow->IsDamaged());
+    EXPECT_EQ(slow->DamageReason(), track->DamageReason());
+    EXPECT_EQ(slow->TotalSamples(), track->TotalSamples());
 }
 
 TEST(CaptureReaders, SessionSampleRates) {
