@@ -14,6 +14,10 @@
 #include "railcom/RailPair.h"
 #include "railcom/ServiceAcks.h"
 
+namespace hostside {
+class Capture;
+}
+
 namespace app {
 
 struct AnswerEvent {
@@ -57,6 +61,9 @@ struct AnswerTotals {
     // The rails.
     railcom::SkewStats toPositive, toNegative;
     std::uint64_t bothLow = 0, bothHigh = 0, quietSpans = 0;
+    // Each rail as the run read it, for the view; null unless read from two rails.
+    const hostside::Capture* railP = nullptr;
+    const hostside::Capture* railN = nullptr;
     double usPerSample = 1;
 
     std::uint64_t Faults() const {

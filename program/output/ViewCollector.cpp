@@ -172,6 +172,17 @@ U64 EdgesUpTo(const hostside::Capture& capture, U64 sample) {
     return low;
 }
 
+// The capture's edges inside the window, kept in edges, and its level at the
+// window's first sample: every edge up to it toggled it.
+const CaptureEdges& WindowEdges(const hostside::Capture& capture, SampleWindow window,
+                                std::optional<CaptureEdges>& edges, bool& levelAtFirst) {
+    const U64 upToFirst = EdgesUpTo(capture, window.first);
+    const U64 insideEnd =
+        window.end <= window.first ? upToFirst : EdgesUpTo(capture, window.end - 1);
+    levelAtFirst = (capture.InitialLevel() == BitHigh) != (upToFirst % 2 == 1);
+    return edges.emplace(capture, upToFirst, insideEnd - upToFirst);
+}
+
 }  // namespace
 
 view::ViewModel ViewCollector::Finish(const hostside::Capture& capture, SampleWindow window) {
@@ -196,15 +207,14 @@ view::ViewModel ViewCollector::Finish(const hostside::Capture& capture, SampleWi
     for (const view::ViewMarker& marker : model.markers) seen[marker.type] = true;
     for (const auto& [type, _] : seen) model.markerKinds.push_back({type, MarkerName(type)});
 
-    // The level at the window's first sample: every edge up to it toggled it.
-    const U64 upToFirst = EdgesUpTo(capture, window.first);
-    const U64 insideEnd =
-        window.end <= window.first ? upToFirst : EdgesUpTo(capture, window.end - 1);
-    const bool level = (capture.InitialLevel() == BitHigh) != (upToFirst % 2 == 1);
-    windowEdges.emplace(capture, upToFirst, insideEnd - upToFirst);
-    model.edges = &*windowEdges;
-    model.levelAtFirst = level;
+    model.edges = &WindowEdges(capture, window, windowEdges, model.levelAtFirst);
     return model;
+}
+
+void ViewCollector::AddRails(const hostside::Capture& p, const hostside::Capture& n,
+                             SampleWindow window, view::ViewModel& model) {
+    model.railP = &WindowEdges(p, window, railPEdges, model.railPAtFirst);
+    model.railN = &WindowEdges(n, window, railNEdges, model.railNAtFirst);
 }
 
 }  // namespace app

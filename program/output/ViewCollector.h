@@ -59,6 +59,10 @@ public:
     // partly inside is kept whole. Call once the run has stopped; the model
     // reads the capture's edges while this collector and the capture last.
     view::ViewModel Finish(const hostside::Capture& capture, SampleWindow window);
+    // Adds the two rails' edges inside the window to a model Finish made;
+    // they are read in place, as the track's are.
+    void AddRails(const hostside::Capture& p, const hostside::Capture& n, SampleWindow window,
+                  view::ViewModel& model);
 
 private:
     std::uint32_t TypeOf(const FrameView& frame);
@@ -76,6 +80,7 @@ private:
     std::vector<view::ViewAnswer> answers;
     std::optional<CaptureEdges> windowEdges;
     SampleWindow kept{0, ~U64{0}};
+    std::optional<CaptureEdges> railPEdges, railNEdges;
 };
 
 }  // namespace app

@@ -147,6 +147,10 @@ void ViewPage::WriteSummary(const Summary& summary) {
     const hostside::Capture& capture = *summary.capture;
     const SampleWindow window = WindowOf(choice, capture, summary.sampleRateHz);
     view::ViewModel model = collector.Finish(capture, window);
+    if (summary.answers != nullptr && summary.answers->railP != nullptr &&
+        summary.answers->railN != nullptr) {
+        collector.AddRails(*summary.answers->railP, *summary.answers->railN, window, model);
+    }
     model.cutouts = SpansIn(
         summary.findings->cutouts, window, [](const auto& c) { return c.begin; },
         [](const auto& c) { return c.end; });

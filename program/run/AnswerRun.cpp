@@ -35,11 +35,13 @@ AnswerRun::AnswerRun(const RunPlan& plan, Output& outputs)
     }
 }
 
-void AnswerRun::ReadRails(RunPlan& plan) {
+void AnswerRun::ReadRails(RunPlan& plan, bool keepRails) {
     if (!plan.channels.railP || !plan.channels.railN) return;
-    auto source = std::make_unique<RailsSource>(std::move(plan.source), plan.reopen,
-                                                *plan.channels.railP, *plan.channels.railN, hub);
+    auto source =
+        std::make_unique<RailsSource>(std::move(plan.source), plan.reopen, *plan.channels.railP,
+                                      *plan.channels.railN, hub, keepRails);
     rails = source.get();
+    this->keepRails = keepRails;
     plan.source = std::move(source);
 }
 
@@ -52,6 +54,10 @@ void AnswerRun::Measured() {
     totals.bothLow = pair.BothLow();
     totals.bothHigh = pair.BothHigh();
     totals.quietSpans = pair.QuietSpans();
+    if (keepRails) {
+        totals.railP = rails->Rail(true);
+        totals.railN = rails->Rail(false);
+    }
 }
 
 std::unique_ptr<AnswerRun> MakeAnswerRun(const RunPlan& plan, Output& outputs) {

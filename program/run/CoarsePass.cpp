@@ -96,7 +96,7 @@ int RunCoarsePass(RunPlan& plan, Output& allOutputs) {
 
     // The decoders' answers go in front of the outputs (see RunPluginPass).
     std::unique_ptr<AnswerRun> answers = MakeAnswerRun(plan, allOutputs);
-    if (answers) answers->ReadRails(plan);
+    if (answers) answers->ReadRails(plan, allOutputs.Needs().wholeRun);
     Output& outputs = answers ? static_cast<Output&>(answers->stage) : allOutputs;
     capture::CaptureReader& source = *plan.source;
     std::shared_ptr<hostside::Capture> capture = source.Open(plan.channels.dcc, rateHz);

@@ -146,7 +146,7 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     // The decoders' answers, read beside the track, go in front of the outputs;
     // with the two rails, the track is read from their difference.
     std::unique_ptr<AnswerRun> answers = MakeAnswerRun(plan, outputs);
-    if (answers) answers->ReadRails(plan);
+    if (answers) answers->ReadRails(plan, needs.wholeRun);
     const capture::CaptureReader& source = *plan.source;
     const std::shared_ptr<hostside::Capture> capture =
         AttachCapture(session, plan, needs.wholeRun);

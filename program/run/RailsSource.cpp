@@ -15,10 +15,11 @@ constexpr U64 MostUnread = 256 * 1024;
 
 class RailTap : public hostside::EdgeTap {
 public:
-    RailTap(RailsSource& rails, bool isP) : rails(rails), isP(isP) {}
+    RailTap(RailsSource& rails, bool isP, bool keep) : rails(rails), isP(isP), keep(keep) {}
+    // The rail's own capture stores its edges only when they are kept.
     hostside::EdgeBatch Pass(const U64* edges, U64 count) override {
         if (count > 0) Hand(edges, count, edges[count - 1], false);
-        return {nullptr, 0};
+        return keep ? hostside::EdgeBatch{edges, count} : hostside::EdgeBatch{nullptr, 0};
     }
     hostside::EdgeBatch Reach(U64 totalSamples) override {
         Hand(nullptr, 0, totalSamples, false);
@@ -39,13 +40,19 @@ private:
     }
     RailsSource& rails;
     bool isP;
+    bool keep;
 };
 
 }  // namespace
 
 RailsSource::RailsSource(std::unique_ptr<capture::CaptureReader> pReader, const Reopen& reopen,
-                         unsigned railP, unsigned railN, AnswerHub& hub)
-    : p(std::move(pReader)), n(reopen()), railP(railP), railN(railN), hub(hub) {
+                         unsigned railP, unsigned railN, AnswerHub& hub, bool keepRails)
+    : p(std::move(pReader)),
+      n(reopen()),
+      railP(railP),
+      railN(railN),
+      keepRails(keepRails),
+      hub(hub) {
     hub.Expect(HubSource::Track);
 }
 
@@ -69,7 +76,7 @@ std::shared_ptr<hostside::Capture> RailsSource::Open(unsigned, U32 sampleRateHz)
     difference = std::make_shared<hostside::Capture>(
         sampleRateHz, pair->DccLevelAtStart() ? BitHigh : BitLow);
     // P's tap waits for N's edges: it is set once N is being read (Stream).
-    nCapture->SetEdgeTap(std::make_shared<RailTap>(*this, false));
+    nCapture->SetEdgeTap(std::make_shared<RailTap>(*this, false, keepRails));
     return difference;
 }
 
@@ -139,7 +146,7 @@ void RailsSource::Stream() {
     });
     try {
         // The edges P's reader has stored already go through the tap first.
-        pCapture->SetEdgeTap(std::make_shared<RailTap>(*this, true));
+        pCapture->SetEdgeTap(std::make_shared<RailTap>(*this, true, keepRails));
         p->Stream();
     } catch (...) {
         hub.Done(HubSource::Track);

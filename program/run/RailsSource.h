@@ -25,8 +25,10 @@ public:
     using Reopen = std::function<std::unique_ptr<capture::CaptureReader>()>;
 
     // p reads rail P (and is the source the run planned); n opens a reader for N.
+    // keepRails: each rail's capture keeps its edges (for the view), else
+    // they pass through to the difference and are not stored.
     RailsSource(std::unique_ptr<capture::CaptureReader> p, const Reopen& reopen, unsigned railP,
-                unsigned railN, AnswerHub& hub);
+                unsigned railN, AnswerHub& hub, bool keepRails = false);
     ~RailsSource() override;
 
     std::string Name() const override { return p->Name(); }
@@ -41,6 +43,9 @@ public:
 
     // The skew and the same-level stretches, once Stream has returned.
     const railcom::RailPair* Pair() const { return pair ? &*pair : nullptr; }
+    // Each rail as read, once Stream has returned; null before Open. Its
+    // edges are there only when kept.
+    const hostside::Capture* Rail(bool railP) const { return (railP ? pCapture : nCapture).get(); }
 
     // Hand-over of N's edges from its thread (used by its tap).
     void AddN(const U64* edges, U64 count, U64 reached, bool done);
@@ -55,6 +60,7 @@ private:
     std::unique_ptr<capture::CaptureReader> p;
     std::unique_ptr<capture::CaptureReader> n;
     unsigned railP, railN;
+    bool keepRails;
     AnswerHub& hub;
     U32 rate = 0;
     std::shared_ptr<hostside::Capture> pCapture, nCapture, difference;

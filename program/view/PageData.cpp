@@ -84,6 +84,25 @@ ByteStream DenseBlocks(const SummarisedEdges& edges, std::uint64_t origin) {
     return out;
 }
 
+// Each edge after the one before (the first after the origin).
+void AddEdges(const EdgeList* edges, std::uint64_t origin, ByteStream& out) {
+    std::uint64_t previous = origin;
+    const std::size_t count = edges ? edges->Count() : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t edge = edges->At(i);
+        out.Number(edge - previous);
+        previous = edge;
+    }
+}
+
+// Rail P's edges, then rail N's.
+ByteStream Rails(const ViewModel& model, std::uint64_t origin) {
+    ByteStream out;
+    AddEdges(model.railP, origin, out);
+    AddEdges(model.railN, origin, out);
+    return out;
+}
+
 ByteStream Markers(const ViewModel& model, TextTable& texts, std::uint64_t origin) {
     ByteStream out;
     for (const MarkerKind& kind : model.markerKinds) {
@@ -169,6 +188,11 @@ PageData EncodePageData(const ViewModel& model, EdgeBudget budget) {
     const ByteStream timing = Timing(model, origin);
     const ByteStream answers = Answers(model, texts, origin);
     const ByteStream dense = DenseBlocks(summarised, origin);
+    // The rails go with every edge of the window or not at all: a window
+    // summarised for its many edges has no rails lane.
+    const bool rails = model.answersRead && model.railP != nullptr && model.railN != nullptr &&
+                       summarised.dense.empty();
+    const ByteStream railEdges = rails ? Rails(model, origin) : ByteStream();
 
     // The order here is the order the page reads them in.
     std::vector<const ByteStream*> streams = {&texts.Stream(), &types,   &frames, &edges,
@@ -177,6 +201,7 @@ PageData EncodePageData(const ViewModel& model, EdgeBudget budget) {
     // edges all fit has no dense blocks: such a page is as before.
     if (model.answersRead) streams.push_back(&answers);
     if (!summarised.dense.empty()) streams.push_back(&dense);
+    if (rails) streams.push_back(&railEdges);
     std::string all;
     std::ostringstream header;
     header << "{\"version\":1,\"rate\":" << model.sampleRateHz << ",\"first\":" << model.firstSample
@@ -186,7 +211,11 @@ PageData EncodePageData(const ViewModel& model, EdgeBudget budget) {
            << ",\"edges\":" << summarised.kept << ",\"markerKinds\":" << model.markerKinds.size()
            << ",\"markers\":" << model.markers.size() << ",\"packets\":" << model.packets.size()
            << ",\"cutouts\":" << model.cutouts.size() << ",\"glitches\":" << model.glitches.size()
-           << (model.answersRead ? ",\"answers\":" + std::to_string(model.answers.size()) : "");
+           << (model.answersRead ? ",\"answers\":" + std::to_string(model.answers.size()) : "")
+           << (rails ? ",\"rails\":[" + std::to_string(model.railP->Count()) + "," +
+                           std::to_string(model.railN->Count()) + "],\"railLevels\":[" +
+                           (model.railPAtFirst ? "1," : "0,") + (model.railNAtFirst ? "1]" : "0]")
+                     : "");
     if (!summarised.dense.empty()) header << ",\"dense\":" << summarised.dense.size();
     header << ",\"streams\":[";
     const char* separator = "";

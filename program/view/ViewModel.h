@@ -120,6 +120,12 @@ struct ViewModel {
     // only then has the page a RailCom lane.
     bool answersRead = false;
     std::vector<ViewAnswer> answers;  // in order of start
+    // Rails P and N inside the window, when the track was read from them
+    // (null: it was not), with their levels at firstSample.
+    const EdgeList* railP = nullptr;
+    const EdgeList* railN = nullptr;
+    bool railPAtFirst = false;
+    bool railNAtFirst = false;
     std::string timingPicture;         // an SVG of the half-bit histograms; may be empty
     // What the page cannot show of this capture, and why (a rate below the
     // plug-in's); empty when it shows everything.

@@ -739,6 +739,42 @@ describe('the RailCom lane', () => {
     }
     await snap('answers-zoomed');
   });
+
+  test('the rails lane: P and N opposite while the booster drives, both at one level in each cutout', async () => {
+    const capture = join(scratch, 'answers.sr');  // the test above made it
+    const cutouts = run(['decode', capture, '--json'])
+      .split('\n').filter((line) => line.startsWith('{"railcom"')).map((line) => JSON.parse(line));
+    await load(makePage('answers-rails', [capture]));
+    const whole = await state();
+    assert.equal(whole.errors, 0, 'script errors on the page');
+    const [pEdges, nEdges] = whole.rails.split(',').map(Number);
+    assert.ok(pEdges > 0 && nEdges > 0, whole.rails);
+    const canvas = await rectOf('#trace');
+    const rails = async (sample) => {
+      await pointAt(whole, canvas, sample, canvas.y + 260);
+      return (await readout()).match(/P (high|low), N (high|low)/).slice(1);
+    };
+    for (const cutout of cutouts) {
+      const [p, n] = await rails((cutout.cutout.start + cutout.cutout.end) / 2);
+      assert.equal(p, n, 'both rails at one level in the cutout at ' + cutout.cutout.start);
+    }
+    // Inside each packet's first preamble half-bit the rails are opposite.
+    const packets = decode([capture]).json.filter((item) => item.railcom === undefined);
+    for (const packet of packets) {
+      const [p, n] = await rails(packet.start + 20);
+      assert.notEqual(p, n, 'the rails opposite at ' + packet.start);
+    }
+    await zoomTo(cutouts[0].cutout.start - 120, cutouts[0].cutout.end + 120);
+    await snap('answers-rails-zoomed');
+  });
+  test('a capture read from one probe has a RailCom lane and no rails lane', async () => {
+    const capture = join(scratch, 'answers.sr');
+    await load(makePage('answers-probe', [capture, '--channel', '0', '--railcom', '3']));
+    const page = await state();
+    assert.equal(page.errors, 0, 'script errors on the page');
+    assert.equal(Number(page.answers), list.length);
+    assert.equal(page.rails, undefined);
+  });
 });
 
 describe('a signal too dense to keep each edge', () => {

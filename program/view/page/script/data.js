@@ -203,6 +203,23 @@ function decodeData(header, bytes) {
   // Every edge of the window: a block with an odd count kept its last one.
   data.edgeTotal = data.edges.length;
   for (let i = 0; i < blocks; i++) data.edgeTotal += data.dense.count[i] - (data.dense.count[i] % 2);
+  // Rails P and N, when the track was read from them: each rail's edges after
+  // the one before.
+  data.rails = null;
+  if (header.rails !== undefined) {
+    const reader = part(7 + (header.answers !== undefined ? 1 : 0) + (blocks ? 1 : 0));
+    const rail = (count, level) => {
+      const edges = new Float64Array(count);
+      previous = origin;
+      for (let i = 0; i < count; i++) {
+        previous += reader.number();
+        edges[i] = previous;
+      }
+      return { edges, level };
+    };
+    data.rails = { p: rail(header.rails[0], header.railLevels[0]),
+                   n: rail(header.rails[1], header.railLevels[1]) };
+  }
   data.title = data.texts[0];
   return data;
 }

@@ -173,6 +173,7 @@ async function start() {
   body.dataset.cutouts = String(data.cutouts.start.length);
   body.dataset.glitches = String(data.glitches.start.length);
   if (data.answers) body.dataset.answers = String(data.answers.start.length);
+  if (data.rails) body.dataset.rails = data.rails.p.edges.length + "," + data.rails.n.edges.length;
   buildLegend(data);
 
   const trace = new TraceView(data, document.getElementById('trace'));

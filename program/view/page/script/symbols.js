@@ -9,11 +9,16 @@ const Lanes = {
   packets: { top: 138, height: 24 },
   timing: { top: 168, height: 22 },
 };
-// Grows by the RailCom lane on pages that have one (addAnswerLane).
+// Grows by the RailCom lane, and the rails lane, on pages that have them
+// (addAnswerLanes).
 let CanvasHeight = 196;
-function addAnswerLane(canvas) {
+function addAnswerLanes(canvas, rails) {
   Lanes.railcom = { top: CanvasHeight + 4, height: 40 };
   CanvasHeight = Lanes.railcom.top + Lanes.railcom.height + 4;
+  if (rails) {
+    Lanes.rails = { top: CanvasHeight + 2, height: 44 };
+    CanvasHeight = Lanes.rails.top + Lanes.rails.height + 4;
+  }
   canvas.style.height = CanvasHeight + 'px';
 }
 const Colours = {
@@ -21,7 +26,7 @@ const Colours = {
   frame: ['#dbe7f7', '#e3f1de', '#efe4f7'], frameEdge: ['#7aa0d4', '#7fb26f', '#a582c4'],
   other: '#e6e6e6', error: '#d62828', errorFill: '#f9d0d0', text: '#1d232b',
   packet: '#fdf0d5', packetEdge: '#d4a441', picked: '#f0b400', cutout: '#7d5ba6', glitch: '#e36414',
-  channel: ['#e5dcf2', '#d9ecf5'], channelEdge: ['#7d5ba6', '#3d8db5'],
+  rail: ['#b5361c', '#1c5fb5'], channel: ['#e5dcf2', '#d9ecf5'], channelEdge: ['#7d5ba6', '#3d8db5'],
 };
 // One symbol and colour a marker type; types the page does not know share the last.
 const MarkerStyles = new Map([

@@ -15,7 +15,7 @@ class TraceView {
     this.pending = false;
     this.onDraw = () => {};
     this.widthCache = new Map();
-    if (data.answers) addAnswerLane(canvas);
+    if (data.answers) addAnswerLanes(canvas, data.rails !== null);
   }
 
   span() { return Math.max(1, this.data.end - this.data.first); }
@@ -86,6 +86,7 @@ class TraceView {
     this.drawSpans(ctx, this.data.cutouts, 'RailCom cutout', Colours.cutout);
     this.drawSpans(ctx, this.data.glitches, 'glitch', Colours.glitch);
     if (this.data.answers) this.drawAnswers(ctx);
+    if (this.data.rails) this.drawRails(ctx);
     this.onDraw();
   }
 
@@ -123,15 +124,18 @@ class TraceView {
   // more than one edge the column is drawn solid, once, and the edges in it
   // are stepped over, so a wide view costs the columns, not the edges.
   drawTrace(ctx) {
-    const edges = this.data.edges;
-    const high = Lanes.trace.top + 4;
-    const low = Lanes.trace.top + Lanes.trace.height - 4;
+    this.drawLevels(ctx, this.data.edges, this.data.level, Lanes.trace.top + 4,
+                    Lanes.trace.top + Lanes.trace.height - 4, Colours.trace);
+  }
+
+  // Edges that toggle a level from levelAtFirst, between the heights high and low.
+  drawLevels(ctx, edges, levelAtFirst, high, low, colour) {
     const yOf = (level) => (level ? high : low);
     const start = this.start;
     const end = this.viewEnd();
     let i = upperBound(edges, start);
-    let level = this.data.level ^ (i & 1);
-    ctx.strokeStyle = Colours.trace;
+    let level = levelAtFirst ^ (i & 1);
+    ctx.strokeStyle = colour;
     ctx.lineWidth = 1.5;
     ctx.beginPath();
     ctx.moveTo(0, yOf(level));
@@ -144,7 +148,7 @@ class TraceView {
         ctx.lineTo(x, yOf(level));
         busy.push(column);
         i = lowerBound(edges, columnEnd, i + 1);
-        level = this.data.level ^ (i & 1);
+        level = levelAtFirst ^ (i & 1);
         ctx.moveTo(column + 1, yOf(level));
         continue;
       }
@@ -435,6 +439,34 @@ class TraceView {
     }
   }
 
+  // The rails lane: P above N, each its own trace; where both sit at one
+  // level (the cutouts) shaded as in the trace.
+  drawRails(ctx) {
+    const lane = Lanes.rails;
+    const answers = this.data.answers;
+    const end = this.viewEnd();
+    ctx.globalAlpha = 0.16;
+    ctx.fillStyle = Colours.cutout;
+    for (let j = upperBound(answers.end, this.start); j < answers.start.length && answers.start[j] < end; j++) {
+      const left = Math.max(this.xOf(answers.start[j]), 0);
+      const right = Math.min(this.xOf(answers.end[j]), this.width);
+      ctx.fillRect(left, lane.top, Math.max(right - left, 1), lane.height);
+    }
+    ctx.globalAlpha = 1;
+    const rows = [['P', this.data.rails.p, lane.top + 3], ['N', this.data.rails.n, lane.top + lane.height / 2 + 2]];
+    rows.forEach(([name, rail, top], k) => {
+      const height = lane.height / 2 - 5;
+      this.drawLevels(ctx, rail.edges, rail.level, top, top + height, Colours.rail[k]);
+      ctx.font = '11px system-ui, sans-serif';
+      ctx.textAlign = 'left';
+      ctx.textBaseline = 'middle';
+      ctx.fillStyle = '#ffffff';
+      ctx.fillRect(0, top, 14, height);
+      ctx.fillStyle = Colours.rail[k];
+      ctx.fillText(name, 2, top + height / 2);
+    });
+  }
+
   // The packet whose box lies under x, or -1.
   packetAt(x) {
     const data = this.data;
@@ -462,6 +494,10 @@ class TraceView {
       if (k >= 0 && sample < spans.end[k]) {
         parts.push(label + ' ' + formatDuration((spans.end[k] - spans.start[k]) / data.rate));
       }
+    }
+    if (data.rails) {
+      const levelOf = (rail) => (rail.level ^ (upperBound(rail.edges, sample) & 1) ? 'high' : 'low');
+      parts.push('P ' + levelOf(data.rails.p) + ', N ' + levelOf(data.rails.n));
     }
     const answers = data.answers;
     const a = answers ? upperBound(answers.start, sample) - 1 : -1;
