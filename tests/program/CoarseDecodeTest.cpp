@@ -238,6 +238,8 @@ TEST(CoarseTiming, ReportsWhatThePacketsShowAndLeavesOutTheMicroseconds) {
         << text.out;
     EXPECT_NE(text.out.find("cutouts:   4 RailCom cutouts after end bits"), std::string::npos)
         << text.out;
+    // The lead-in in decode's words, as at the plug-in's rates.
+    EXPECT_NE(text.out.find(" ms) before the first preamble"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("a width is known only to within 20 µs"), std::string::npos)
         << text.out;
     EXPECT_EQ(text.out.find("half-bits [µs]"), std::string::npos) << "no µs rows: " << text.out;

@@ -469,3 +469,17 @@ TEST(ProgramTiming, APreambleAfterACutoutIsShortOnlyWhenTheCutoutDoesNotMakeItUp
 }
 
 }  // namespace
+
+// The lead-in is named in the words decode labels its markers with (the
+// coarse reader's report below 1 MHz says the same: CoarseTiming).
+TEST(ProgramTiming, TheLeadInIsNamedAsDecodeNamesIt) {
+    ScratchDir dir;
+    const std::string capture = dir / "dcc.sr";
+    ASSERT_EQ(RunProgram({"simulate", "-o", capture, "--duration", "200ms"}).status, 0);
+    const Outcome run = RunProgram({"timing", capture});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t line = run.out.find("\nlead-in:   ");
+    ASSERT_NE(line, std::string::npos) << run.out;
+    const std::string leadIn = run.out.substr(line + 1, run.out.find('\n', line + 1) - line);
+    EXPECT_NE(leadIn.find(") before the first preamble"), std::string::npos) << leadIn;
+}
