@@ -115,15 +115,7 @@ bool OutputMatches(const std::vector<std::string>& expected,
 std::string RunInShell(const fs::path& root, const fs::path& script, const std::string& command) {
     WriteFile(script, "cd '" + root.string() + "' || exit 99\n" + command + "\n");
     const std::string shell = "bash '" + script.string() + "' 2>&1 < /dev/null";
-    std::string output;
-    FILE* pipe = popen(shell.c_str(), "r");
-    if (pipe == nullptr) return "(cannot start bash)";
-    char buffer[4096];
-    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        output.append(buffer, got);
-    }
-    pclose(pipe);
-    return output;
+    return ShellOutput(shell);
 }
 
 std::vector<std::string> TrimmedLines(const std::string& text) {

@@ -18,6 +18,7 @@
 #include "hostside/HostError.h"
 #include "hostside/SimulatedCapture.h"
 #include "support/PluginHarness.h"
+#include "support/ProgramRun.h"
 #include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
@@ -28,15 +29,8 @@ constexpr U32 OneMegahertz = 1'000'000;
 
 // Output of a shell command; the test fails when it exits non-zero.
 std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return out;
-    }
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int status = pclose(pipe);
+    int status = 0;
+    const std::string out = ShellOutput(command + " 2>&1", &status);
     EXPECT_EQ(status, 0) << command << "\n" << out;
     return out;
 }

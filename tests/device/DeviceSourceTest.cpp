@@ -33,17 +33,6 @@ unsigned long long SamplesOf(const std::string& captureLine) {
     return std::stoull(match[1]);
 }
 
-// What a shell command prints on standard output.
-std::string ShellOutput(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-    pclose(pipe);
-    return out;
-}
-
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }

@@ -15,36 +15,26 @@
 
 namespace {
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-    pclose(pipe);
-    return out;
-}
-
 // A tmux server of the test's own, one window of 100 x 45 running a command.
 class Pane {
 public:
     explicit Pane(const std::string& command)
         : tmux("tmux -L railsnoop-test-" + std::to_string(::getpid()) + " ") {
-        Shell(tmux + "kill-server 2>/dev/null");
+        ShellOutput(tmux + "kill-server 2>/dev/null");
         // The shell stays after the program, so the pane keeps what it left.
-        Shell(tmux + "new-session -d -x 100 -y 45 \"" + command +
-              "; echo EXIT=\\$?; sleep 600\"");
+        ShellOutput(tmux + "new-session -d -x 100 -y 45 \"" + command +
+                    "; echo EXIT=\\$?; sleep 600\"");
     }
-    ~Pane() { Shell(tmux + "kill-server 2>/dev/null"); }
+    ~Pane() { ShellOutput(tmux + "kill-server 2>/dev/null"); }
 
-    std::string Screen() const { return Shell(tmux + "capture-pane -p"); }
+    std::string Screen() const { return ShellOutput(tmux + "capture-pane -p"); }
     // The history too: every line the pane holds.
-    std::string All() const { return Shell(tmux + "capture-pane -p -S -"); }
+    std::string All() const { return ShellOutput(tmux + "capture-pane -p -S -"); }
     unsigned long Scrolled() const {
-        return std::stoul("0" + Shell(tmux + "display -p '#{history_size}'"));
+        return std::stoul("0" + ShellOutput(tmux + "display -p '#{history_size}'"));
     }
-    bool Alternate() const { return Shell(tmux + "display -p '#{alternate_on}'") == "1\n"; }
-    void Keys(const std::string& keys) const { Shell(tmux + "send-keys " + keys); }
+    bool Alternate() const { return ShellOutput(tmux + "display -p '#{alternate_on}'") == "1\n"; }
+    void Keys(const std::string& keys) const { ShellOutput(tmux + "send-keys " + keys); }
 
     // Polls the pane until it shows text (a minute at most: a stuck program).
     bool Shows(const std::string& text) const {
@@ -84,7 +74,7 @@ unsigned long PacketsShown(const std::string& screen) {
 }
 
 bool TmuxMissing() {
-    return Shell("command -v tmux").empty();
+    return ShellOutput("command -v tmux").empty();
 }
 
 }  // namespace

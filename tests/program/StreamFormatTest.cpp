@@ -13,16 +13,6 @@
 
 namespace {
 
-std::string ShellOutput(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-    pclose(pipe);
-    return out;
-}
-
 // The program reading bytes from a real pipe.
 Outcome Piped(const std::vector<std::string>& args, const std::string& bytes) {
     LiveProgram program(args, {});

@@ -34,6 +34,20 @@ Outcome RunProgram(const std::vector<std::string>& args, const RunOptions& optio
     return RunCommand(ProgramArgv(args), options);
 }
 
+std::string ShellOutput(const std::string& command, int* status) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        if (status != nullptr) *status = -1;
+        return out;
+    }
+    char buffer[4096];
+    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+    const int ended = pclose(pipe);
+    if (status != nullptr) *status = ended;
+    return out;
+}
+
 Outcome RunCommand(const std::vector<std::string>& argv, const RunOptions& options) {
     ScratchDir io;
     std::string inPath = options.standardInputFile.string();

@@ -46,6 +46,9 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::string& stdi
 Outcome RunProgram(const std::vector<std::string>& args, const RunOptions& options);
 // The same for any command: argv[0] is the path of what is run.
 Outcome RunCommand(const std::vector<std::string>& argv, const RunOptions& options);
+// What a shell command line (pipes, other tools) prints on standard output,
+// and its status as pclose gives it when status is not null.
+std::string ShellOutput(const std::string& command, int* status = nullptr);
 
 std::vector<std::string> Lines(const std::string& text);
 
