@@ -44,7 +44,7 @@ bool IsLogicAnalyzer(const sr_dev_driver* driver);
 // Every driver libsigrok was built with, demo last.
 std::vector<sr_dev_driver*> AllDrivers(sr_context* context);
 
-// Devices a driver finds with the spec's scan options (throws
+// Devices a driver finds with the scan options of the --device text (throws
 // capture::CaptureError for an option the driver has no use for).
 std::vector<sr_dev_inst*> ScanDriver(sr_dev_driver* driver, const DeviceSpec& spec);
 
