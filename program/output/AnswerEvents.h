@@ -58,6 +58,9 @@ struct AnswerTotals {
     // Acknowledgements.
     std::uint64_t pulses = 0, pulsesInLength = 0;
     std::uint64_t operations = 0, acknowledged = 0;
+    // The service-mode operations a decoder acknowledged, as the layout tells
+    // them ("verify CV1 = 3" -> "acknowledged", a write "taken (acknowledged)").
+    std::map<std::string, std::string> acknowledgedOperations;
     // The rails.
     railcom::SkewStats toPositive, toNegative;
     std::uint64_t bothLow = 0, bothHigh = 0, quietSpans = 0;

@@ -68,6 +68,11 @@ void PrintAnswerLayout(const AnswerTotals& t, std::ostream& out) {
         label(key.first);
         out << "CV" << key.second << " = " << value << " (read back in RailCom)\n";
     }
+    // What a decoder on the programming track acknowledged: the CVs read back
+    // by a verify it answered, the writes it took.
+    for (const auto& [operation, outcome] : t.acknowledgedOperations) {
+        out << "  service mode          " << operation << ": " << outcome << "\n";
+    }
 }
 
 }  // namespace app

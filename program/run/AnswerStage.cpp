@@ -58,7 +58,10 @@ void AnswerStage::Pulses(std::uint64_t before) {
 void AnswerStage::Operations() {
     for (const railcom::ServiceOperation& operation : acks.TakeFinished()) {
         ++totals.operations;
-        if (operation.ack) ++totals.acknowledged;
+        if (operation.ack) {
+            ++totals.acknowledged;
+            totals.acknowledgedOperations[operation.text] = operation.Outcome();
+        }
         inner.WriteOperation(OperationEvent{operation});
     }
 }

@@ -144,6 +144,10 @@ FF 00
                            "1 acknowledged"),
               std::string::npos)
         << run.out;
+    // The layout keeps what the decoder acknowledged, and only that.
+    EXPECT_EQ(Matching(run.out, "  service mode          verify"),
+              std::vector<std::string>{"  service mode          verify CV1 = 2: acknowledged"});
+    EXPECT_TRUE(Matching(run.out, "  service mode          write").empty()) << run.out;
 }
 
 TEST_F(Answers, SigrokReadsTheSameBytesFromTheDetectorChannel) {
