@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "packets/Meaning.h"
 
@@ -24,8 +25,15 @@ public:
     ShortText() = default;
     ShortText(const ShortText& other) { *this = other; }
     ShortText& operator=(const ShortText& other);
-    ShortText(ShortText&&) noexcept = default;
-    ShortText& operator=(ShortText&&) noexcept = default;
+    // A move takes the set characters only: the rest of the buffer is unset.
+    ShortText(ShortText&& other) noexcept { *this = std::move(other); }
+    ShortText& operator=(ShortText&& other) noexcept {
+        if (this == &other) return *this;
+        std::copy_n(other.chars.data(), other.length, chars.data());
+        length = other.length;
+        longer = std::move(other.longer);
+        return *this;
+    }
 
     std::string_view View() const {
         return longer ? std::string_view(*longer) : std::string_view(chars.data(), length);
