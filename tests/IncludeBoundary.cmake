@@ -15,21 +15,14 @@ set(pluginMayUse ${pluginNames} vocabulary analyzer)
 list(JOIN pluginMayUse "|" pluginMayUse)
 set(faults "")
 
+include(${CMAKE_CURRENT_LIST_DIR}/IncludeScan.cmake)
+
 # Appends to `faults` every quoted include in folder that names a folder
 # matching `forbidden` and not matching `allowed`.
 function(check_folder folder forbidden allowed)
-  set(found "${faults}")
   file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
-  foreach(file ${files})
-    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
-    foreach(line ${includes})
-      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
-      if(included MATCHES "${forbidden}" AND NOT included MATCHES "${allowed}")
-        string(APPEND found "\n  ${file}: ${line}")
-      endif()
-    endforeach()
-  endforeach()
-  set(faults "${found}" PARENT_SCOPE)
+  append_includes_across("${files}" "${forbidden}" "${allowed}")
+  set(faults "${faults}" PARENT_SCOPE)
 endfunction()
 
 foreach(folder ${PROGRAM_FOLDERS})

@@ -14,19 +14,14 @@ set(libraries capture zip writers packets timing coarse railcom view device moni
 set(everywhere "commands/UserError\\.h")
 set(faults "")
 
+include(${CMAKE_CURRENT_LIST_DIR}/IncludeScan.cmake)
+
+# Appends to `faults` the includes in a room that name a folder of
+# `forbidden` and are none of the files of `allowed`.
 function(check_room folder forbidden allowed)
-  set(found "${faults}")
   file(GLOB files ${SOURCE_DIR}/program/${folder}/*.h ${SOURCE_DIR}/program/${folder}/*.cpp)
-  foreach(file ${files})
-    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
-    foreach(line ${includes})
-      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
-      if(included MATCHES "^(${forbidden})/" AND NOT included MATCHES "^(${allowed})$")
-        string(APPEND found "\n  ${file}: ${line}")
-      endif()
-    endforeach()
-  endforeach()
-  set(faults "${found}" PARENT_SCOPE)
+  append_includes_across("${files}" "^(${forbidden})/" "^(${allowed})$")
+  set(faults "${faults}" PARENT_SCOPE)
 endfunction()
 
 check_room(run "commands" "${everywhere}|commands/Options\\.h|commands/PacketOptions\\.h")

@@ -119,8 +119,7 @@ void FaultJson(std::string& out, const railcom::AnswerFault& f) {
 
 }  // namespace
 
-void AppendAnswerJson(std::string& out, const AnswerEvent& event, U32 rateHz) {
-    (void)rateHz;
+void AppendAnswerJson(std::string& out, const AnswerEvent& event) {
     const railcom::CutoutAnswer& a = event.answer;
     out += "{\"railcom\":";
     Number(out, a.index);
@@ -128,20 +127,13 @@ void AppendAnswerJson(std::string& out, const AnswerEvent& event, U32 rateHz) {
     Number(out, a.packet);
     out += ",\"cutout\":{\"endBit\":";
     Number(out, a.endBit);
+    // With one probe the cutout's start is hidden in the level before it.
     out += ",\"start\":";
-    if (a.startSeen) {
-        Number(out, a.start);
-    } else {
-        out += "null";
-    }
+    a.startSeen ? Number(out, a.start) : void(out += "null");
     out += ",\"end\":";
     Number(out, a.end);
     out += ",\"startUs\":";
-    if (a.startSeen) {
-        Micro(out, a.startUs);
-    } else {
-        out += "null";
-    }
+    a.startSeen ? Micro(out, a.startUs) : void(out += "null");
     out += ",\"endUs\":";
     Micro(out, a.endUs);
     out += "},\"readable\":";

@@ -9,7 +9,7 @@
 
 namespace app {
 
-void AppendAnswerJson(std::string& out, const AnswerEvent& event, U32 rateHz);
+void AppendAnswerJson(std::string& out, const AnswerEvent& event);
 void AppendAckJson(std::string& out, const AckEvent& event, U32 rateHz);
 void AppendOperationJson(std::string& out, const OperationEvent& event);
 // "railcom":{...} (no braces around it), for the summary object.

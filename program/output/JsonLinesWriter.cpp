@@ -92,7 +92,7 @@ void JsonLinesWriter::WritePacket(const packets::Packet& packet, const packets::
 }
 
 void JsonLinesWriter::WriteAnswer(const AnswerEvent& answer) {
-    AppendAnswerJson(buffer.Text(), answer, 0);
+    AppendAnswerJson(buffer.Text(), answer);
     buffer.Append('\n');
     buffer.WriteIfFull();
 }
