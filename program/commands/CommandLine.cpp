@@ -23,6 +23,7 @@
 #include "commands/ViewCommand.h"
 #include "hostside/HostError.h"
 #include "output/ExportTarget.h"
+#include "run/AnsweredSimulation.h"
 #include "run/PluginHost.h"
 #include "run/Quantities.h"
 #include "terminal/InterruptWatch.h"
@@ -294,6 +295,20 @@ CLI::App* AddSimulate(CLI::App& app, SimulateOptions& simulate, CommonOptions& c
                    "after 'answer', on five channels: DCC, rails P and N, RailCom detector, ACK "
                    "sense (.sr or .bin)")
         ->needs(command->get_option("--packets"));
+    command
+        ->add_option("--rail-skew", simulate.railSkewUs,
+                     "With --answers: rail N's edges this many µs after rail P's (negative: "
+                     "before), -20 to 20")
+        ->check(CLI::Range(-20, 20))
+        ->type_name("US")
+        ->needs(command->get_option("--answers"));
+    command
+        ->add_option("--slow-rail", simulate.slowRail,
+                     "With --answers: P:US or N:US, that rail's rising edges US µs late (0-20), "
+                     "as a rail slow to reach the probe's threshold")
+        ->check([](const std::string& text) { return SlowRailProblem(text); })
+        ->type_name("RAIL:US")
+        ->needs(command->get_option("--answers"));
     command->add_option("--samplerate", simulate.sampleRateHz, "Sample rate (default 1MHz)")
         ->transform(SampleRateText())
         ->type_name("TEXT");

@@ -60,6 +60,11 @@ struct SimulateOptions {
     // --answers: cutouts after every packet, the decoders' answers the list
     // gives, and five channels (track, rails P and N, detector, ACK sense).
     bool answers = false;
+    // With --answers: N's edges this many µs after P's (negative: before),
+    // and one rail ('P' or 'N') rising slowRailUs late, as one slow to reach
+    // the probe's threshold.
+    int railSkewUs = 0;
+    std::string slowRail;  // "RAIL:US" as given
     double durationSeconds = 1.0;
     std::uint32_t sampleRateHz = 1000000;
 };

@@ -64,6 +64,7 @@ struct AnswerTotals {
     // The rails.
     railcom::SkewStats toPositive, toNegative;
     std::uint64_t bothLow = 0, bothHigh = 0, quietSpans = 0;
+    railcom::RailWidths railWidthsP, railWidthsN;
     // Each rail as the run read it, for the view; null unless read from two rails.
     const hostside::Capture* railP = nullptr;
     const hostside::Capture* railN = nullptr;

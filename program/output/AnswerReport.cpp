@@ -40,6 +40,79 @@ void SkewJson(const railcom::SkewStats& s, double usPerSample, std::string& out)
     out += '}';
 }
 
+std::string SignedUs(double us) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.2f", us);
+    return text;
+}
+
+double Mean(const railcom::SampleStats& s) {
+    return static_cast<double>(s.sum) / static_cast<double>(s.count);
+}
+
+// "at N's fall +2.00 µs (+1.00 to +3.00)": a rail's edge against the other
+// rail's opposite edge at the same polarity change, positive when later.
+void PrintLag(const char* edge, const railcom::SampleStats& s, double usPerSample,
+              std::ostream& out) {
+    out << edge;
+    if (s.count == 0) {
+        out << " none";
+        return;
+    }
+    out << ' ' << SignedUs(Mean(s) * usPerSample) << " µs (" << SignedUs(s.min * usPerSample)
+        << " to " << SignedUs(s.max * usPerSample) << ")";
+}
+
+void PrintWidth(const char* name, const railcom::SampleStats& s, double usPerSample,
+                std::ostream& out) {
+    out << name;
+    if (s.count == 0) {
+        out << " none";
+        return;
+    }
+    out << ' ' << Us(Mean(s) * usPerSample) << " µs (" << Us(s.min * usPerSample) << " to "
+        << Us(s.max * usPerSample) << ", " << s.count << ")";
+}
+
+// One rail's edges against the other's, and how long it sat high and low.
+void PrintRail(bool railP, const AnswerTotals& t, std::ostream& out) {
+    const railcom::RailWidths& w = railP ? t.railWidthsP : t.railWidthsN;
+    // Skews are N's edge minus P's: P's lag is their negation.
+    const railcom::SampleStats rise = railP ? t.toPositive.Negated() : t.toNegative;
+    const railcom::SampleStats fall = railP ? t.toNegative.Negated() : t.toPositive;
+    const double u = t.usPerSample;
+    out << "  rail " << (railP ? 'P' : 'N') << ":         ";
+    PrintLag(railP ? "rises at N's fall" : "rises at P's fall", rise, u, out);
+    PrintLag(railP ? ", falls at N's rise" : ", falls at P's rise", fall, u, out);
+    out << "\n    high:         ";
+    PrintWidth("one halves", w.highOne, u, out);
+    PrintWidth(", zero halves", w.highZero, u, out);
+    out << "\n    low:          ";
+    PrintWidth("one halves", w.lowOne, u, out);
+    PrintWidth(", zero halves", w.lowZero, u, out);
+    out << "\n";
+}
+
+void RailJson(bool railP, const AnswerTotals& t, std::string& out) {
+    const railcom::RailWidths& w = railP ? t.railWidthsP : t.railWidthsN;
+    const railcom::SampleStats rise = railP ? t.toPositive.Negated() : t.toNegative;
+    const railcom::SampleStats fall = railP ? t.toNegative.Negated() : t.toPositive;
+    const double u = t.usPerSample;
+    out += "{\"rise\":";
+    SkewJson(rise, u, out);
+    out += ",\"fall\":";
+    SkewJson(fall, u, out);
+    out += ",\"high\":{\"one\":";
+    SkewJson(w.highOne, u, out);
+    out += ",\"zero\":";
+    SkewJson(w.highZero, u, out);
+    out += "},\"low\":{\"one\":";
+    SkewJson(w.lowOne, u, out);
+    out += ",\"zero\":";
+    SkewJson(w.lowZero, u, out);
+    out += "}}";
+}
+
 }  // namespace
 
 void PrintAnswerReport(const AnswerTotals& t, std::ostream& out) {
@@ -78,6 +151,12 @@ void PrintAnswerReport(const AnswerTotals& t, std::ostream& out) {
             << " through both high\n";
         out << "  quiet:          " << t.quietSpans
             << " stretches with both rails at one level (cutouts, track off)\n";
+        PrintRail(true, t, out);
+        PrintRail(false, t, out);
+        out << "  probe:          each rail is seen crossing the probe's threshold, not its "
+               "voltage: its rise and fall times cannot be shown, its edges are known to ±1 "
+               "sample ("
+            << Us(t.usPerSample) << " µs)\n";
     }
     if (t.ackSense) {
         out << "\nAcknowledgements:\n";
@@ -105,7 +184,11 @@ void AppendAnswerReportJson(const AnswerTotals& t, std::string& out) {
         SkewJson(t.toNegative, t.usPerSample, out);
         out += ",\"bothLow\":" + std::to_string(t.bothLow) +
                ",\"bothHigh\":" + std::to_string(t.bothHigh) +
-               ",\"quiet\":" + std::to_string(t.quietSpans) + "}";
+               ",\"quiet\":" + std::to_string(t.quietSpans) + ",\"P\":";
+        RailJson(true, t, out);
+        out += ",\"N\":";
+        RailJson(false, t, out);
+        out += ",\"resolutionUs\":" + Us(t.usPerSample) + "}";
     }
 }
 

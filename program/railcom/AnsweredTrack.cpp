@@ -24,11 +24,18 @@ void AnsweredTrack::At(std::uint64_t us, unsigned channel, bool level) {
     pending.push_back(Event{us, order++, channel, level});
 }
 
+void AnsweredTrack::Rail(std::uint64_t us, unsigned channel, bool level) {
+    const bool p = channel == RailP;
+    const unsigned delay = level ? (p ? delays.pRiseUs : delays.nRiseUs)
+                                 : (p ? delays.pFallUs : delays.nFallUs);
+    At(us + delay, channel, level);
+}
+
 void AnsweredTrack::Drive(bool high) {
     trackHigh = high;
     At(nowUs, DccProbe, high);
-    At(nowUs, RailP, high);
-    At(nowUs, RailN, !high);
+    Rail(nowUs, RailP, high);
+    Rail(nowUs, RailN, !high);
 }
 
 void AnsweredTrack::Half(unsigned us) {
@@ -68,8 +75,8 @@ void AnsweredTrack::Answer(std::uint64_t endBitUs, const AnswerPlan& plan) {
         // Both rails let go: the probe across them and each rail read low.
         const std::uint64_t start = endBitUs + plan.cutoutStartUs;
         At(start, DccProbe, false);
-        At(start, RailP, false);
-        At(start, RailN, false);
+        Rail(start, RailP, false);
+        Rail(start, RailN, false);
         nowUs = endBitUs + plan.cutoutEndUs;
         trackHigh = false;
         Drive(true);

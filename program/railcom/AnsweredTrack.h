@@ -17,13 +17,21 @@
 
 namespace railcom {
 
+// When each rail's edges come after the track's, in µs: a rail that lags, or
+// one slow to rise to the probe's threshold.
+struct RailDelays {
+    unsigned pRiseUs = 0, pFallUs = 0;
+    unsigned nRiseUs = 0, nFallUs = 0;
+};
+
 enum AnsweredChannel : unsigned { DccProbe, RailP, RailN, Detector, AckSense, AnsweredChannels };
 
 std::vector<std::string> AnsweredChannelNames();
 
 class AnsweredTrack {
 public:
-    explicit AnsweredTrack(std::uint32_t sampleRateHz) : rate(sampleRateHz) {}
+    explicit AnsweredTrack(std::uint32_t sampleRateHz, RailDelays railDelays = {})
+        : rate(sampleRateHz), delays(railDelays) {}
 
     // Levels at sample 0: bit k is channel k.
     static std::uint8_t InitialLevels();
@@ -56,6 +64,7 @@ private:
     void Half(unsigned us);
     void Drive(bool high);
     void At(std::uint64_t us, unsigned channel, bool level);
+    void Rail(std::uint64_t us, unsigned channel, bool level);
     void Answer(std::uint64_t endBitUs, const AnswerPlan& plan);
     void SortPending();
 
@@ -84,6 +93,7 @@ private:
     }
 
     std::uint32_t rate;
+    RailDelays delays;
     std::uint64_t nowUs = 0;
     bool trackHigh = true;
     bool afterCutout = false;

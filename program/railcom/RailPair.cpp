@@ -4,15 +4,25 @@
 
 namespace railcom {
 
-void SkewStats::Add(std::int64_t skew) {
-    min = count == 0 ? skew : std::min(min, skew);
-    max = count == 0 ? skew : std::max(max, skew);
-    sum += skew;
+void SampleStats::Add(std::int64_t value) {
+    min = count == 0 ? value : std::min(min, value);
+    max = count == 0 ? value : std::max(max, value);
+    sum += value;
     ++count;
+}
+
+SampleStats SampleStats::Negated() const {
+    SampleStats n;
+    n.count = count;
+    n.sum = -sum;
+    n.min = -max;
+    n.max = -min;
+    return n;
 }
 
 RailPair::RailPair(std::uint32_t sampleRateHz, bool pHigh, bool nHigh)
     : skewLimit(std::uint64_t{sampleRateHz} * RailSkewLimitUs / 1'000'000),
+      oneHalfLimit(std::uint64_t{sampleRateHz} * RailOneHalfLimitUs / 1'000'000),
       p(pHigh),
       n(nHigh),
       startLevel(pHigh && !nHigh),

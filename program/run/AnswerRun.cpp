@@ -54,6 +54,8 @@ void AnswerRun::Measured() {
     totals.bothLow = pair.BothLow();
     totals.bothHigh = pair.BothHigh();
     totals.quietSpans = pair.QuietSpans();
+    totals.railWidthsP = pair.Widths(true);
+    totals.railWidthsN = pair.Widths(false);
     if (keepRails) {
         totals.railP = rails->Rail(true);
         totals.railN = rails->Rail(false);

@@ -5,10 +5,52 @@
 #include "packets/TrackSignal.h"
 #include "railcom/AnswerPlan.h"
 #include "railcom/AnsweredTrack.h"
+#include "railcom/RailPair.h"
 #include "terminal/InterruptWatch.h"
 #include "writers/SrWriter.h"
 
 namespace app {
+
+namespace {
+
+constexpr int MaxRailDelayUs = static_cast<int>(railcom::RailSkewLimitUs);
+
+// "P:US" -> (true, US); false when it is not that form.
+bool ReadSlowRail(const std::string& text, bool& railP, int& us) {
+    if (text.size() < 3 || (text[0] != 'P' && text[0] != 'N') || text[1] != ':') return false;
+    railP = text[0] == 'P';
+    us = 0;
+    for (std::size_t i = 2; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9' || us > MaxRailDelayUs) return false;
+        us = us * 10 + (text[i] - '0');
+    }
+    return us <= MaxRailDelayUs;
+}
+
+railcom::RailDelays DelaysOf(const SimulateOptions& options) {
+    railcom::RailDelays delays;
+    const int skew = options.railSkewUs;
+    const unsigned lag = static_cast<unsigned>(skew < 0 ? -skew : skew);
+    // The rail that lags moves late both ways.
+    if (skew > 0) delays.nRiseUs = delays.nFallUs = lag;
+    if (skew < 0) delays.pRiseUs = delays.pFallUs = lag;
+    bool railP = false;
+    int slow = 0;
+    if (!options.slowRail.empty() && ReadSlowRail(options.slowRail, railP, slow)) {
+        (railP ? delays.pRiseUs : delays.nRiseUs) += static_cast<unsigned>(slow);
+    }
+    return delays;
+}
+
+}  // namespace
+
+std::string SlowRailProblem(const std::string& text) {
+    bool railP = false;
+    int us = 0;
+    if (ReadSlowRail(text, railP, us)) return {};
+    return "give the rail and its delay in whole µs, P:US or N:US with US from 0 to " +
+           std::to_string(MaxRailDelayUs) + ", e.g. P:4";
+}
 
 SentAnswers SendAnswered(std::istream& list, const SimulateOptions& options,
                          const std::string& path) {
@@ -16,7 +58,7 @@ SentAnswers SendAnswered(std::istream& list, const SimulateOptions& options,
     const std::string& name = options.packetList;
     capture::SrWriter writer(path, rate, railcom::AnsweredTrack::InitialLevels(),
                              railcom::AnsweredChannelNames());
-    railcom::AnsweredTrack track(rate);
+    railcom::AnsweredTrack track(rate, DelaysOf(options));
     packets::PacketListReader reader(list);
     packets::ListedPacket packet;
     SentAnswers sent;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <istream>
+#include <string>
 
 #include "commands/Options.h"
 
@@ -15,6 +16,10 @@ struct SentAnswers {
     unsigned long long samples = 0;
     bool whole = true;
 };
+
+// What is wrong with a --slow-rail text ("P:US" or "N:US", US 0-20), or
+// empty when nothing is.
+std::string SlowRailProblem(const std::string& text);
 
 // Writes to path (the temporary name the caller commits).
 SentAnswers SendAnswered(std::istream& list, const SimulateOptions& options,

@@ -184,6 +184,65 @@ TEST_F(Answers, SigrokReadsTheSameBytesFromTheDetectorChannel) {
     EXPECT_GT(mine.size(), 20u);
 }
 
+// One rail's figures from the timing report's JSON, without their count:
+// {"P", "rise"} or {"P", "low", "zero"} -> "minUs":...,"meanUs":...
+std::string RailPart(const std::string& json, const std::vector<std::string>& path) {
+    std::size_t at = json.find("\"rails\":{");
+    for (const std::string& key : path) at = json.find("\"" + key + "\":", at);
+    if (at == std::string::npos) return "missing";
+    const std::size_t from = json.find("\"minUs\"", at);
+    return json.substr(from, json.find('}', from) - from);
+}
+
+TEST_F(Answers, EachRailsTimingShowsARailThatLagsAndOneSlowToRise) {
+    WriteFile(dir / "rails.txt", "03 3F 9D repeat 10 answer ch1 adr_low=3\nFF 00 repeat 5\n");
+    auto us = [](const std::string& v) {
+        return "\"minUs\":" + v + ",\"maxUs\":" + v + ",\"meanUs\":" + v;
+    };
+    struct Case {
+        std::vector<std::string> options;
+        std::string rate;
+        std::string pRise, pFall, pHighOne, pLowZero, nRise, nHighOne, nLowZero;
+    };
+    const std::vector<Case> cases = {
+        // N lags P by 3 µs both ways: P's edges come before N's, the widths stay.
+        {{"--rail-skew", "3"}, "1M", us("-3.00"), us("-3.00"), us("58.00"), us("100.00"),
+         us("3.00"), us("58.00"), us("100.00")},
+        // P slow to rise by 2 µs, seen at 4 MHz: it rises late, sits high 2 µs
+        // less and low 2 µs more; N is as sent.
+        {{"--slow-rail", "P:2"}, "4M", us("2.00"), us("0.00"), us("56.00"), us("102.00"),
+         us("0.00"), us("58.00"), us("100.00")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options[0] + " " + c.options[1] + " at " + c.rate);
+        const std::string path = dir / "rails.sr";
+        std::vector<std::string> simulate = {"simulate", "-o", path, "--packets",
+                                             dir / "rails.txt", "--answers", "--samplerate",
+                                             c.rate};
+        simulate.insert(simulate.end(), c.options.begin(), c.options.end());
+        const Outcome made = RunProgram(simulate);
+        ASSERT_EQ(made.status, 0) << made.err;
+        const Outcome json = RunProgram({"timing", path, "--json", "--no-progress"});
+        ASSERT_EQ(json.status, 0) << json.err;
+        EXPECT_EQ(RailPart(json.out, {"P", "rise"}), c.pRise);
+        EXPECT_EQ(RailPart(json.out, {"P", "fall"}), c.pFall);
+        EXPECT_EQ(RailPart(json.out, {"P", "high", "one"}), c.pHighOne);
+        EXPECT_EQ(RailPart(json.out, {"P", "low", "zero"}), c.pLowZero);
+        EXPECT_EQ(RailPart(json.out, {"N", "rise"}), c.nRise);
+        EXPECT_EQ(RailPart(json.out, {"N", "high", "one"}), c.nHighOne);
+        // The cutouts are no half-bits: no rail's low stretch runs through one.
+        EXPECT_EQ(RailPart(json.out, {"N", "low", "zero"}), c.nLowZero);
+        const Outcome text = RunProgram({"timing", path, "--no-progress"});
+        EXPECT_NE(text.out.find("  rail P:         rises at N's fall"), std::string::npos)
+            << text.out;
+        EXPECT_NE(text.out.find("its edges are known to ±1 sample"), std::string::npos);
+    }
+    const Outcome bad = RunProgram({"simulate", "-o", dir / "bad.sr", "--packets",
+                                    dir / "rails.txt", "--answers", "--slow-rail", "X:2"});
+    EXPECT_NE(bad.status, 0);
+    EXPECT_NE(bad.err.find("P:US or N:US"), std::string::npos) << bad.err;
+}
+
 TEST_F(Answers, AnswerWordsTheListCannotTakeAreRefusedWithTheLine) {
     WriteFile(dir / "bad.txt", "03 3F 9D\n03 3F 9D answer ch2 speed=3\n");
     const Outcome bad = RunProgram(
