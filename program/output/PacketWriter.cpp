@@ -71,10 +71,15 @@ void PacketWriter::Under(const std::string& text) {
     buffer.WriteIfFull();
 }
 
-void PacketWriter::WriteAnswer(const AnswerEvent& answer) { Under(AnswerText(answer)); }
-void PacketWriter::WriteAck(const AckEvent& ack) { Under(AckText(ack)); }
+// --quiet shows no line under a packet: its text is not built.
+void PacketWriter::WriteAnswer(const AnswerEvent& answer) {
+    if (!quiet) Under(AnswerText(answer));
+}
+void PacketWriter::WriteAck(const AckEvent& ack) {
+    if (!quiet) Under(AckText(ack));
+}
 void PacketWriter::WriteOperation(const OperationEvent& operation) {
-    Under(OperationText(operation));
+    if (!quiet) Under(OperationText(operation));
 }
 
 void PacketWriter::WriteSummary(const Summary& summary) {

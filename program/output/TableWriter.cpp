@@ -178,15 +178,19 @@ void TableWriter::WriteAnswerRow(U64 sample, const std::string& kind, const std:
     Row("", Time(sample), kind, "", text);
 }
 
+// The answers' texts are built only for a table that shows rows (not --quiet).
 void TableWriter::WriteAnswer(const AnswerEvent& answer) {
+    if (!style.frames) return;
     WriteAnswerRow(answer.answer.endBit, "railcom", AnswerText(answer));
 }
 
 void TableWriter::WriteAck(const AckEvent& ack) {
+    if (!style.frames) return;
     WriteAnswerRow(ack.verdict.pulse.start, "ack", AckText(ack));
 }
 
 void TableWriter::WriteOperation(const OperationEvent& operation) {
+    if (!style.frames) return;
     WriteAnswerRow(operation.operation.lastEnd, "service", OperationText(operation));
 }
 

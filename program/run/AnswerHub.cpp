@@ -9,13 +9,12 @@ namespace app {
 namespace {
 
 template <typename T>
-std::vector<T> TakeBefore(std::deque<T>& queue, std::uint64_t before) {
-    std::vector<T> taken;
+void TakeBefore(std::deque<T>& queue, std::uint64_t before, std::vector<T>& taken) {
+    taken.clear();
     while (!queue.empty() && queue.front().start < before) {
         taken.push_back(queue.front());
         queue.pop_front();
     }
-    return taken;
 }
 
 }  // namespace
@@ -84,24 +83,24 @@ void AnswerHub::WaitFor(std::uint64_t sample) {
     }
 }
 
-std::vector<railcom::LongLevel> AnswerHub::TakeLevels(std::uint64_t before) {
+void AnswerHub::TakeLevels(std::uint64_t before, std::vector<railcom::LongLevel>& taken) {
     std::lock_guard lock(mutex);
-    return TakeBefore(levels, before);
+    TakeBefore(levels, before, taken);
 }
 
-std::vector<railcom::QuietSpan> AnswerHub::TakeQuiet(std::uint64_t before) {
+void AnswerHub::TakeQuiet(std::uint64_t before, std::vector<railcom::QuietSpan>& taken) {
     std::lock_guard lock(mutex);
-    return TakeBefore(quiet, before);
+    TakeBefore(quiet, before, taken);
 }
 
-std::vector<railcom::UartByte> AnswerHub::TakeBytes(std::uint64_t before) {
+void AnswerHub::TakeBytes(std::uint64_t before, std::vector<railcom::UartByte>& taken) {
     std::lock_guard lock(mutex);
-    return TakeBefore(bytes, before);
+    TakeBefore(bytes, before, taken);
 }
 
-std::vector<railcom::AckPulse> AnswerHub::TakePulses(std::uint64_t before) {
+void AnswerHub::TakePulses(std::uint64_t before, std::vector<railcom::AckPulse>& taken) {
     std::lock_guard lock(mutex);
-    return TakeBefore(pulses, before);
+    TakeBefore(pulses, before, taken);
 }
 
 }  // namespace app

@@ -38,11 +38,12 @@ public:
     // Output side: waits until every expected reader has read up to sample,
     // or a signal asks the run to stop.
     void WaitFor(std::uint64_t sample);
-    // Takes (removes) what begins before sample, in order.
-    std::vector<railcom::LongLevel> TakeLevels(std::uint64_t before);
-    std::vector<railcom::QuietSpan> TakeQuiet(std::uint64_t before);
-    std::vector<railcom::UartByte> TakeBytes(std::uint64_t before);
-    std::vector<railcom::AckPulse> TakePulses(std::uint64_t before);
+    // Takes (removes) what begins before sample, in order, into taken (its
+    // memory kept from call to call: a cutout allocates nothing here).
+    void TakeLevels(std::uint64_t before, std::vector<railcom::LongLevel>& taken);
+    void TakeQuiet(std::uint64_t before, std::vector<railcom::QuietSpan>& taken);
+    void TakeBytes(std::uint64_t before, std::vector<railcom::UartByte>& taken);
+    void TakePulses(std::uint64_t before, std::vector<railcom::AckPulse>& taken);
 
 private:
     struct LaneState {

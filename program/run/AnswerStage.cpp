@@ -28,7 +28,16 @@ constexpr double StubMaxUs = 50;
 }  // namespace
 
 AnswerStage::AnswerStage(Output& inner, AnswerHub& hub, const AnswerRoles& roles, U32 rateHz)
-    : inner(inner), hub(hub), roles(roles), rate(rateHz), acks(rateHz) {
+    : inner(inner),
+      hub(hub),
+      roles(roles),
+      rate(rateHz),
+      readPast(Samples(ReadPastUs)),
+      endBitSlack(Samples(EndBitSlackUs)),
+      endBitHalfMax(Samples(EndBitHalfMaxUs)),
+      stubMax(Samples(StubMaxUs)),
+      byteTail(Samples(8)),
+      acks(rateHz) {
     totals.detector = roles.detector;
     totals.rails = roles.rails;
     totals.ackSense = roles.ack;
@@ -44,7 +53,8 @@ std::uint64_t AnswerStage::Samples(double us) const {
 void AnswerStage::Pulses(std::uint64_t before) {
     if (!roles.ack) return;
     hub.WaitFor(before);
-    for (const railcom::AckPulse& pulse : hub.TakePulses(before)) {
+    hub.TakePulses(before, pulsesTaken);
+    for (const railcom::AckPulse& pulse : pulsesTaken) {
         AckEvent event;
         event.index = pulses++;
         event.verdict = acks.Pulse(pulse);
@@ -69,21 +79,22 @@ void AnswerStage::Operations() {
 bool AnswerStage::FindCutout(const packets::Packet& packet, CutoutPlace& place) {
     // The plug-in marks a packet's end in the middle of its end bit, the
     // coarse reader at the end bit's closing edge: either is taken.
-    const std::uint64_t slack = Samples(EndBitSlackUs);
-    const std::uint64_t halfMin = packet.end > slack ? packet.end - slack : 0;
-    const std::uint64_t halfMax = packet.end + Samples(EndBitHalfMaxUs);
+    const std::uint64_t halfMin = packet.end > endBitSlack ? packet.end - endBitSlack : 0;
+    const std::uint64_t halfMax = packet.end + endBitHalfMax;
     auto closes = [&](std::uint64_t edge) { return edge >= halfMin && edge <= halfMax; };
     bool found = false;
     if (roles.rails) {
-        for (const railcom::QuietSpan& span : hub.TakeQuiet(halfMax + Samples(StubMaxUs))) {
+        hub.TakeQuiet(halfMax + stubMax, quiet);
+        for (const railcom::QuietSpan& span : quiet) {
             if (!closes(span.before)) continue;
             place.times = {span.before, span.start, span.end, true};
             found = true;
         }
         return found;
     }
-    for (const railcom::LongLevel& level : hub.TakeLevels(halfMax + Samples(StubMaxUs))) {
-        if (closes(level.beforeStart) && level.start - level.beforeStart <= Samples(StubMaxUs)) {
+    hub.TakeLevels(halfMax + stubMax, levels);
+    for (const railcom::LongLevel& level : levels) {
+        if (closes(level.beforeStart) && level.start - level.beforeStart <= stubMax) {
             place.times = {level.beforeStart, level.start, level.end, true};
             found = true;
         } else if (closes(level.start)) {
@@ -96,13 +107,13 @@ bool AnswerStage::FindCutout(const packets::Packet& packet, CutoutPlace& place) 
 }
 
 void AnswerStage::Cutout(const packets::Packet& packet, const packets::Reading& reading) {
-    hub.WaitFor(packet.end + Samples(ReadPastUs));
+    hub.WaitFor(packet.end + readPast);
     CutoutPlace place;
     if (!FindCutout(packet, place)) {
-        hub.TakeBytes(packet.end);  // bytes outside any cutout answer nothing
+        hub.TakeBytes(packet.end, bytes);  // bytes outside any cutout answer nothing
         return;
     }
-    std::vector<railcom::UartByte> bytes = hub.TakeBytes(place.times.end + Samples(8));
+    hub.TakeBytes(place.times.end + byteTail, bytes);
     std::erase_if(bytes, [&](const railcom::UartByte& b) { return b.start < place.times.endBit; });
     const railcom::PacketContext context =
         reading.meaningful ? railcom::ContextOf(packet.Data()) : railcom::PacketContext{};
@@ -127,13 +138,13 @@ void AnswerStage::Count(const railcom::CutoutAnswer& a, const railcom::PacketCon
     totals.ch2Bytes += a.channel2.seen;
     std::uint64_t ch1Out = 0, ch2Out = 0;
     for (const railcom::AnswerFault& f : a.Faults()) {
-        ++totals.faults[std::string(railcom::AnswerFaultWord(f.type))];
+        ++faultCounts[static_cast<std::size_t>(f.type)];
         if (f.type == railcom::AnswerFaultType::OutsideWindow) (f.channel == 1 ? ch1Out : ch2Out)++;
     }
     totals.ch1InWindow += a.channel1.seen - std::min<std::uint64_t>(ch1Out, a.channel1.seen);
     totals.ch2InWindow += a.channel2.seen - std::min<std::uint64_t>(ch2Out, a.channel2.seen);
-    for (std::uint16_t bit = 1; bit != 0; bit = static_cast<std::uint16_t>(bit << 1)) {
-        if (a.quirks & bit) ++totals.quirks[railcom::QuirkText(bit)];
+    for (std::size_t bit = 0; bit < quirkCounts.size(); ++bit) {
+        if (a.quirks & (1U << bit)) ++quirkCounts[bit];
     }
     for (const railcom::Channel* channel : {&a.channel1, &a.channel2}) {
         for (const railcom::Datagram& d : channel->Datagrams()) {
@@ -155,7 +166,7 @@ void AnswerStage::Count(const railcom::CutoutAnswer& a, const railcom::PacketCon
             }
             if (d.name == DatagramName::Dyn && (d.value & 0x3F) <= 1 &&
                 context.target == railcom::Target::Loco) {
-                totals.lastSpeed[context.address] = railcom::DatagramText(d, context);
+                lastSpeed.insert_or_assign(context.address, std::pair{d, context});
             }
         }
     }
@@ -174,10 +185,27 @@ void AnswerStage::WritePacket(const packets::Packet& packet, const packets::Read
     if (roles.detector || roles.rails) Cutout(packet, reading);
 }
 
+// The words of the counts kept by number, and the texts of the last speeds.
+void AnswerStage::CloseTotals() {
+    for (std::size_t type = 0; type < faultCounts.size(); ++type) {
+        if (faultCounts[type] == 0) continue;
+        const auto word = railcom::AnswerFaultWord(static_cast<railcom::AnswerFaultType>(type));
+        totals.faults[std::string(word)] += faultCounts[type];
+    }
+    for (std::size_t bit = 0; bit < quirkCounts.size(); ++bit) {
+        if (quirkCounts[bit] == 0) continue;
+        totals.quirks[railcom::QuirkText(static_cast<std::uint16_t>(1U << bit))] += quirkCounts[bit];
+    }
+    for (const auto& [address, speed] : lastSpeed) {
+        totals.lastSpeed[address] = railcom::DatagramText(speed.first, speed.second);
+    }
+}
+
 void AnswerStage::WriteSummary(const Summary& summary) {
     Pulses(~std::uint64_t{0});
     acks.Close();
     Operations();
+    CloseTotals();
     Summary withAnswers = summary;
     withAnswers.answers = &totals;
     inner.WriteSummary(withAnswers);

@@ -5,8 +5,11 @@
 // service-mode operation they answer. Everything else passes straight on.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "output/Output.h"
@@ -47,11 +50,24 @@ private:
     bool FindCutout(const packets::Packet& packet, struct CutoutPlace& place);
     void Count(const railcom::CutoutAnswer& answer, const railcom::PacketContext& context);
 
+    void CloseTotals();
+
     Output& inner;
     AnswerHub& hub;
     AnswerRoles roles;
     U32 rate;
+    // The windows of FindCutout and Cutout in samples, at this rate.
+    std::uint64_t readPast, endBitSlack, endBitHalfMax, stubMax, byteTail;
     railcom::ServiceAcks acks;
+    // What the hub hands over, their memory kept from packet to packet.
+    std::vector<railcom::LongLevel> levels;
+    std::vector<railcom::QuietSpan> quiet;
+    std::vector<railcom::UartByte> bytes;
+    std::vector<railcom::AckPulse> pulsesTaken;
+    // Counted per cutout by number; named in the totals once, at the summary.
+    std::array<std::uint64_t, 256> faultCounts{};
+    std::array<std::uint64_t, 16> quirkCounts{};
+    std::map<std::uint32_t, std::pair<railcom::Datagram, railcom::PacketContext>> lastSpeed;
     std::uint64_t cutouts = 0;
     std::uint64_t pulses = 0;
     // Channel 1 tells a loco's address in two halves, one a cutout.
