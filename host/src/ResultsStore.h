@@ -87,12 +87,15 @@ private:
     SegmentedArray<Frame, 13> frames;
     SegmentedArray<StoredMarker, 13> markers;
     SegmentedArray<Channel, 4> channels;  // each channel markers were placed on, once
-    std::atomic<U64> framesAdded{0};      // written by the worker only
+    // The worker's own counts, written at every frame and marker, on a cache
+    // line apart from the counts the host reads: a host polling for results
+    // would otherwise take the line from the worker at each of them.
+    alignas(64) std::atomic<U64> framesAdded{0};  // written by the worker only
     std::atomic<U64> markersAdded{0};
-    std::atomic<U64> framesCommitted{0};
+    U64 channelCount = 0;  // worker only
+    U32 lastChannel = 0;   // worker only: the channel of the last marker
+    alignas(64) std::atomic<U64> framesCommitted{0};
     std::atomic<U64> markersCommitted{0};
-    U64 channelCount = 0;             // worker only
-    U32 lastChannel = 0;              // worker only: the channel of the last marker
     std::atomic<U64> framesFreed{0};  // the first frame still stored
     std::atomic<RunState*> pacer{nullptr};  // the run being paced, once the host frees
     std::atomic<bool> pacingEnded{false};   // the host stopped freeing: no more waits

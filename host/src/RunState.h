@@ -23,8 +23,10 @@ public:
         changed.notify_all();
     }
 
-    std::atomic<bool> stop{false};
-    std::mutex mutex;  // guards idle, ended, failure
+    // Read at every edge by the worker: on a cache line of its own, so that the
+    // host taking the mutex or waking a waiter does not take it from the worker.
+    alignas(64) std::atomic<bool> stop{false};
+    alignas(64) std::mutex mutex;  // guards idle, ended, failure
     std::condition_variable changed;
     bool idle = true;  // no run has started yet: nothing to wait for
     bool ended = true;
