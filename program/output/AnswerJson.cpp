@@ -107,6 +107,8 @@ void FaultJson(std::string& out, const railcom::AnswerFault& f) {
         case T::NoReply:
             out += ",\"channel\":2";
             break;
+        case T::NoCutout:
+            break;
         default:
             out += ",\"us\":";
             Micro(out, f.us);
@@ -114,6 +116,22 @@ void FaultJson(std::string& out, const railcom::AnswerFault& f) {
             out += LimitOf(f.type);
             out += '"';
     }
+    out += '}';
+}
+
+// {"endBit":...,"startUs":...}: where the cutout lay.
+void AppendCutout(std::string& out, const railcom::CutoutAnswer& a) {
+    out += "{\"endBit\":";
+    Number(out, a.endBit);
+    // With one probe the cutout's start is hidden in the level before it.
+    out += ",\"start\":";
+    a.startSeen ? Number(out, a.start) : void(out += "null");
+    out += ",\"end\":";
+    Number(out, a.end);
+    out += ",\"startUs\":";
+    a.startSeen ? Micro(out, a.startUs) : void(out += "null");
+    out += ",\"endUs\":";
+    Micro(out, a.endUs);
     out += '}';
 }
 
@@ -125,18 +143,13 @@ void AppendAnswerJson(std::string& out, const AnswerEvent& event) {
     Number(out, a.index);
     out += ",\"packet\":";
     Number(out, a.packet);
-    out += ",\"cutout\":{\"endBit\":";
-    Number(out, a.endBit);
-    // With one probe the cutout's start is hidden in the level before it.
-    out += ",\"start\":";
-    a.startSeen ? Number(out, a.start) : void(out += "null");
-    out += ",\"end\":";
-    Number(out, a.end);
-    out += ",\"startUs\":";
-    a.startSeen ? Micro(out, a.startUs) : void(out += "null");
-    out += ",\"endUs\":";
-    Micro(out, a.endUs);
-    out += "},\"readable\":";
+    out += ",\"cutout\":";
+    if (a.found) {
+        AppendCutout(out, a);
+    } else {
+        out += "null";  // the end bit was followed by none (the no_cutout fault)
+    }
+    out += ",\"readable\":";
     out += a.readable ? "true" : "false";
     out += ",\"channel1\":";
     ChannelJson(out, a.channel1, event.context);

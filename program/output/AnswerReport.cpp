@@ -119,7 +119,12 @@ void PrintAnswerReport(const AnswerTotals& t, std::ostream& out) {
     if (t.detector || t.rails) {
         out << "\nRailCom:\n";
         out << "  cutouts:        " << t.cutouts << ", " << Share(t.cutoutsInWindow, t.cutouts)
-            << " start at 26-32 µs and end at 454-488 µs after the end bit\n";
+            << " start at 26-32 µs and end at 454-488 µs after the end bit";
+        if (const auto none = t.faults.find("no_cutout"); none != t.faults.end()) {
+            out << "; " << none->second << (none->second == 1 ? " end bit" : " end bits")
+                << " followed by none";
+        }
+        out << "\n";
         if (t.detector && !t.readable) {
             out << "  answers:        cannot be read at this rate (a 4 µs UART bit needs more "
                    "than 500 kHz)\n";

@@ -33,9 +33,11 @@ void PrintAnswerSummary(const AnswerTotals& t, std::ostream& out) {
             out << ", " << t.answered << " answered, " << t.bytes << " bytes, " << t.datagrams
                 << " datagrams, " << t.Faults() << (t.Faults() == 1 ? " fault" : " faults")
                 << "\n";
-            if (!t.faults.empty()) out << "railcom faults: " << Counts(t.faults) << "\n";
-            if (!t.quirks.empty()) out << "railcom quirks: " << Counts(t.quirks) << "\n";
         }
+        // The cutouts' own faults (timing, none after an end bit) are seen
+        // without the answers too.
+        if (!t.faults.empty()) out << "railcom faults: " << Counts(t.faults) << "\n";
+        if (!t.quirks.empty()) out << "railcom quirks: " << Counts(t.quirks) << "\n";
     }
     if (t.ackSense) {
         out << "acks:           " << t.pulses << (t.pulses == 1 ? " pulse" : " pulses") << " ("

@@ -72,6 +72,8 @@ std::string FaultText(const railcom::AnswerFault& f) {
         case T::Ch1Collision:
         case T::NoReply:
             return text;
+        case T::NoCutout:
+            return text + " after the end bit";
         case T::CutoutEarly:
         case T::CutoutLate:
             return text + " (starts " + Us(f.us) + " after the end bit, 26-32)";

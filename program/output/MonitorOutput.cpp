@@ -51,6 +51,7 @@ void MonitorOutput::WritePacket(const packets::Packet& packet, const packets::Re
 }
 
 void MonitorOutput::WriteAnswer(const AnswerEvent& event) {
+    if (!event.answer.found) return;  // the screen counts the cutouts there were
     const std::lock_guard<std::mutex> lock(mutex);
     board->TakeAnswer(event.answer, event.context);
 }

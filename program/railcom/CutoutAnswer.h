@@ -59,6 +59,7 @@ enum class AnswerFaultType : std::uint8_t {
     CutoutShort,    // ended before 454 us
     CutoutLong,     // ended after 488 us
     NoReply,        // a CV read on the main got nothing in channel 2
+    NoCutout,       // the end bit was followed by no cutout where one was expected
     Undecodable,    // an unknown ID, a datagram longer than the bytes left
 };
 
@@ -92,6 +93,7 @@ struct CutoutAnswer {
     std::uint64_t endBit = 0;  // the end bit's closing edge
     std::uint64_t start = 0;   // the cutout's first sample
     std::uint64_t end = 0;     // its last
+    bool found = true;         // false: no cutout followed the end bit (NoCutout)
     bool startSeen = true;     // false: the track signal does not show it (one probe)
     double startUs = 0;        // from the end bit
     double endUs = 0;

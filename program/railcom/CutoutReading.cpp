@@ -352,12 +352,13 @@ private:
 }  // namespace
 
 CutoutAnswer ReadCutout(const CutoutTimes& times, const PacketContext& context,
-                        std::span<const UartByte> bytes, std::uint32_t sampleRateHz) {
+                        std::span<const UartByte> bytes, std::uint32_t sampleRateHz,
+                        bool detector) {
     CutoutAnswer answer;
     Reader reader(times, context, sampleRateHz);
     reader.Timing(answer);
     answer.readable = AnswersReadable(sampleRateHz);
-    if (!answer.readable) return answer;
+    if (!answer.readable || !detector) return answer;
     reader.Bytes(answer, bytes);
     reader.Datagrams(answer);
     reader.Reply(answer);

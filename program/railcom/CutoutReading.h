@@ -35,8 +35,11 @@ struct CutoutTimes {
 };
 
 // bytes: the detector's bytes that start inside the cutout, in order.
-// Below the readable rate only the cutout's timing is read.
+// Below the readable rate only the cutout's timing is read, and so without
+// a detector (detector false): nothing can be said of the answers then, not
+// even that a CV read got none.
 CutoutAnswer ReadCutout(const CutoutTimes& times, const PacketContext& context,
-                        std::span<const UartByte> bytes, std::uint32_t sampleRateHz);
+                        std::span<const UartByte> bytes, std::uint32_t sampleRateHz,
+                        bool detector = true);
 
 }  // namespace railcom

@@ -203,6 +203,7 @@ std::string_view AnswerFaultWord(AnswerFaultType type) {
         case AnswerFaultType::CutoutShort: return "cutout_short";
         case AnswerFaultType::CutoutLong: return "cutout_long";
         case AnswerFaultType::NoReply: return "no_reply";
+        case AnswerFaultType::NoCutout: return "no_cutout";
         case AnswerFaultType::Undecodable: return "undecodable";
     }
     return "unknown";

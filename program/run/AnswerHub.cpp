@@ -68,6 +68,11 @@ void AnswerHub::Done(HubSource source) {
     changed.notify_all();
 }
 
+std::uint64_t AnswerHub::ReachedBy(HubSource source) const {
+    std::lock_guard lock(mutex);
+    return lanes[Index(source)].reached;
+}
+
 bool AnswerHub::ReadPast(std::uint64_t sample) const {
     for (const LaneState& lane : lanes) {
         if (lane.expected && !lane.done && lane.reached < sample) return false;

@@ -38,6 +38,8 @@ public:
     // Output side: waits until every expected reader has read up to sample,
     // or a signal asks the run to stop.
     void WaitFor(std::uint64_t sample);
+    // How far that reader has read (short of a sample waited for: it ended).
+    std::uint64_t ReachedBy(HubSource source) const;
     // Takes (removes) what begins before sample, in order, into taken (its
     // memory kept from call to call: a cutout allocates nothing here).
     void TakeLevels(std::uint64_t before, std::vector<railcom::LongLevel>& taken);

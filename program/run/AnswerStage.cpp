@@ -111,13 +111,52 @@ void AnswerStage::Cutout(const packets::Packet& packet, const packets::Reading& 
     CutoutPlace place;
     if (!FindCutout(packet, place)) {
         hub.TakeBytes(packet.end, bytes);  // bytes outside any cutout answer nothing
+        if (CutoutExpected(packet, reading)) NoCutout(packet, reading);
         return;
     }
     hub.TakeBytes(place.times.end + byteTail, bytes);
     std::erase_if(bytes, [&](const railcom::UartByte& b) { return b.start < place.times.endBit; });
     const railcom::PacketContext context =
         reading.meaningful ? railcom::ContextOf(packet.Data()) : railcom::PacketContext{};
-    railcom::CutoutAnswer answer = railcom::ReadCutout(place.times, context, bytes, rate);
+    railcom::CutoutAnswer answer =
+        railcom::ReadCutout(place.times, context, bytes, rate, roles.detector);
+    answer.index = cutouts++;
+    answer.packet = packet.number;
+    Count(answer, context);
+    inner.WriteAnswer(AnswerEvent{answer, context});
+}
+
+bool AnswerStage::CutoutExpected(const packets::Packet& packet,
+                                 const packets::Reading& reading) const {
+    // A detector is there to read the cutouts; without one, the rails have
+    // shown the station opens them.
+    if (!roles.detector && totals.cutouts == 0) return false;
+    // A broken packet may have no end bit. The programming track has no
+    // RailCom: its service-mode packets, and the resets that frame each of
+    // its operations, are sent without a cutout.
+    if (packet.broken || packet.cutOff) return false;
+    if (reading.meaningful && (reading.meaning.space == packets::Space::Service ||
+                               reading.meaning.kind == packets::Kind::Reset ||
+                               reading.meaning.kind == packets::Kind::HardReset)) {
+        return false;
+    }
+    // The capture ended before the cutout would have.
+    const std::uint64_t cutoutOver =
+        packet.end + Samples(EndBitHalfMaxUs + railcom::CutoutWindows::EndMax);
+    return hub.ReachedBy(HubSource::Track) >= cutoutOver;
+}
+
+void AnswerStage::NoCutout(const packets::Packet& packet, const packets::Reading& reading) {
+    const railcom::PacketContext context =
+        reading.meaningful ? railcom::ContextOf(packet.Data()) : railcom::PacketContext{};
+    railcom::CutoutAnswer answer;
+    answer.found = false;
+    answer.readable = totals.readable;
+    answer.endBit = answer.start = answer.end = packet.end;
+    railcom::AnswerFault fault;
+    fault.type = railcom::AnswerFaultType::NoCutout;
+    fault.sample = packet.end;
+    answer.AddFault(fault);
     answer.index = cutouts++;
     answer.packet = packet.number;
     Count(answer, context);
@@ -125,11 +164,11 @@ void AnswerStage::Cutout(const packets::Packet& packet, const packets::Reading& 
 }
 
 void AnswerStage::Count(const railcom::CutoutAnswer& a, const railcom::PacketContext& context) {
-    ++totals.cutouts;
+    if (a.found) ++totals.cutouts;
     if (a.Answered()) ++totals.answered;
     const bool startOk = !a.startSeen || (a.startUs >= railcom::CutoutWindows::StartMin &&
                                           a.startUs <= railcom::CutoutWindows::StartMax);
-    if (startOk && a.endUs >= railcom::CutoutWindows::EndMin &&
+    if (a.found && startOk && a.endUs >= railcom::CutoutWindows::EndMin &&
         a.endUs <= railcom::CutoutWindows::EndMax) {
         ++totals.cutoutsInWindow;
     }

@@ -48,6 +48,8 @@ private:
     void Operations();
     void Cutout(const packets::Packet& packet, const packets::Reading& reading);
     bool FindCutout(const packets::Packet& packet, struct CutoutPlace& place);
+    bool CutoutExpected(const packets::Packet& packet, const packets::Reading& reading) const;
+    void NoCutout(const packets::Packet& packet, const packets::Reading& reading);
     void Count(const railcom::CutoutAnswer& answer, const railcom::PacketContext& context);
 
     void CloseTotals();
@@ -68,7 +70,7 @@ private:
     std::array<std::uint64_t, 256> faultCounts{};
     std::array<std::uint64_t, 16> quirkCounts{};
     std::map<std::uint32_t, std::pair<railcom::Datagram, railcom::PacketContext>> lastSpeed;
-    std::uint64_t cutouts = 0;
+    std::uint64_t cutouts = 0;  // answer events written, a missing cutout's too
     std::uint64_t pulses = 0;
     // Channel 1 tells a loco's address in two halves, one a cutout.
     std::int32_t adrHigh = -1;

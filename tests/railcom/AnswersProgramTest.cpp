@@ -184,6 +184,52 @@ TEST_F(Answers, SigrokReadsTheSameBytesFromTheDetectorChannel) {
     EXPECT_GT(mine.size(), 20u);
 }
 
+TEST_F(Answers, AnEndBitFollowedByNoCutoutIsAFaultWhereCutoutsAreExpected) {
+    // The second packet has no cutout; a reset goes without one on a
+    // programming track, so it is no fault.
+    const std::string path = Simulate("1M", R"(03 3F 9D answer ch1 adr_low=3
+03 3F 9D answer nocutout
+00 00 answer nocutout
+03 3F 9D answer ch1 adr_low=3
+FF 00
+)");
+    // With the detector found, and with the rails alone (no detector: the
+    // cutouts seen elsewhere say the station opens them).
+    for (const std::vector<std::string>& channels :
+         {std::vector<std::string>{}, std::vector<std::string>{"--rails", "P,N"}}) {
+        SCOPED_TRACE(channels.empty() ? "found" : "rails alone");
+        std::vector<std::string> args = {"decode", path, "--json", "--no-progress"};
+        args.insert(args.end(), channels.begin(), channels.end());
+        const Outcome json = RunProgram(args);
+        ASSERT_EQ(json.status, 0) << json.err;
+        const std::vector<std::string> none = Matching(json.out, "{\"railcom\":1,");
+        ASSERT_EQ(none.size(), 1u) << json.out;
+        EXPECT_NE(none[0].find("\"packet\":1,\"cutout\":null,"), std::string::npos) << none[0];
+        EXPECT_NE(none[0].find("\"faults\":[{\"type\":\"no_cutout\""), std::string::npos);
+        EXPECT_EQ(json.out.find(",\"packet\":2,\"cutout\""), std::string::npos) << "the reset is flagged";
+        args[2] = "--packets";
+        const Outcome lines = RunProgram(args);
+        EXPECT_EQ(Matching(lines.out, "          RailCom faults:"),
+                  std::vector<std::string>{"          RailCom faults: no_cutout after the end bit"});
+        EXPECT_NE(lines.out.find("railcom faults: 1 no_cutout\n"), std::string::npos) << lines.out;
+    }
+    const Outcome csv = RunProgram(
+        {"decode", path, "--quiet", "--no-progress", "--packets-csv", dir / "none.csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    std::ifstream rows(dir / "none.csv");
+    std::string row;
+    for (int i = 0; i < 3; ++i) std::getline(rows, row);
+    EXPECT_EQ(row.substr(row.rfind(",,")), ",,no_cutout,") << row;
+    const Outcome report = RunProgram({"timing", path, "--no-progress"});
+    EXPECT_NE(report.out.find("; 1 end bit followed by none\n"), std::string::npos) << report.out;
+
+    // A station that opens no cutout at all, read without a detector: nothing expected.
+    const std::string plain = Simulate("1M", "03 3F 9D repeat 3 answer nocutout\nFF 00\n");
+    const Outcome quiet = RunProgram({"decode", plain, "--packets", "--no-progress", "--rails", "P,N"});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out.find("no_cutout"), std::string::npos) << quiet.out;
+}
+
 // One rail's figures from the timing report's JSON, without their count:
 // {"P", "rise"} or {"P", "low", "zero"} -> "minUs":...,"meanUs":...
 std::string RailPart(const std::string& json, const std::vector<std::string>& path) {
