@@ -68,6 +68,10 @@ public:
     }
     // A packet read and let through (PacketGate), after its frames and markers.
     virtual void WritePacket(const packets::Packet&, const packets::Reading&) {}
+    // A packet read and left out by the filters, in its place among the
+    // others: for stages that follow every packet (the decoders' answers,
+    // whose events go only with the packets shown). Writers ignore it.
+    virtual void SkipPacket(const packets::Packet&, const packets::Reading&) {}
     // What the decoders answered, each after the packet it answers (see
     // AnswerEvents.h); only in runs that read a detector, the rails or an ACK
     // channel, which say so before the first event.

@@ -61,7 +61,9 @@ void AnswerStage::Pulses(std::uint64_t before) {
         event.afterService = event.verdict.answers;
         ++totals.pulses;
         if (event.verdict.lengthOk) ++totals.pulsesInLength;
-        inner.WriteAck(event);
+        // A pulse goes with the packet it follows, and is left out with it.
+        const bool shown = event.afterService ? WasShown(event.verdict.packet) : lastShown;
+        if (shown) inner.WriteAck(event);
     }
 }
 
@@ -72,7 +74,7 @@ void AnswerStage::Operations() {
             ++totals.acknowledged;
             totals.acknowledgedOperations[operation.text] = operation.Outcome();
         }
-        inner.WriteOperation(OperationEvent{operation});
+        if (WasShown(operation.lastPacket)) inner.WriteOperation(OperationEvent{operation});
     }
 }
 
@@ -123,7 +125,7 @@ void AnswerStage::Cutout(const packets::Packet& packet, const packets::Reading& 
     answer.index = cutouts++;
     answer.packet = packet.number;
     Count(answer, context);
-    inner.WriteAnswer(AnswerEvent{answer, context});
+    if (lastShown) inner.WriteAnswer(AnswerEvent{answer, context});
 }
 
 bool AnswerStage::CutoutExpected(const packets::Packet& packet,
@@ -160,7 +162,7 @@ void AnswerStage::NoCutout(const packets::Packet& packet, const packets::Reading
     answer.index = cutouts++;
     answer.packet = packet.number;
     Count(answer, context);
-    inner.WriteAnswer(AnswerEvent{answer, context});
+    if (lastShown) inner.WriteAnswer(AnswerEvent{answer, context});
 }
 
 void AnswerStage::Count(const railcom::CutoutAnswer& a, const railcom::PacketContext& context) {
@@ -212,9 +214,27 @@ void AnswerStage::Count(const railcom::CutoutAnswer& a, const railcom::PacketCon
 }
 
 void AnswerStage::WritePacket(const packets::Packet& packet, const packets::Reading& reading) {
+    Follow(packet, reading, true);
+}
+
+void AnswerStage::SkipPacket(const packets::Packet& packet, const packets::Reading& reading) {
+    Follow(packet, reading, false);
+}
+
+bool AnswerStage::WasShown(std::uint64_t packet) const {
+    const std::size_t slot = packet % ShownKept;
+    return shownNumbers[slot] == packet && shownFlags[slot];
+}
+
+void AnswerStage::Follow(const packets::Packet& packet, const packets::Reading& reading,
+                         bool shown) {
     // Pulses that began before this packet ended answer the packets before it.
     Pulses(packet.end);
-    inner.WritePacket(packet, reading);
+    const std::size_t slot = packet.number % ShownKept;
+    shownNumbers[slot] = packet.number;
+    shownFlags[slot] = shown;
+    lastShown = shown;
+    if (shown) inner.WritePacket(packet, reading);
     if (roles.ack) {
         const bool service =
             reading.meaningful && reading.meaning.space == packets::Space::Service;

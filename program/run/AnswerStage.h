@@ -36,6 +36,10 @@ public:
         inner.WriteMarkerNote(marker, note);
     }
     void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
+    // A packet the filters left out: its cutout and acknowledgement are read
+    // and counted (the summary and layout tell the whole run, as they do of
+    // packets) but not written.
+    void SkipPacket(const packets::Packet& packet, const packets::Reading& reading) override;
     void EndBatch() override { inner.EndBatch(); }
     void WriteSummary(const Summary& summary) override;
 
@@ -53,6 +57,10 @@ private:
     void Count(const railcom::CutoutAnswer& answer, const railcom::PacketContext& context);
 
     void CloseTotals();
+    void Follow(const packets::Packet& packet, const packets::Reading& reading, bool shown);
+    // Whether the filters let the packet with this index through (of the
+    // last few, which acknowledgement pulses answer).
+    bool WasShown(std::uint64_t packet) const;
 
     Output& inner;
     AnswerHub& hub;
@@ -72,6 +80,10 @@ private:
     std::map<std::uint32_t, std::pair<railcom::Datagram, railcom::PacketContext>> lastSpeed;
     std::uint64_t cutouts = 0;  // answer events written, a missing cutout's too
     std::uint64_t pulses = 0;
+    static constexpr std::size_t ShownKept = 64;
+    std::array<std::uint64_t, ShownKept> shownNumbers{};
+    std::array<bool, ShownKept> shownFlags{};
+    bool lastShown = true;  // the packet being followed
     // Channel 1 tells a loco's address in two halves, one a cutout.
     std::int32_t adrHigh = -1;
     AnswerTotals totals;

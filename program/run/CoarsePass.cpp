@@ -64,7 +64,11 @@ public:
             if (cutouts) KeepCutout(packet);
             const packets::Reading reading = reader.Read(packet);
             if (!packet.broken) ++whole;
-            if (filter.Accepts(packet, reading)) writer.WritePacket(packet, reading);
+            if (filter.Accepts(packet, reading)) {
+                writer.WritePacket(packet, reading);
+            } else {
+                writer.SkipPacket(packet, reading);
+            }
         }
         if (!batch.empty()) writer.EndBatch();
     }

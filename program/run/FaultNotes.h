@@ -32,6 +32,9 @@ public:
     void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override {
         inner.WritePacket(packet, reading);
     }
+    void SkipPacket(const packets::Packet& packet, const packets::Reading& reading) override {
+        inner.SkipPacket(packet, reading);
+    }
     // For the gate: the packet's faults with what its markers measured.
     void Measure(packets::Packet& packet) const override;
     void EndBatch() override { inner.EndBatch(); }

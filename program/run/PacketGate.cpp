@@ -92,7 +92,11 @@ void PacketGate::Decide(const packets::Packet& built) {
 
 void PacketGate::Close(const packets::Packet& packet) {
     if (!decided) Decide(packet);
-    if (shown) inner.WritePacket(Measured(packet), reading);
+    if (shown) {
+        inner.WritePacket(Measured(packet), reading);
+    } else {
+        inner.SkipPacket(packet, reading);
+    }
     decided = false;
     flow = Flow::Hold;
 }

@@ -230,6 +230,86 @@ FF 00
     EXPECT_EQ(quiet.out.find("no_cutout"), std::string::npos) << quiet.out;
 }
 
+// The lines of a run's output from the first that starts with from, on.
+std::string From(const std::string& out, const std::string& from) {
+    const std::size_t at = out.find(from);
+    return at == std::string::npos ? "" : out.substr(at);
+}
+
+TEST_F(Answers, FiltersKeepTheAnswersOfThePacketsTheyKeepAndOnlyThose) {
+    const std::string path = Simulate("1M", R"(03 3F 9D answer ch1 adr_low=3 ch2 dyn=56:0
+05 3F 9D answer ch1 adr_high=0 ch2 dyn=20:0
+05 3F 9D answer nocutout
+03 3F 9D answer ch2 code=FF
+00 00 repeat 3
+74 00 03 repeat 5 answer pulse
+00 00 repeat 3
+FF 00
+)");
+    const Outcome all = RunProgram({"decode", path, "--json", "--no-progress"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    // Each filter keeps some packets: their answers as the whole run has them
+    // (the cutout's index its place in the run), and no other.
+    struct Case {
+        std::vector<std::string> filter;
+        std::vector<std::string> packets;  // kept, by index
+    };
+    const std::vector<Case> cases = {
+        {{"--address", "5"}, {"1", "2"}},
+        {{"--bytes", "03 3F"}, {"0", "3"}},
+        {{"--kind", "service"}, {"7", "8", "9", "10", "11"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter[0] + " " + c.filter[1]);
+        std::vector<std::string> args = {"decode", path, "--json", "--no-progress"};
+        args.insert(args.end(), c.filter.begin(), c.filter.end());
+        const Outcome kept = RunProgram(args);
+        ASSERT_EQ(kept.status, 0) << kept.err;
+        // Each event by the packet it goes with.
+        const std::vector<std::pair<std::string, std::string>> events = {
+            {"{\"railcom\":", "packet"}, {"{\"ack\":", "packet"}, {"{\"service\":", "lastPacket"}};
+        std::vector<std::string> expected, shown;
+        for (const auto& [prefix, key] : events) {
+            for (const std::string& line : Matching(all.out, prefix)) {
+                for (const std::string& packet : c.packets) {
+                    if (FieldText(line, key) == packet) expected.push_back(line);
+                }
+            }
+            for (const std::string& line : Matching(kept.out, prefix)) shown.push_back(line);
+        }
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(shown, expected);
+        // The summary tells the whole run, as it does of the packets.
+        EXPECT_EQ(From(kept.out, "{\"summary\":"), From(all.out, "{\"summary\":"));
+
+        // The packet lines and the table say the same as the JSON.
+        args[2] = "--packets";
+        const Outcome lines = RunProgram(args);
+        args[2] = "--no-progress";
+        const Outcome table = RunProgram(args);
+        std::size_t said = 0, rows = 0;
+        for (const std::string& line : Lines(lines.out)) {
+            said += line.rfind("          RailCom", 0) == 0 || line.rfind("          ACK", 0) == 0;
+        }
+        for (const std::string& line : Lines(table.out)) {
+            rows += line.find(" railcom ") != std::string::npos ||
+                    line.find(" ack ") != std::string::npos;
+        }
+        // Lines are written for the events that say something: a cutout
+        // empty and without fault has none.
+        std::size_t answers = 0;
+        for (const std::string& line : shown) {
+            const std::size_t ch1 = line.find("\"codes\":[],");
+            const bool empty = ch1 != std::string::npos &&
+                               line.find("\"codes\":[],", ch1 + 1) != std::string::npos &&
+                               line.find("\"faults\":[]") != std::string::npos;
+            answers += line.rfind("{\"service\":", 0) != 0 && !empty;
+        }
+        EXPECT_EQ(said, answers) << lines.out;
+        EXPECT_EQ(rows, answers) << table.out;
+    }
+}
+
 // One rail's figures from the timing report's JSON, without their count:
 // {"P", "rise"} or {"P", "low", "zero"} -> "minUs":...,"meanUs":...
 std::string RailPart(const std::string& json, const std::vector<std::string>& path) {
