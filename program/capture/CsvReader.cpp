@@ -169,6 +169,7 @@ std::shared_ptr<hostside::Capture> CsvReader::Open(unsigned channelIndex, U32 sa
     if (firstRowPending) Row();
     while (!changes.Settled() && NextRow()) Row();
     capture = changes.Attach(rate);
+    input.SetBeforeWait([this] { changes.HandOn(); });
     return capture;
 }
 

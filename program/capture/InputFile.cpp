@@ -47,7 +47,10 @@ std::size_t InputFile::Read(U8* buffer, std::size_t size) {
         // Standard input hands out the bytes a look at its format took first,
         // which are there without waiting.
         const bool standardInput = fd == STDIN_FILENO;
-        if (waits && !(standardInput && StandardInputHeld())) WaitReadable(fd, name);
+        if (waits && !(standardInput && StandardInputHeld())) {
+            if (beforeWait && !Readable(fd)) beforeWait();
+            WaitReadable(fd, name);
+        }
         const ssize_t got = standardInput ? ReadStandardInput(buffer, size) : ::read(fd, buffer, size);
         if (got >= 0) {
             offset.fetch_add(static_cast<U64>(got), std::memory_order_relaxed);

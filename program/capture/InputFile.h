@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "analyzer/AnalyzerTypes.h"
@@ -28,6 +29,10 @@ public:
     U64 Offset() const { return offset.load(std::memory_order_relaxed); }
     // The file's size in bytes; 0 for standard input or anything not a plain file.
     U64 Size() const { return size; }
+    // Called by a read that is about to wait for input (a pipe whose writer
+    // is quiet), on the reading thread: what the reader holds back in
+    // batches goes on now, not after the pause.
+    void SetBeforeWait(std::function<void()> hook) { beforeWait = std::move(hook); }
 
 private:
     std::string name;
@@ -36,6 +41,7 @@ private:
     bool waits = false;  // not a plain file: a read may wait for data
     std::atomic<U64> offset{0};
     U64 size = 0;
+    std::function<void()> beforeWait;
 };
 
 }  // namespace capture

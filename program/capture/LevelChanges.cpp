@@ -50,6 +50,10 @@ void LevelChanges::Flush(bool all) {
     capture->ExtendTo(all ? length : (keep ? edges.front() : length));
 }
 
+void LevelChanges::HandOn() {
+    if (capture) Flush(false);
+}
+
 void LevelChanges::Finish() {
     Flush(true);
     capture->Complete();

@@ -26,6 +26,9 @@ public:
     bool Settled() const { return settled; }
 
     std::shared_ptr<hostside::Capture> Attach(U32 sampleRateHz);
+    // Appends what is held but the newest edge (which a change at its sample
+    // may still cancel): the input pauses, and the run should see what came.
+    void HandOn();
     // Appends everything, then completes (or fails) the capture.
     void Finish();
     void Fail(const std::string& reason);

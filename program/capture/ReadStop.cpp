@@ -53,11 +53,15 @@ bool ReadsStopped() {
     return stopped.load();
 }
 
+bool Readable(int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    return ::poll(&ready, 1, 0) > 0;
+}
+
 void WaitReadable(int fd, const std::string& name) {
     // What has come is read even after a stop: only a read that would wait
     // for more ends.
-    pollfd ready{fd, POLLIN, 0};
-    if (::poll(&ready, 1, 0) > 0) return;
+    if (Readable(fd)) return;
     for (;;) {
         if (stopped.load()) throw ReadStopped(name);
         pollfd watched[2] = {{fd, POLLIN, 0}, {wakeRead.load(), POLLIN, 0}};

@@ -27,5 +27,7 @@ bool ReadsStopped();
 // throws ReadStopped, naming the input as name, when reads are stopped and
 // nothing is there to read.
 void WaitReadable(int fd, const std::string& name);
+// fd can be read now without waiting (data, its end or an error).
+bool Readable(int fd);
 
 }  // namespace capture

@@ -4,6 +4,7 @@
 // copied a character at a time.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,8 @@ public:
     // Bytes read from the file so far and its size (0: not known), for progress.
     U64 BytesRead() const { return input.Offset(); }
     U64 Size() const { return input.Size(); }
+    // See InputFile::SetBeforeWait.
+    void SetBeforeWait(std::function<void()> hook) { input.SetBeforeWait(std::move(hook)); }
 
 private:
     // Moves the bytes from keep on to the front of the buffer (keep and at

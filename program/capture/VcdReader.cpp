@@ -237,6 +237,7 @@ std::shared_ptr<hostside::Capture> VcdReader::Open(unsigned channelIndex, U32 sa
         }
     });
     capture = changes.Attach(sampleRateHz);
+    input.SetBeforeWait([this] { changes.HandOn(); });
     return capture;
 }
 

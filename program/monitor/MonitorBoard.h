@@ -1,7 +1,8 @@
 // What the live screen shows, kept up as packets come: the layout's state,
 // how often each address is refreshed, packets a second, and the faults by
-// kind with the last one's place and numbers. Its size follows the
-// addresses and kinds seen, never the length of the run.
+// kind with the last one's place and numbers, and the timing measured so
+// far. Its size follows the addresses and kinds seen, never the length of
+// the run.
 #pragma once
 
 #include <array>
@@ -9,7 +10,9 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 
+#include "monitor/TimingSoFar.h"
 #include "packets/Layout.h"
 #include "packets/Packet.h"
 #include "packets/PacketReader.h"
@@ -39,6 +42,9 @@ public:
     void Take(const packets::Packet& packet, const packets::Reading& reading);
     // A cutout read on a RailCom detector's channel, after its packet.
     void TakeAnswer(const railcom::CutoutAnswer& answer, const railcom::PacketContext& context);
+    // The timing as measured up to now (it is the whole run's: clearing the
+    // counts leaves it).
+    void TakeTiming(TimingSoFar soFar) { timing = std::move(soFar); }
     // Counts start again from here; the layout's state is kept.
     void ClearCounts();
 
@@ -63,6 +69,7 @@ public:
         std::string last;  // the last datagram, in words
     };
     const Answers& RailcomAnswers() const { return answers; }
+    const TimingSoFar& Timing() const { return timing; }
 
 private:
     static constexpr unsigned Buckets = 10;  // tenths of the last second
@@ -81,6 +88,7 @@ private:
     std::map<AddressKey, Refresh> refresh;
     std::map<std::string, FaultTally> faults;
     Answers answers;
+    TimingSoFar timing;
 };
 
 }  // namespace monitor

@@ -67,6 +67,47 @@ void AddFaults(const MonitorBoard& board, std::vector<std::string>& lines) {
     }
 }
 
+std::string Microseconds(std::uint64_t samples, std::uint32_t rateHz) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g µs",
+                  rateHz ? 1e6 * static_cast<double>(samples) / rateHz : 0);
+    return text;
+}
+
+void AddGlitches(const MonitorBoard& board, const ScreenStatus& status,
+                 std::vector<std::string>& lines) {
+    const TimingSoFar& timing = board.Timing();
+    const std::uint32_t rate = board.SampleRate();
+    std::string line = "glitches:       ";
+    if (!status.timingMeasured) {
+        line += "not measured at this sample rate";
+    } else if (timing.glitches == 0) {
+        line += timing.measured ? "no pulse under 20 µs" : "none yet";
+    } else {
+        line += std::to_string(timing.glitches) + (timing.glitches == 1 ? " pulse" : " pulses") +
+                " under 20 µs, widest " + Microseconds(timing.widestGlitch, rate) +
+                "; last at " + Seconds(timing.lastGlitch.sample, rate) + ", " +
+                Microseconds(timing.lastGlitch.width, rate);
+    }
+    lines.push_back(line);
+}
+
+// Each standard's verdict in the words `timing` ends with, one a line.
+void AddTiming(const MonitorBoard& board, const ScreenStatus& status,
+               std::vector<std::string>& lines) {
+    const TimingSoFar& timing = board.Timing();
+    if (!status.timingMeasured) {
+        lines.push_back("timing:         bit timing not judged at this sample rate");
+        return;
+    }
+    if (!timing.measured) {
+        lines.push_back("timing:         nothing measured yet");
+        return;
+    }
+    lines.push_back("timing:         as measured up to " + Seconds(timing.reached, board.SampleRate()));
+    for (const std::string& verdict : timing.verdicts) lines.push_back("  " + verdict);
+}
+
 // Characters, not bytes: a UTF-8 sequence counts once.
 std::string CutToWidth(const std::string& line, unsigned columns) {
     unsigned shown = 0;
@@ -99,6 +140,8 @@ std::vector<std::string> ScreenLines(const MonitorBoard& board, const ScreenStat
         : measured == board.FaultsByKind().end() ? 0
                                                   : measured->second.count;
     lines.push_back("cutouts:        " + std::to_string(cutouts));
+    AddGlitches(board, status, lines);
+    if (!status.input.empty()) lines.push_back("input:          " + status.input);
     AddFaults(board, lines);
     const MonitorBoard::Answers& answers = board.RailcomAnswers();
     if (answers.detector) {
@@ -110,6 +153,8 @@ std::vector<std::string> ScreenLines(const MonitorBoard& board, const ScreenStat
         }
         lines.push_back(line);
     }
+    lines.push_back("");
+    AddTiming(board, status, lines);
     lines.push_back("");
     AddLayout(board, lines);
     lines.push_back("");

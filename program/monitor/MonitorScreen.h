@@ -18,6 +18,12 @@ struct ScreenStatus {
     std::string pace;               // "playing at 10x", "following the input", ...
     bool paused = false;
     bool keys = true;  // keys are read (a terminal to read them from)
+    // The timing is measured (not below the plug-in's rate, where the
+    // coarse reader reads packets and bit timing is not judged).
+    bool timingMeasured = true;
+    // What the input did, when it paused: "quiet since 14:52:03.120, at
+    // 12.345678 s of the capture"; empty while it never has.
+    std::string input{};
 };
 
 std::vector<std::string> ScreenLines(const MonitorBoard& board, const ScreenStatus& status);

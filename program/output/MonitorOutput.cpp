@@ -39,6 +39,7 @@ void MonitorOutput::WriteStart(const CaptureHeader& header) {
         status.totalSamples = header.samples;
         status.pace = PaceText(pace);
         status.keys = terminal.HasKeys();
+        status.timingMeasured = header.reader != "coarse";
     }
     terminal.Enter();
     drawing.store(true);
@@ -54,6 +55,17 @@ void MonitorOutput::WriteAnswer(const AnswerEvent& event) {
     if (!event.answer.found) return;  // the screen counts the cutouts there were
     const std::lock_guard<std::mutex> lock(mutex);
     board->TakeAnswer(event.answer, event.context);
+}
+
+void MonitorOutput::WriteTimingSoFar(const monitor::TimingSoFar& soFar) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    board->TakeTiming(soFar);
+}
+
+void MonitorOutput::WriteInputNote(const InputNote& note) {
+    std::string text = InputNoteShort(note);
+    const std::lock_guard<std::mutex> lock(mutex);
+    status.input = std::move(text);
 }
 
 void MonitorOutput::Redraw(bool final) {
@@ -120,6 +132,11 @@ void MonitorOutput::StopDrawing() {
 void MonitorOutput::WriteSummary(const Summary& summary) {
     if (board) {
         StopDrawing();
+        // The whole run's measurement, as `timing` reports it.
+        if (summary.timing != nullptr) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            board->TakeTiming(monitor::MeasuredSoFar(*summary.timing, summary.timing->TotalSamples()));
+        }
         Redraw(true);  // the final state, drawn once more
         terminal.Leave();
     }

@@ -32,11 +32,16 @@ public:
     MonitorOutput(std::ostream& out, MonitorPace pace, std::shared_ptr<monitor::Playback> clock);
     ~MonitorOutput() override;
 
-    // The faults' numbers (what was measured at each) are shown.
-    RunNeeds Needs() const override { return {.faultNotes = true}; }
+    // The faults' numbers (what was measured at each), the timing so far
+    // and the input's pauses are shown.
+    RunNeeds Needs() const override {
+        return {.faultNotes = true, .timingSoFar = true, .inputNotes = true};
+    }
     void WriteStart(const CaptureHeader& header) override;
     void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
     void WriteAnswer(const AnswerEvent& answer) override;
+    void WriteTimingSoFar(const monitor::TimingSoFar& soFar) override;
+    void WriteInputNote(const InputNote& note) override;
     void WriteSummary(const Summary& summary) override;
 
     // Set once the run is ended with the quit key (not by a signal); the

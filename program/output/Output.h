@@ -14,6 +14,8 @@
 #include "output/CaptureHeader.h"
 #include "output/Summary.h"
 #include "hostside/AnalyzerSession.h"
+#include "monitor/TimingSoFar.h"
+#include "output/InputNote.h"
 #include "packets/Packet.h"
 #include "packets/PacketReader.h"
 
@@ -49,6 +51,11 @@ struct RunNeeds {
     bool wholeRun = false;
     // The plug-in's frames kept to the end (its export reads them; no marker).
     bool frames = false;
+    // The timing measured so far, a few times a second (WriteTimingSoFar).
+    bool timingSoFar = false;
+    // The output shows the input's pauses itself (WriteInputNote); without
+    // one that does, the run tells them on standard error.
+    bool inputNotes = false;
 };
 
 class Output {
@@ -79,6 +86,11 @@ public:
     virtual void WriteAnswer(const AnswerEvent&) {}
     virtual void WriteAck(const AckEvent&) {}
     virtual void WriteOperation(const OperationEvent&) {}
+    // Beside the events, on the same thread, whenever they come: the timing
+    // measured so far (it runs ahead of the packets), and an input that went
+    // quiet or came back.
+    virtual void WriteTimingSoFar(const monitor::TimingSoFar&) {}
+    virtual void WriteInputNote(const InputNote&) {}
     // The end of a batch of frames and markers: what was written should
     // reach the reader now.
     virtual void EndBatch() {}

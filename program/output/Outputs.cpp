@@ -13,6 +13,8 @@ RunNeeds Outputs::Needs() const {
         all.faultNotes |= one.faultNotes;
         all.wholeRun |= one.wholeRun;
         all.frames |= one.frames;
+        all.timingSoFar |= one.timingSoFar;
+        all.inputNotes |= one.inputNotes;
     }
     return all;
 }
@@ -61,6 +63,14 @@ void Outputs::WriteAck(const AckEvent& ack) {
 
 void Outputs::WriteOperation(const OperationEvent& operation) {
     for (const auto& output : outputs) output->WriteOperation(operation);
+}
+
+void Outputs::WriteTimingSoFar(const monitor::TimingSoFar& soFar) {
+    for (const auto& output : outputs) output->WriteTimingSoFar(soFar);
+}
+
+void Outputs::WriteInputNote(const InputNote& note) {
+    for (const auto& output : outputs) output->WriteInputNote(note);
 }
 
 void Outputs::EndBatch() {

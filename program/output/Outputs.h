@@ -25,6 +25,8 @@ public:
     void WriteAnswer(const AnswerEvent& answer) override;
     void WriteAck(const AckEvent& ack) override;
     void WriteOperation(const OperationEvent& operation) override;
+    void WriteTimingSoFar(const monitor::TimingSoFar& soFar) override;
+    void WriteInputNote(const InputNote& note) override;
     void EndBatch() override;
     void WriteSummary(const Summary& summary) override;
 

@@ -22,6 +22,7 @@
 #include "run/AnswerRun.h"
 #include "run/CaptureLength.h"
 #include "run/CoarseTap.h"
+#include "run/LiveFeed.h"
 #include "run/NoPacketNote.h"
 #include "run/RateFit.h"
 #include "run/Pass.h"
@@ -116,6 +117,7 @@ int RunCoarsePass(RunPlan& plan, Output& allOutputs) {
     std::optional<Interruption> stop;
     bool readerEnded = true;
     std::vector<packets::Packet> batch;
+    LiveFeed live(plan, allOutputs);
     {
         SourceReader reading(source, capture);
         ProgressBar progress(plan.progress, "reading");
@@ -124,6 +126,7 @@ int RunCoarsePass(RunPlan& plan, Output& allOutputs) {
             // Lines for the same terminal go on a line of their own.
             if (!batch.empty() && progress.SharesTerminal()) progress.Clear();
             output.Write(batch);
+            live.Look(source, *capture, &progress);
             progress.Update(capture->TotalSamples(), ExpectedLength(source, *capture), rateHz);
             if (InterruptWatch::Requested()) {
                 stop = Interruption{capture->TotalSamples(), ExpectedLength(source, *capture)};
@@ -138,6 +141,7 @@ int RunCoarsePass(RunPlan& plan, Output& allOutputs) {
     }
     queue.TakeAll(batch, std::chrono::milliseconds(0));
     output.Write(batch);
+    live.Finish(source, *capture, capture->IsDamaged() && !stop);
 
     const bool damaged = capture->IsDamaged() && !stop;
     Summary totals;

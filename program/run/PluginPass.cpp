@@ -16,6 +16,7 @@
 #include "run/AnswerRun.h"
 #include "run/CaptureLength.h"
 #include "run/FaultNotes.h"
+#include "run/LiveFeed.h"
 #include "run/NoPacketNote.h"
 #include "run/PacketGate.h"
 #include "run/Pass.h"
@@ -44,7 +45,7 @@ struct Measurement {
                 plan.rateHz, timing::ProfileWindows(plan.rateHz, *plan.faultProfile));
             log.emplace(plan.rateHz);
             timing->SetFaultLog(&*log);
-        } else if (needs.timing || needs.timingEvents) {
+        } else if (needs.timing || needs.timingEvents || needs.timingSoFar) {
             timing = std::make_unique<timing::TimingAnalyzer>(plan.rateHz);
         }
         if (timing && needs.timingEvents) timing->KeepEvents(&findings.cutouts, &findings.glitches);
@@ -58,7 +59,8 @@ struct Measurement {
 // Output is passed on a batch at a time, so that a signal is seen soon even
 // when the output is slower than the decoding.
 bool RunToIdle(hostside::AnalyzerSession& session, const capture::CaptureReader& source,
-               const hostside::Capture& capture, ResultPump& pump, ProgressBar& progress) {
+               const hostside::Capture& capture, ResultPump& pump, ProgressBar& progress,
+               LiveFeed& live) {
     using namespace std::chrono_literals;
     for (;;) {
         if (InterruptWatch::Requested()) {
@@ -69,6 +71,7 @@ bool RunToIdle(hostside::AnalyzerSession& session, const capture::CaptureReader&
             progress.Clear();
         }
         const bool drained = pump.DrainBatch();
+        live.Look(source, capture, &progress);
         StandardOutput::Check();
         progress.Update(session.Progress(), ExpectedLength(source, capture), capture.SampleRate());
         // Wait only with nothing to pass on: results committed meanwhile are
@@ -86,12 +89,12 @@ bool RunToIdle(hostside::AnalyzerSession& session, const capture::CaptureReader&
 std::optional<Interruption> DecodeWhileReading(hostside::AnalyzerSession& session,
                                                const capture::CaptureReader& source,
                                                const hostside::Capture& capture, ResultPump& pump,
-                                               bool showProgress) {
+                                               LiveFeed& live, bool showProgress) {
     std::optional<Interruption> stop;
     {
         ProgressBar progress(showProgress, "decoding");
         session.Start();
-        if (RunToIdle(session, source, capture, pump, progress)) {
+        if (RunToIdle(session, source, capture, pump, progress, live)) {
             stop = Interruption{0, ExpectedLength(source, capture)};
         }
     }
@@ -152,10 +155,12 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
         AttachCapture(session, plan, needs.wholeRun);
     Measurement measured(plan, needs);
     Output& shown = answers ? static_cast<Output&>(answers->stage) : outputs;
+    LiveFeed live(plan, outputs);
     std::shared_ptr<RunTap> tap;
     if (plan.maxPulseSamples || measured.timing || answers) {
         tap = std::make_shared<RunTap>(plan.maxPulseSamples, measured.timing.get());
         if (answers && !answers->rails) tap->SetObserver(&answers->watch);
+        tap->SetPublisher(live.Publisher());
         capture->SetEdgeTap(tap);
     }
 
@@ -178,10 +183,11 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     ResultPump pump(session, *first, plan.base, WrittenFor(needs));
     SourceReader reader(*plan.source, capture);
     const std::optional<Interruption> stop =
-        DecodeWhileReading(session, source, *capture, pump, plan.progress);
+        DecodeWhileReading(session, source, *capture, pump, live, plan.progress);
     // Damage found before an interrupt is still damage; the interrupt's own
     // stop of the reading is not.
     const bool damaged = capture->IsDamaged();
+    live.Finish(source, *capture, damaged);
     if (reader.RanOutOfMemory()) throw std::bad_alloc();  // said as such, not as damage
     const bool readerEnded = !stop || reader.StopWithin(std::chrono::milliseconds(500));
     Summary& totals = pump.Totals();

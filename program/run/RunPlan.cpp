@@ -100,6 +100,7 @@ RunPlan PlanRun(const DecodeOptions& options, hostside::AnalyzerSession& session
                   : options.input.empty()  ? std::string()
                                            : FormatOf(options);
     plan.inputName = InputName(options, *plan.source);
+    plan.followed = InputMayPause(options);
     WarnOfRateOverride(options, *plan.source);
     plan.rateHz = RateOf(options, *plan.source);
     plan.pluginMinimumHz = session.MinimumSampleRateHz();

@@ -44,6 +44,8 @@ struct RunPlan {
     std::unique_ptr<capture::CaptureReader> source;
     std::string format;     // "sr", "vcd", "csv", "raw", "device"; empty for the simulated signal
     std::string inputName;  // "the simulated signal", "standard input", "device 'demo'" or the path
+    // Read as it comes (a pipe, a FIFO, a device): its pauses are told.
+    bool followed = false;
     U32 rateHz = 0;         // every time and width is read at this rate
     U32 pluginMinimumHz = 0;
     TrackReader reader = TrackReader::Plugin;

@@ -8,7 +8,10 @@ RunTap::RunTap(std::optional<std::uint64_t> maxPulseSamples, timing::TimingAnaly
 }
 
 hostside::EdgeBatch RunTap::Measure(std::span<const std::uint64_t> kept) {
-    if (timing != nullptr && !kept.empty()) timing->Feed(kept.data(), kept.size());
+    if (timing != nullptr && !kept.empty()) {
+        timing->Feed(kept.data(), kept.size());
+        if (publisher != nullptr) publisher->AfterBatch(*timing, kept.back());
+    }
     if (observer != nullptr && !kept.empty()) observer->Edges(kept.data(), kept.size());
     return hostside::EdgeBatch{kept.data(), kept.size()};
 }

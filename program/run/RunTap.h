@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "hostside/EdgeTap.h"
+#include "run/TimingPublisher.h"
 #include "timing/GlitchFilter.h"
 #include "timing/TimingAnalyzer.h"
 
@@ -38,6 +39,9 @@ public:
     const timing::GlitchFilter* Filter() const { return filter ? &*filter : nullptr; }
     // Set before the run starts; sees the edges the filter keeps.
     void SetObserver(EdgeObserver* edgeObserver) { observer = edgeObserver; }
+    // Set before the run starts: the measurement so far is copied there
+    // after a batch, a few times a second.
+    void SetPublisher(TimingPublisher* timingPublisher) { publisher = timingPublisher; }
 
 private:
     hostside::EdgeBatch Measure(std::span<const std::uint64_t> kept);
@@ -45,6 +49,7 @@ private:
     std::optional<timing::GlitchFilter> filter;
     timing::TimingAnalyzer* timing;
     EdgeObserver* observer = nullptr;
+    TimingPublisher* publisher = nullptr;
 };
 
 }  // namespace app

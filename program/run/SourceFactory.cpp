@@ -88,6 +88,15 @@ std::string EndlessInput(const DecodeOptions& options) {
            saveFirst;
 }
 
+bool InputMayPause(const DecodeOptions& options) {
+    if (!options.device.empty()) return true;
+    if (options.input == "-") return !StandardInputIsFile();
+    if (options.input.empty()) return false;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(options.input, error);
+    return !error && !std::filesystem::is_regular_file(status);
+}
+
 std::unique_ptr<capture::CaptureReader> OpenSource(const DecodeOptions& options,
                                                    hostside::AnalyzerSession& session) {
     if (!options.device.empty()) {

@@ -23,6 +23,10 @@ std::function<std::unique_ptr<capture::CaptureReader>()> Reopener(const DecodeOp
 // --duration is read until Ctrl-C.
 std::string EndlessInput(const DecodeOptions& options);
 
+// The input comes as its writer sends it, and may pause: a device, or
+// standard input or a named file that is no regular file (a pipe, a FIFO).
+bool InputMayPause(const DecodeOptions& options);
+
 // For raw files whose length is no whole number of samples: why the
 // channels may show no signal ("; its 100000 bytes ..."); else empty.
 std::string UnitSizeDoubt(const DecodeOptions& options);

@@ -443,6 +443,7 @@ void TimingAnalyzer::RecordGlitch(std::uint64_t open, std::uint64_t width) {
     if (glitchesKept) glitchesKept->push_back(Glitch{open, width});
     ++glitchCount;
     widestGlitch = std::max(widestGlitch, width);
+    lastGlitch = Glitch{open, width};
 }
 
 void TimingAnalyzer::Finish(std::uint64_t samples) {

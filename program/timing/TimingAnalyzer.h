@@ -99,6 +99,8 @@ public:
     std::uint64_t GlitchCount() const { return glitchCount; }
     std::uint64_t WidestGlitch() const { return widestGlitch; }
     std::vector<Glitch> FirstGlitches() const;
+    // The latest one found (meaningful once GlitchCount() > 0).
+    const Glitch& LastGlitch() const { return lastGlitch; }
     // Keeps every cutout and glitch found from here on (set before Feed), for
     // a picture that marks them all; null keeps none.
     void KeepEvents(std::vector<CutoutSpan>* cutoutLog, std::vector<Glitch>* glitchLog) {
@@ -202,6 +204,7 @@ private:
     std::array<Glitch, GlitchesListed> glitches{};
     std::uint64_t glitchCount = 0;
     std::uint64_t widestGlitch = 0;
+    Glitch lastGlitch{};
 
     bool leadInDone = false;
     std::uint64_t leadInSamples = 0;

@@ -1,7 +1,8 @@
 // The live screen in a real terminal (tmux): it is drawn in place on the
 // alternate screen and never scrolls, its keys pause, clear and quit, and
-// what it shows at the end of a real capture is the layout decode ends with.
-// Every wait is for something the pane shows, never for a time.
+// what it shows at the end of a capture is the layout decode ends with and
+// the timing verdicts `timing` ends with. Every wait is for something the
+// pane shows, never for a time.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,25 +12,28 @@
 #include <thread>
 #include <vector>
 
+#include "support/DccSignal.h"
 #include "support/ProgramRun.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
-// A tmux server of the test's own, one window of 100 x 45 running a command.
+// A tmux server of the test's own, one window (100 x 45 unless said)
+// running a command.
 class Pane {
 public:
-    explicit Pane(const std::string& command)
+    explicit Pane(const std::string& command, unsigned columns = 100)
         : tmux("tmux -L railsnoop-test-" + std::to_string(::getpid()) + " ") {
         ShellOutput(tmux + "kill-server 2>/dev/null");
         // The shell stays after the program, so the pane keeps what it left.
-        ShellOutput(tmux + "new-session -d -x 100 -y 45 \"" + command +
-                    "; echo EXIT=\\$?; sleep 600\"");
+        ShellOutput(tmux + "new-session -d -x " + std::to_string(columns) + " -y 45 \"" +
+                    command + "; echo EXIT=\\$?; sleep 600\"");
     }
     ~Pane() { ShellOutput(tmux + "kill-server 2>/dev/null"); }
 
     std::string Screen() const { return ShellOutput(tmux + "capture-pane -p"); }
-    // The history too: every line the pane holds.
-    std::string All() const { return ShellOutput(tmux + "capture-pane -p -S -"); }
+    // The history too: every line the pane holds, lines the pane wrapped joined.
+    std::string All() const { return ShellOutput(tmux + "capture-pane -p -J -S -"); }
     unsigned long Scrolled() const {
         return std::stoul("0" + ShellOutput(tmux + "display -p '#{history_size}'"));
     }
@@ -73,6 +77,32 @@ unsigned long PacketsShown(const std::string& screen) {
     return at == std::string::npos ? ~0ul : std::stoul(screen.substr(at + 16));
 }
 
+// The "meets ... timing: ..." lines, those the report wraps joined again,
+// with the indent the screen gives them taken off.
+std::vector<std::string> Verdicts(const std::string& text) {
+    std::vector<std::string> verdicts;
+    bool inVerdict = false;
+    for (std::string line : Lines(text)) {
+        if (line.rfind("  meets ", 0) == 0) line.erase(0, 2);
+        if (line.rfind("meets ", 0) == 0) {
+            verdicts.push_back(line);
+            inVerdict = true;
+        } else if (inVerdict && line.rfind("    ", 0) == 0) {
+            verdicts.back() += " " + line.substr(4);
+        } else {
+            inVerdict = false;
+        }
+    }
+    return verdicts;
+}
+
+std::string LineStarting(const std::string& text, const std::string& start) {
+    for (const std::string& line : Lines(text)) {
+        if (line.rfind(start, 0) == 0) return line;
+    }
+    return "";
+}
+
 bool TmuxMissing() {
     return ShellOutput("command -v tmux").empty();
 }
@@ -100,6 +130,11 @@ TEST(MonitorTerminal, KeysPauseClearAndTheEndShowsDecodesLayout) {
         EXPECT_LT(after, before) << pane.Screen();
     }
     EXPECT_EQ(pane.Scrolled(), 0u) << "the live screen never scrolls";
+    // The timing so far is there while the run goes.
+    EXPECT_NE(pane.Screen().find("timing:         as measured up to "), std::string::npos)
+        << pane.Screen();
+    EXPECT_NE(pane.Screen().find("\n  meets RCN-210 decoder timing: "), std::string::npos)
+        << pane.Screen();
     pane.Keys("p");
     ASSERT_TRUE(pane.Shows("playing at 4x")) << pane.Screen();
     EXPECT_EQ(pane.Scrolled(), 0u);
@@ -145,4 +180,47 @@ TEST(MonitorTerminal, RefusesAnOutputThatIsNoTerminal) {
     EXPECT_NE(run.err.find("use 'railsnoop decode --packets'"), std::string::npos) << run.err;
     const Outcome speed = RunProgram({"monitor", "-", "--speed", "2x"});
     EXPECT_NE(speed.err.find("leave --speed out"), std::string::npos) << speed.err;
+}
+
+TEST(MonitorTerminal, TheTimingAndGlitchesAtTheEndAreThoseTimingReports) {
+    if (TmuxMissing()) GTEST_SKIP() << "no tmux (scripts/setup installs it)";
+    // A station whose one half-bits run to 62 µs (out of its own window, in
+    // the decoder's), with a 1 µs pulse in a packet; and the real captures.
+    ScratchDir scratch;
+    DccSignal signal(1'000'000);
+    signal.Half(200).Packet(17, {0x05, 0x90, 0x95}).Ones(17).Zero();
+    signal.Halves({50, 1, 49, 100}).Zeros(5).Ones(2).Zero().Byte(0x90).Zero().Byte(0x93).One();
+    signal.OneHalfUs(62).Packet(17, {0x05, 0x90, 0x95}).OneHalfUs(58);
+    for (int i = 0; i < 20; ++i) signal.Packet(17, {0x03, 0x60, 0x63});
+    signal.Half(200);
+    const std::string raw = scratch / "skewed.bin";
+    WriteFile(raw, RawSamples(*signal.ToCapture()));
+    struct Case {
+        std::vector<std::string> input;
+        std::string glitches;  // the screen's line
+    };
+    const std::vector<Case> cases{
+        {{raw, "--samplerate", "1M", "--channel", "0"},
+         "glitches:       1 pulse under 20 µs, widest 1 µs; last at 0.009 s, 1 µs"},
+        {{std::string(EXAMPLE_CAPTURES_DIR) + "/decoder_133.sr"},
+         "glitches:       no pulse under 20 µs"},
+        {{Capture}, "glitches:       no pulse under 20 µs"},
+    };
+    for (const Case& each : cases) {
+        std::string arguments;
+        for (const std::string& argument : each.input) arguments += " " + argument;
+        std::vector<std::string> timingArguments{"timing"};
+        timingArguments.insert(timingArguments.end(), each.input.begin(), each.input.end());
+        const Outcome timed = RunProgram(timingArguments);
+        ASSERT_EQ(timed.status, 0) << timed.err;
+        const std::vector<std::string> verdicts = Verdicts(timed.out);
+        ASSERT_EQ(verdicts.size(), 6u) << timed.out;
+
+        Pane pane(std::string(RAILSNOOP_PROGRAM_PATH) + " monitor" + arguments + " --speed max");
+        ASSERT_TRUE(pane.Shows("EXIT=0")) << arguments << "\n" << pane.All();
+        const std::string shown = pane.All();
+        EXPECT_EQ(Verdicts(shown), verdicts) << arguments << "\n" << shown;
+        EXPECT_EQ(LineStarting(shown, "glitches:").rfind(each.glitches, 0), 0u)
+            << arguments << "\n" << shown;
+    }
 }

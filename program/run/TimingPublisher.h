@@ -1,0 +1,35 @@
+// The timing measured so far, handed from the reader's thread, which feeds
+// the measurement, to the run's thread, which gives it to the outputs
+// (Output::WriteTimingSoFar). After a batch of edges the reader makes a copy
+// when the last one is a fifth of a second old: the per-edge path is not
+// touched, and the lock is taken only to hand a copy over.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "monitor/TimingSoFar.h"
+#include "timing/TimingAnalyzer.h"
+
+namespace app {
+
+class TimingPublisher {
+public:
+    // On the reader's thread, after the measurement took a batch whose last
+    // edge is at reached.
+    void AfterBatch(const timing::TimingAnalyzer& analyzer, std::uint64_t reached);
+    // On the run's thread: the copy made since the last call, if any.
+    std::optional<monitor::TimingSoFar> TakeNew();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto Every = std::chrono::milliseconds(200);
+
+    Clock::time_point due{};  // the reader's own
+    std::mutex mutex;
+    std::optional<monitor::TimingSoFar> fresh;  // under mutex
+};
+
+}  // namespace app
