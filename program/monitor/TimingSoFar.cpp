@@ -8,7 +8,8 @@ TimingSoFar MeasuredSoFar(const timing::TimingAnalyzer& analyzer, std::uint64_t 
     TimingSoFar now;
     now.measured = true;
     now.reached = reached;
-    for (const timing::Verdict& verdict : timing::Verdicts(analyzer.Compliance(), analyzer.Clock())) {
+    for (const timing::Verdict& verdict :
+         timing::Verdicts(analyzer.Compliance(), analyzer.Clock())) {
         now.verdicts.push_back("meets " + verdict.standard +
                                " timing: " + verdict.Text(analyzer.Clock()));
     }

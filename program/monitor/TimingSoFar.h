@@ -17,7 +17,7 @@ struct TimingSoFar {
     std::uint64_t reached = 0;  // the sample the measurement has come to
     // "meets RCN-210 decoder timing: yes", one a standard, as `timing` ends.
     std::vector<std::string> verdicts;
-    std::uint64_t glitches = 0;  // pulses under 20 µs
+    std::uint64_t glitches = 0;      // pulses under 20 µs
     std::uint64_t widestGlitch = 0;  // samples
     timing::Glitch lastGlitch{};
 };

@@ -1,9 +1,8 @@
 // An input that went quiet, came again, or broke off: a pipe whose writer
 // sent nothing for a while, or a device that did; one that ended where it
-// is damaged (a session cut short, a device that stopped sending). Told with where the capture had come
-// to (a pause takes wall time, not signal time: the capture goes on from
-// the same sample) and the wall-clock times, so it can be set beside the
-// writer's own log.
+// is damaged (a session cut short, a device that stopped sending). Told with where the capture had
+// come to (a pause takes wall time, not signal time: the capture goes on from the same sample) and
+// the wall-clock times, so it can be set beside the writer's own log.
 #pragma once
 
 #include <chrono>

@@ -13,8 +13,8 @@ std::optional<InputNote> InputPauseWatch::Look(U64 reached, U64 atSample) {
     std::optional<InputNote> note;
     if (reached != lastReached) {
         if (quiet) {
-            note = InputNote{InputNote::Kind::Again, source, quietAt, rateHz, lastInputWall,
-                             wallNow};
+            note =
+                InputNote{InputNote::Kind::Again, source, quietAt, rateHz, lastInputWall, wallNow};
             quiet = false;
         }
         lastReached = reached;
@@ -29,7 +29,7 @@ std::optional<InputNote> InputPauseWatch::Look(U64 reached, U64 atSample) {
 }
 
 InputNote InputPauseWatch::BrokeOff(U64 atSample) const {
-    return InputNote{InputNote::Kind::BrokeOff, source, atSample, rateHz, lastInputWall,
+    return InputNote{InputNote::Kind::BrokeOff,  source, atSample, rateHz, lastInputWall,
                      InputNote::WallClock::now()};
 }
 
