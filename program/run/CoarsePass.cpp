@@ -158,7 +158,8 @@ int RunCoarsePass(RunPlan& plan, Output& allOutputs) {
     if (totals.Packets() == 0 && !stop) {
         totals.noPacketNote = NoPacketNote({totals.edges, source.ChannelNames(),
                                             plan.channels.dcc, rateHz, source.SampleRate(),
-                                            RateTheWidthsFit(plan.reopen, plan.channels.dcc, rateHz)});
+                                            RateTheWidthsFit(plan.reopen, plan.channels.dcc, rateHz),
+                                            plan.format == "device"});
     }
     totals.packetTiming = &output.timing;
     totals.findings = &findings;

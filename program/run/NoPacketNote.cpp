@@ -1,5 +1,7 @@
 #include "run/NoPacketNote.h"
 
+#include <utility>
+
 #include "capture/SampleRateText.h"
 
 namespace app {
@@ -47,6 +49,16 @@ std::string RateCause(const RunFacts& facts) {
            "; --samplerate overrides it)";
 }
 
+// A device's rate is the one it samples at: the channel and the probe are
+// what to look at.
+std::string DeviceNote(const RunFacts& facts, std::string note) {
+    if (facts.channels.size() > 1) {
+        note += "the probe may be on another channel (this device also has " +
+                OtherChannels(facts) + "; --channel picks one), ";
+    }
+    return note + "the probe may not be on the track signal, or the signal is not DCC";
+}
+
 }  // namespace
 
 std::string NoPacketNote(const RunFacts& facts) {
@@ -55,6 +67,7 @@ std::string NoPacketNote(const RunFacts& facts) {
     }
     std::string note = std::to_string(facts.edges) + (facts.edges == 1 ? " edge" : " edges") +
                        " but no DCC packet: ";
+    if (facts.device) return DeviceNote(facts, std::move(note));
     // Widths that fit DCC at another rate put this channel beyond doubt.
     if (facts.channels.size() > 1 && facts.fittingRateHz == 0) {
         note += "the signal may be on another channel (this capture also has " +

@@ -16,6 +16,9 @@ struct RunFacts {
     U32 rateHz = 0;                     // the rate read at
     U32 statedRateHz = 0;               // the file's own, 0 when it states none
     U32 fittingRateHz = 0;              // the rate its widths fit as DCC, 0 when none does
+    // Read from a logic analyzer: it samples at the rate it was set to, so
+    // the rate is no cause, and its other channels are probes to move to.
+    bool device = false;
 };
 
 // "12252 edges but no DCC packet: ..."; empty when there are no edges.

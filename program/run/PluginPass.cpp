@@ -196,7 +196,8 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     if (!stop && totals.Packets() == 0) {
         totals.noPacketNote = NoPacketNote(
             {totals.edges, source.ChannelNames(), plan.channels.dcc, plan.rateHz,
-             source.SampleRate(), RateTheWidthsFit(plan.reopen, plan.channels.dcc, plan.rateHz)});
+             source.SampleRate(), RateTheWidthsFit(plan.reopen, plan.channels.dcc, plan.rateHz),
+             plan.format == "device"});
     }
     if (tap && tap->Filter()) {
         const timing::GlitchFilter& filter = *tap->Filter();

@@ -1,7 +1,7 @@
 // The timing measured so far, handed from the reader's thread, which feeds
 // the measurement, to the run's thread, which gives it to the outputs
 // (Output::WriteTimingSoFar). After a batch of edges the reader makes a copy
-// when the last one is a fifth of a second old: the per-edge path is not
+// when the last one is a tenth of a second old: the per-edge path is not
 // touched, and the lock is taken only to hand a copy over.
 #pragma once
 
@@ -25,7 +25,7 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    static constexpr auto Every = std::chrono::milliseconds(200);
+    static constexpr auto Every = std::chrono::milliseconds(100);
 
     Clock::time_point due{};  // the reader's own
     std::mutex mutex;

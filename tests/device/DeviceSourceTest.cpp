@@ -79,6 +79,12 @@ TEST(DeviceSource, SetLengthAtAChosenRateKeepsASessionOtherToolsRead) {
     EXPECT_EQ(SamplesOf(live), 500000u) << live;
     EXPECT_TRUE(Contains(live, "at 2 MHz")) << live;
     EXPECT_FALSE(Contains(live, " 0 edges")) << live;  // D0 carries the demo's pattern
+    // A device samples at the rate it is set to: the note points at the probe.
+    EXPECT_TRUE(Contains(run.out, " edges but no DCC packet: the probe may be on another channel "
+                                  "(this device also has D1, D2, D3, D4, D5, D6, D7; --channel "
+                                  "picks one), the probe may not be on the track signal, or the "
+                                  "signal is not DCC\n"))
+        << run.out;
 
     // The kept session is the capture the run decoded, edge for edge.
     const Outcome again = RunProgram({"decode", kept, "--quiet"});
@@ -124,6 +130,11 @@ TEST(DeviceSource, ADeviceThatStopsByItselfIsToldWithTheTime) {
                                                       R"(\d+\.\d{6} s \(sample \d+\))")))
         << run.err;
     EXPECT_TRUE(Contains(run.err, "the results above are only those decoded before it"));
+    EXPECT_TRUE(std::regex_search(run.err, std::regex(R"(railsnoop: device 'demo': broke off at )"
+                                                      R"(\d\d:\d\d:\d\d\.\d{3}, at \d+\.\d{6} s )"
+                                                      "of the capture; what came before it is "
+                                                      "decoded\n")))
+        << run.err;
     const std::string live = CaptureLine(run.out);
     EXPECT_GT(SamplesOf(live), 0u) << run.out;
     const Outcome again = RunProgram({"decode", kept, "--quiet"});

@@ -3,12 +3,15 @@
 // what it shows at the end of a capture is the layout decode ends with and
 // the timing verdicts `timing` ends with. Every wait is for something the
 // pane shows, never for a time.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -171,6 +174,53 @@ TEST(MonitorTerminal, CtrlCAndQuitLeaveTheLastScreenAndTheSummary) {
         EXPECT_NE(shown.find("interrupted at "), std::string::npos) << shown;
         EXPECT_NE(shown.find("\nlayout:\n  loco "), std::string::npos) << shown;
     }
+}
+
+TEST(MonitorTerminal, APipeThatPausesIsShownQuietThenComingAgain) {
+    if (TmuxMissing()) GTEST_SKIP() << "no tmux (scripts/setup installs it)";
+    ScratchDir scratch;
+    const std::string fifo = scratch / "samples";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string raw = ShellOutput("unzip -p '" + Capture + "' 'logic-1-*'");
+    Pane pane(std::string(RAILSNOOP_PROGRAM_PATH) +
+              " monitor - --samplerate 1M --channel 0 < " + fifo);
+    // Opens once the monitor's shell has opened the other end.
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    auto send = [writer](std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t done = ::write(writer, bytes.data(), bytes.size());
+            if (done <= 0) return false;
+            bytes.remove_prefix(static_cast<std::size_t>(done));
+        }
+        return true;
+    };
+    ASSERT_TRUE(send(std::string_view(raw).substr(0, 250'000)));
+    ASSERT_TRUE(pane.Shows("input:          nothing since ")) << pane.Screen();
+    EXPECT_NE(pane.Screen().find(", at 0.250000 s of the capture; waiting for more"),
+              std::string::npos)
+        << pane.Screen();
+    EXPECT_NE(pane.Screen().find("following the input"), std::string::npos) << pane.Screen();
+    ASSERT_TRUE(send(std::string_view(raw).substr(250'000)));
+    ::close(writer);
+    ASSERT_TRUE(pane.Shows("EXIT=0")) << pane.All();
+    const std::string shown = pane.All();
+    EXPECT_EQ(LineStarting(shown, "input:").rfind("input:          came again at ", 0), 0u) << shown;
+    EXPECT_NE(shown.find(" without, at 0.250000 s of the capture\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("packets:        765\n"), std::string::npos) << shown;
+}
+
+TEST(MonitorTerminal, ADeviceThatStopsLeavesTheBreakOnTheLastScreen) {
+    if (TmuxMissing()) GTEST_SKIP() << "no tmux (scripts/setup installs it)";
+    // libsigrok's demo device ends after three frames, as one pulled out.
+    Pane pane(std::string(RAILSNOOP_PROGRAM_PATH) +
+              " monitor --device demo:limit_frames=3 --channel D0");
+    ASSERT_TRUE(pane.Shows("EXIT=2")) << pane.All();
+    const std::string shown = pane.All();
+    EXPECT_NE(shown.find("railsnoop monitor: device 'demo'"), std::string::npos) << shown;
+    EXPECT_EQ(LineStarting(shown, "input:").rfind("input:          broke off at ", 0), 0u) << shown;
+    EXPECT_NE(shown.find("railsnoop: device 'demo' stopped sending at "), std::string::npos)
+        << shown;
 }
 
 TEST(MonitorTerminal, RefusesAnOutputThatIsNoTerminal) {
