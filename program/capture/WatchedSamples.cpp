@@ -15,13 +15,14 @@ bool WatchedSamples::Push(const U8* bytes, std::size_t count) {
         const std::size_t room = extractor.MaxEdges(count);
         if (edges.size() < room) edges.resize(room);
         const std::size_t found = extractor.Extract(bytes, count, edges.data());
+        // The level at sample 0 goes before the channel's first edges.
+        if (!started && extractor.Started()) {
+            watcher.Start(static_cast<unsigned>(channel), extractor.InitialLevel() == BitHigh);
+        }
         for (std::size_t i = 0; i < found; ++i) {
             watcher.Edge(static_cast<unsigned>(channel), edges[i]);
         }
         reached = extractor.SampleCount();
-        if (!started && extractor.Started()) {
-            watcher.Start(static_cast<unsigned>(channel), extractor.InitialLevel() == BitHigh);
-        }
     }
     started = started || reached > 0;
     return watcher.Reached(reached);

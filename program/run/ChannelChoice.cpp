@@ -121,7 +121,7 @@ unsigned ChooseChannel(const std::vector<std::string>& names, const std::string&
 
 unsigned FindDccChannel(const capture::CaptureReader& source, U32 sampleRateHz,
                         const std::function<std::unique_ptr<capture::CaptureReader>()>& reopen,
-                        const std::string& doubt) {
+                        const std::string& doubt, capture::ChannelWatcher* beside) {
     const std::vector<std::string> names = source.ChannelNames();
     if (names.size() <= 1) {
         return ChooseChannel(names, "", source.Name());
@@ -133,7 +133,7 @@ unsigned FindDccChannel(const capture::CaptureReader& source, U32 sampleRateHz,
                      "--channel to choose another\n";
         return 0;
     }
-    const ProbeResult probe = ProbeChannels(*reopen(), sampleRateHz);
+    const ProbeResult probe = ProbeChannels(*reopen(), sampleRateHz, beside);
     if (probe.interrupted) throw capture::ReadStopped(source.Name());
     const std::vector<ChannelActivity>& channels = probe.channels;
     std::vector<ChannelActivity> dcc;

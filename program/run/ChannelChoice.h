@@ -22,9 +22,10 @@ unsigned ChooseChannel(const std::vector<std::string>& names, const std::string&
 // Throws capture::ReadStopped when a signal ends the search. Says on standard
 // error which channel was chosen and why; throws UserError listing the
 // channels and their edges when none carries DCC, with `doubt` (a likely
-// cause the caller knows of, or empty) before the advice.
+// cause the caller knows of, or empty) before the advice. beside: another
+// look fed by the same pass (see ProbeChannels).
 unsigned FindDccChannel(const capture::CaptureReader& source, U32 sampleRateHz,
                         const std::function<std::unique_ptr<capture::CaptureReader>()>& reopen,
-                        const std::string& doubt = "");
+                        const std::string& doubt = "", capture::ChannelWatcher* beside = nullptr);
 
 }  // namespace app

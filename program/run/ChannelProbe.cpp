@@ -17,15 +17,21 @@ constexpr std::size_t ProbeEdges = 600;
 // has enough of them; stops the reading once the answer cannot change.
 class DccSearch : public capture::ChannelWatcher {
 public:
-    DccSearch(std::size_t channelCount, U32 rate)
+    DccSearch(std::size_t channelCount, U32 rate, capture::ChannelWatcher* beside)
         : rate(rate),
+          beside(beside),
           sampleLimit(U64{rate} * ProbeSeconds),
           edges(channelCount),
           counts(channelCount, 0),
           judged(channelCount, false),
           dcc(channelCount, false) {}
 
+    void Start(unsigned channel, bool high) override {
+        if (beside) beside->Start(channel, high);
+    }
+
     void Edge(unsigned channel, U64 sample) override {
+        if (beside) beside->Edge(channel, sample);
         if (++counts[channel] > ProbeEdges) return;
         edges[channel].push_back(sample);
         if (edges[channel].size() == ProbeEdges) Judge(channel);
@@ -37,7 +43,8 @@ public:
             interrupted = true;
             return false;
         }
-        return sample < sampleLimit && !Decided();
+        const bool besideWants = beside && beside->Reached(sample);
+        return (sample < sampleLimit && !Decided()) || besideWants;
     }
 
     ProbeResult Result(const std::vector<std::string>& names) {
@@ -64,6 +71,7 @@ private:
     }
 
     U32 rate;
+    capture::ChannelWatcher* beside;
     U64 sampleLimit;
     std::vector<std::vector<std::uint64_t>> edges;
     std::vector<U64> counts;
@@ -75,9 +83,10 @@ private:
 
 }  // namespace
 
-ProbeResult ProbeChannels(capture::CaptureReader& reader, U32 sampleRateHz) {
+ProbeResult ProbeChannels(capture::CaptureReader& reader, U32 sampleRateHz,
+                          capture::ChannelWatcher* beside) {
     const std::vector<std::string> names = reader.ChannelNames();
-    DccSearch search(names.size(), sampleRateHz);
+    DccSearch search(names.size(), sampleRateHz, beside);
     try {
         reader.Watch(sampleRateHz, search);
     } catch (const capture::CaptureError&) {

@@ -28,7 +28,10 @@ struct ProbeResult {
 // Reads the fresh reader's channels in one pass until each has shown enough
 // edges to be judged, or for at most ProbeSeconds of the capture. A damaged
 // input ends the look where the damage starts.
-ProbeResult ProbeChannels(capture::CaptureReader& reader, U32 sampleRateHz);
+// beside: another watcher fed by the same pass (the look for the channels'
+// roles), which keeps it going while it wants more.
+ProbeResult ProbeChannels(capture::CaptureReader& reader, U32 sampleRateHz,
+                          capture::ChannelWatcher* beside = nullptr);
 
 // The longest stretch of capture looked at: a channel quiet that long at the
 // start of a capture is judged to carry no DCC.

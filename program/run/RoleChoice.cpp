@@ -1,7 +1,6 @@
 #include "run/RoleChoice.h"
 
 #include <algorithm>
-#include <bit>
 #include <iostream>
 #include <vector>
 
@@ -9,137 +8,19 @@
 #include "capture/QuotedText.h"
 #include "capture/ReadStop.h"
 #include "commands/UserError.h"
-#include "railcom/AckPulses.h"
 #include "railcom/RailPair.h"
-#include "railcom/UartReader.h"
 #include "run/ChannelChoice.h"
 #include "run/DccActivity.h"
+#include "run/RoleLooks.h"
 #include "terminal/InterruptWatch.h"
 
 namespace app {
 
 namespace {
 
-// Enough for the answers to a few dozen packets.
-constexpr U64 ProbeEdges = 400;
-constexpr U64 ProbeSeconds = 5;
-
-struct FirstEdges {
-    bool initialHigh = false;
-    std::vector<U64> edges;
-    U64 samples = 0;  // how far it was read
-
-    // The level the channel sits at most of the time: a detector's idle,
-    // a current sense with no decoder drawing.
-    bool RestsHigh() const {
-        U64 high = 0, from = 0;
-        bool level = initialHigh;
-        for (U64 edge : edges) {
-            if (level) high += edge - from;
-            from = edge;
-            level = !level;
-        }
-        if (level) high += samples > from ? samples - from : 0;
-        return 2 * high > std::max(samples, from);
-    }
-};
-
-// The first edges of every channel, read side by side in one pass over the
-// input: up to ProbeEdges a channel, for at most ProbeSeconds.
-class StartsOfChannels : public capture::ChannelWatcher {
-public:
-    StartsOfChannels(std::size_t channels, U32 rate)
-        : starts(channels), sampleLimit(U64{rate} * ProbeSeconds) {}
-    void Start(unsigned channel, bool high) override { starts[channel].initialHigh = high; }
-    void Edge(unsigned channel, U64 sample) override {
-        std::vector<U64>& edges = starts[channel].edges;
-        if (edges.size() < ProbeEdges && sample < sampleLimit) edges.push_back(sample);
-    }
-    bool Reached(U64 sample) override {
-        reached = std::min(sample, sampleLimit);
-        if (InterruptWatch::Requested()) return false;
-        return sample < sampleLimit ||
-               !std::all_of(starts.begin(), starts.end(),
-                            [](const FirstEdges& s) { return s.edges.size() >= ProbeEdges; });
-    }
-    // A channel with all its edges was read as far as its last one.
-    std::vector<FirstEdges> Result() {
-        for (FirstEdges& start : starts) {
-            start.samples = start.edges.size() >= ProbeEdges ? start.edges.back() + 1 : reached;
-        }
-        return std::move(starts);
-    }
-
-private:
-    std::vector<FirstEdges> starts;
-    U64 sampleLimit;
-    U64 reached = 0;
-};
-
-std::vector<FirstEdges> ReadStarts(capture::CaptureReader& reader, U32 rate) {
-    StartsOfChannels watcher(reader.ChannelNames().size(), rate);
-    try {
-        reader.Watch(rate, watcher);
-    } catch (const capture::CaptureError&) {
-        // damage: what came before it is judged; the decoding reports it
-    }
-    if (InterruptWatch::Requested()) throw capture::ReadStopped(reader.Name());
-    return watcher.Result();
-}
-
-// Bytes read from the channel as a detector's line, and how many of them are
-// 4-of-8 codes with their stop bit in place.
-struct UartLook {
-    unsigned bytes = 0;
-    unsigned good = 0;
-};
-
-UartLook LookAsDetector(const FirstEdges& first, U32 rate) {
-    UartLook look;
-    if (first.RestsHigh() != first.initialHigh) return look;  // it starts inside a pulse
-    railcom::UartReader reader(rate, first.initialHigh);
-    bool level = first.initialHigh;
-    auto count = [&look](const railcom::UartByte& b) {
-        ++look.bytes;
-        if (!b.framingError && std::popcount(b.code) == 4) ++look.good;
-    };
-    for (U64 edge : first.edges) {
-        level = !level;
-        reader.Edge(edge, level, count);
-    }
-    if (!first.edges.empty()) reader.Flush(first.edges.back() + rate / 1000, count);
-    return look;
-}
-
-// Pulses away from the idle level: how many last 3-10 ms (an acknowledgement,
-// give or take), and how many are no pulse a decoder draws (under 1 ms, over 20).
-struct PulseLook {
-    unsigned pulses = 0;
-    unsigned lasting = 0;
-    unsigned other = 0;
-};
-
-PulseLook LookAsAck(const FirstEdges& first, U32 rate) {
-    PulseLook look;
-    if (first.RestsHigh() != first.initialHigh) return look;  // it starts inside a pulse
-    railcom::AckPulseReader reader(first.initialHigh);
-    bool level = first.initialHigh;
-    auto count = [&](const railcom::AckPulse& p) {
-        ++look.pulses;
-        const double us = static_cast<double>(p.end - p.start) * 1e6 / rate;
-        if (us >= 3000 && us <= 10000) ++look.lasting;
-        if (us < 1000 || us > 20000) ++look.other;
-    };
-    for (U64 edge : first.edges) {
-        level = !level;
-        reader.Edge(edge, level, count);
-    }
-    return look;
-}
-
 // Two rails: at nearly every edge of one, the other changes too (within a
 // skew), and the two start at opposite levels or meet at one only briefly.
-bool Complementary(const FirstEdges& a, const FirstEdges& b, U32 rate) {
+bool Complementary(const ChannelLook& a, const ChannelLook& b, U32 rate) {
     if (a.edges.size() < 50 || b.edges.size() < 50) return false;
     const U64 skew = std::max<U64>(1, U64{rate} * railcom::RailSkewLimitUs / 1'000'000);
     const U64 end = std::min(a.edges.back(), b.edges.back());
@@ -179,12 +60,17 @@ void ChooseNamed(RunPlan& plan, const DecodeOptions& options, const std::vector<
     if (!options.ack.empty()) plan.channels.ack = ChooseChannel(names, options.ack, source);
 }
 
-void LookForRoles(RunPlan& plan, const std::vector<std::string>& names) {
-    const U32 rate = plan.rateHz;
-    const std::vector<FirstEdges> starts = ReadStarts(*plan.reopen(), rate);
-    std::vector<bool> dcc(names.size());
-    for (unsigned i = 0; i < names.size(); ++i) dcc[i] = LooksLikeDcc(starts[i].edges, rate);
+bool LooksLikeDetector(const ChannelLook& look) {
+    return look.idleAtStart && look.bytes >= 4 && look.goodBytes * 4 >= look.bytes * 3;
+}
 
+bool LooksLikeAckSense(const ChannelLook& look) {
+    return look.idleAtStart && look.lasting > 0 && look.otherPulses == 0;
+}
+
+void LookForRoles(RunPlan& plan, const std::vector<std::string>& names,
+                  const std::vector<ChannelLook>& looks) {
+    const U32 rate = plan.rateHz;
     // Rails: a complementary pair, one without the track's own channel first.
     std::optional<std::pair<unsigned, unsigned>> rails;
     for (int pass = 0; pass < 2 && !rails; ++pass) {
@@ -192,7 +78,9 @@ void LookForRoles(RunPlan& plan, const std::vector<std::string>& names) {
             for (unsigned b = a + 1; b < names.size() && !rails; ++b) {
                 const bool withTrack = a == plan.channels.dcc || b == plan.channels.dcc;
                 if (pass == 0 && withTrack) continue;
-                if (dcc[a] && dcc[b] && Complementary(starts[a], starts[b], rate)) rails = {a, b};
+                if (looks[a].dcc && looks[b].dcc && Complementary(looks[a], looks[b], rate)) {
+                    rails = {a, b};
+                }
             }
         }
     }
@@ -207,34 +95,47 @@ void LookForRoles(RunPlan& plan, const std::vector<std::string>& names) {
                "others\n";
     }
     for (unsigned i = 0; i < names.size(); ++i) {
-        if (dcc[i] || i == plan.channels.dcc) continue;
-        if (!plan.channels.railcom) {
-            const UartLook look = LookAsDetector(starts[i], rate);
-            if (look.bytes >= 4 && look.good * 4 >= look.bytes * 3) {
-                plan.channels.railcom = i;
-                std::cerr << "railsnoop: channel " << Named(names, i)
-                          << " taken as the RailCom detector: " << look.good << " of " << look.bytes
-                          << " bytes read at 250 kbaud are 4-of-8 codes; give --railcom for "
-                             "another\n";
-                continue;
-            }
+        const ChannelLook& look = looks[i];
+        if (look.dcc || i == plan.channels.dcc) continue;
+        if (!plan.channels.railcom && LooksLikeDetector(look)) {
+            plan.channels.railcom = i;
+            std::cerr << "railsnoop: channel " << Named(names, i)
+                      << " taken as the RailCom detector: " << look.goodBytes << " of "
+                      << look.bytes
+                      << " bytes read at 250 kbaud are 4-of-8 codes; give --railcom for "
+                         "another\n";
+            continue;
         }
-        if (!plan.channels.ack) {
-            const PulseLook look = LookAsAck(starts[i], rate);
-            if (look.lasting > 0 && look.other == 0) {
-                plan.channels.ack = i;
-                std::cerr << "railsnoop: channel " << Named(names, i)
-                          << " taken as the programming track's current sense: " << look.lasting
-                          << " of its " << look.pulses << (look.pulses == 1 ? " pulse" : " pulses")
-                          << " last 3-10 ms; give --ack for another\n";
-            }
+        if (!plan.channels.ack && LooksLikeAckSense(look)) {
+            plan.channels.ack = i;
+            std::cerr << "railsnoop: channel " << Named(names, i)
+                      << " taken as the programming track's current sense: " << look.lasting
+                      << " of its " << look.pulses << (look.pulses == 1 ? " pulse" : " pulses")
+                      << " last 3-10 ms; give --ack for another\n";
         }
     }
 }
 
+// A pass of its own, when the search for the DCC channel made none.
+std::vector<ChannelLook> LookAtChannels(capture::CaptureReader& reader, U32 rate) {
+    RoleLooks looks(reader.ChannelNames().size(), rate);
+    try {
+        reader.Watch(rate, looks);
+    } catch (const capture::CaptureError&) {
+        // damage: what came before it is judged; the decoding reports it
+    }
+    if (InterruptWatch::Requested()) throw capture::ReadStopped(reader.Name());
+    return looks.Result();
+}
+
 }  // namespace
 
-void ChooseRoles(RunPlan& plan, const DecodeOptions& options) {
+bool RolesLookedFor(const RunPlan& plan, const DecodeOptions& options) {
+    const bool named = !options.rails.empty() || !options.railcom.empty() || !options.ack.empty();
+    return !named && plan.source->ChannelNames().size() > 1 && plan.reopen;
+}
+
+void ChooseRoles(RunPlan& plan, const DecodeOptions& options, RoleLooks* looked) {
     const std::vector<std::string> names = plan.source->ChannelNames();
     const std::string source = plan.source->Name();
     ChooseNamed(plan, options, names, source);
@@ -244,8 +145,13 @@ void ChooseRoles(RunPlan& plan, const DecodeOptions& options) {
                         " is read once, so no channel can be read beside the track; "
                         "write it to a file first and give that");
     }
-    if (named || names.size() <= 1 || !plan.reopen) return;
-    LookForRoles(plan, names);
+    if (!RolesLookedFor(plan, options)) return;
+    if (looked && looked->Watched()) {
+        if (InterruptWatch::Requested()) throw capture::ReadStopped(source);
+        LookForRoles(plan, names, looked->Result());
+    } else {
+        LookForRoles(plan, names, LookAtChannels(*plan.reopen(), plan.rateHz));
+    }
 }
 
 }  // namespace app

@@ -12,7 +12,15 @@
 
 namespace app {
 
-// After the DCC channel is chosen; sets plan.channels' other roles.
-void ChooseRoles(RunPlan& plan, const DecodeOptions& options);
+class RoleLooks;
+
+// Whether ChooseRoles looks at the channels (none is named by its role, the
+// capture has several and can be read again).
+bool RolesLookedFor(const RunPlan& plan, const DecodeOptions& options);
+
+// After the DCC channel is chosen; sets plan.channels' other roles. looked:
+// what the pass that found the DCC channel saw for it, if any; else the
+// channels get a pass of their own.
+void ChooseRoles(RunPlan& plan, const DecodeOptions& options, RoleLooks* looked = nullptr);
 
 }  // namespace app

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "capture/SampleRateText.h"
 #include "coarse/CoarseReader.h"
 #include "commands/UserError.h"
 #include "run/ChannelChoice.h"
 #include "run/RoleChoice.h"
+#include "run/RoleLooks.h"
 #include "run/SourceFactory.h"
 
 namespace app {
@@ -126,13 +128,18 @@ RunPlan PlanRun(const DecodeOptions& options, hostside::AnalyzerSession& session
 void PlanChannels(RunPlan& plan, const DecodeOptions& options) {
     const capture::CaptureReader& source = *plan.source;
     const bool railsNamed = !options.rails.empty() && options.channel.empty();
+    // The channels' roles are looked for in the pass that finds the DCC
+    // channel, when there is one.
+    std::optional<RoleLooks> looks;
+    if (RolesLookedFor(plan, options)) looks.emplace(source.ChannelNames().size(), plan.rateHz);
     if (!railsNamed) {
         plan.channels.dcc =
             options.channel.empty()
-                ? FindDccChannel(source, plan.rateHz, plan.reopen, UnitSizeDoubt(options))
+                ? FindDccChannel(source, plan.rateHz, plan.reopen, UnitSizeDoubt(options),
+                                 looks ? &*looks : nullptr)
                 : ChooseChannel(source.ChannelNames(), options.channel, source.Name());
     }
-    ChooseRoles(plan, options);
+    ChooseRoles(plan, options, looks ? &*looks : nullptr);
 }
 
 std::string CoarseNotice(U32 rateHz, U32 pluginMinimumHz) {

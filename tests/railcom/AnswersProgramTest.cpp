@@ -310,6 +310,31 @@ FF 00
     }
 }
 
+TEST_F(Answers, AnAckChannelWhoseFirstPulseComesAfterTenSecondsIsFound) {
+    // Ten seconds of idle packets on the main, then a verify answered: the
+    // current sense is quiet until then.
+    const std::string path = Simulate("250k", R"(FF 00 repeat 1400
+00 00 repeat 3 preamble 20 answer nocutout
+74 00 03 repeat 5 preamble 20 answer nocutout pulse
+00 00 repeat 3 preamble 20 answer nocutout
+)");
+    // Looked for in the pass that finds the DCC channel, and in one of its own.
+    for (const std::vector<std::string>& named :
+         {std::vector<std::string>{}, std::vector<std::string>{"--channel", "DCC"}}) {
+        SCOPED_TRACE(named.empty() ? "DCC channel found" : "DCC channel named");
+        std::vector<std::string> args = {"decode", path, "--packets", "--no-progress"};
+        args.insert(args.end(), named.begin(), named.end());
+        const Outcome run = RunProgram(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("channel 4 'ACK' taken as the programming track's current sense: "
+                               "5 of its 5 pulses last 3-10 ms"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(Matching(run.out, "          verify"),
+                  std::vector<std::string>{"          verify CV1 = 3: acknowledged"});
+    }
+}
+
 // One rail's figures from the timing report's JSON, without their count:
 // {"P", "rise"} or {"P", "low", "zero"} -> "minUs":...,"meanUs":...
 std::string RailPart(const std::string& json, const std::vector<std::string>& path) {
