@@ -18,6 +18,7 @@
 #include "output/InputNote.h"
 #include "packets/Packet.h"
 #include "packets/PacketReader.h"
+#include "timing/TimingAnalyzer.h"
 
 namespace app {
 
@@ -29,6 +30,15 @@ struct FrameView {
     // On the last frame of a packet, once the packet is read: what it means
     // and what is wrong with it (see PacketGate).
     std::string note;
+};
+
+// Reads one channel's edges as the pass reads them: on the reader's thread, a
+// batch at a time, in order; its output reads what it gathered once the pass
+// is over (the view page keeps its window's this way, and the run keeps none).
+class EdgeWatch {
+public:
+    virtual ~EdgeWatch() = default;
+    virtual void Edges(const U64* edges, U64 count) = 0;
 };
 
 // Which of a frame's texts a writer prints: those it does not are never built.
@@ -46,9 +56,13 @@ struct RunNeeds {
     // Each fault with what was measured at it ("half-bit 78 µs between the
     // windows"), on its marker and its packet.
     bool faultNotes = false;
-    // The capture's edges and the plug-in's results kept to the end, to be
-    // read again once the pass is over (the view page).
-    bool wholeRun = false;
+    // Every glitch found, handed on as it is found (null: nowhere).
+    timing::GlitchLog* glitches = nullptr;
+    // The track's edges as the plug-in (or the coarse reader) reads them, and
+    // each rail's when the track is read from the two (null: nowhere).
+    EdgeWatch* trackEdges = nullptr;
+    EdgeWatch* railPEdges = nullptr;
+    EdgeWatch* railNEdges = nullptr;
     // The plug-in's frames kept to the end (its export reads them; no marker).
     bool frames = false;
     // The timing measured so far, a few times a second (WriteTimingSoFar).
@@ -56,6 +70,10 @@ struct RunNeeds {
     // The output shows the input's pauses itself (WriteInputNote); without
     // one that does, the run tells them on standard error.
     bool inputNotes = false;
+    // The last few thousand frames kept after they are passed on, so that
+    // their texts can still be asked of the session (the view asks them of
+    // each new frame type at the end of a batch).
+    bool recentFrames = false;
 };
 
 class Output {

@@ -11,10 +11,15 @@ RunNeeds Outputs::Needs() const {
         all.timing |= one.timing;
         all.timingEvents |= one.timingEvents;
         all.faultNotes |= one.faultNotes;
-        all.wholeRun |= one.wholeRun;
+        // One output asks for each: the view.
+        if (one.glitches) all.glitches = one.glitches;
+        if (one.trackEdges) all.trackEdges = one.trackEdges;
+        if (one.railPEdges) all.railPEdges = one.railPEdges;
+        if (one.railNEdges) all.railNEdges = one.railNEdges;
         all.frames |= one.frames;
         all.timingSoFar |= one.timingSoFar;
         all.inputNotes |= one.inputNotes;
+        all.recentFrames |= one.recentFrames;
     }
     return all;
 }

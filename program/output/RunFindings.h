@@ -1,5 +1,5 @@
 // The timing findings a pass keeps whole, for an output that shows each one
-// (the view page marks every cutout and glitch).
+// (the view page marks every cutout; its glitches it gathers itself).
 #pragma once
 
 #include <vector>
@@ -10,7 +10,6 @@ namespace app {
 
 struct RunFindings {
     std::vector<timing::CutoutSpan> cutouts;
-    std::vector<timing::Glitch> glitches;
 };
 
 }  // namespace app

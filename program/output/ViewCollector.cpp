@@ -52,7 +52,7 @@ std::string Utf8Of(const std::string& plugin) {
 }  // namespace
 
 void ViewCollector::AskTexts() {
-    for (std::size_t id = 0; id < types.size(); ++id) {
+    for (std::size_t id = typesAsked; id < types.size(); ++id) {
         for (std::size_t base = 0; base < view::BaseCount; ++base) {
             const auto displayBase = static_cast<DisplayBase>(base);
             view::FrameTexts& texts = types[id].texts[base];
@@ -65,6 +65,7 @@ void ViewCollector::AskTexts() {
             texts.value = table.empty() ? std::string() : Utf8Of(table.back());
         }
     }
+    typesAsked = types.size();
 }
 
 void ViewCollector::WriteFrame(const FrameView& view) {
@@ -155,40 +156,9 @@ std::vector<Item> Inside(const std::vector<Item>& items, SampleWindow window, St
 
 }  // namespace
 
-namespace {
-
-// How many of the capture's edges lie at or before sample.
-U64 EdgesUpTo(const hostside::Capture& capture, U64 sample) {
-    U64 low = 0;
-    U64 high = capture.EdgeCount();
-    while (low < high) {
-        const U64 middle = low + (high - low) / 2;
-        if (capture.Edge(middle) <= sample) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    return low;
-}
-
-// The capture's edges inside the window, kept in edges, and its level at the
-// window's first sample: every edge up to it toggled it.
-const CaptureEdges& WindowEdges(const hostside::Capture& capture, SampleWindow window,
-                                std::optional<CaptureEdges>& edges, bool& levelAtFirst) {
-    const U64 upToFirst = EdgesUpTo(capture, window.first);
-    const U64 insideEnd =
-        window.end <= window.first ? upToFirst : EdgesUpTo(capture, window.end - 1);
-    levelAtFirst = (capture.InitialLevel() == BitHigh) != (upToFirst % 2 == 1);
-    return edges.emplace(capture, upToFirst, insideEnd - upToFirst);
-}
-
-}  // namespace
-
-view::ViewModel ViewCollector::Finish(const hostside::Capture& capture, SampleWindow window) {
+view::ViewModel ViewCollector::Finish(SampleWindow window) {
     AskTexts();
     view::ViewModel model;
-    model.sampleRateHz = capture.SampleRate();
     model.firstSample = window.first;
     model.endSample = window.end;
     model.frameTypes = types;
@@ -207,14 +177,7 @@ view::ViewModel ViewCollector::Finish(const hostside::Capture& capture, SampleWi
     for (const view::ViewMarker& marker : model.markers) seen[marker.type] = true;
     for (const auto& [type, _] : seen) model.markerKinds.push_back({type, MarkerName(type)});
 
-    model.edges = &WindowEdges(capture, window, windowEdges, model.levelAtFirst);
     return model;
-}
-
-void ViewCollector::AddRails(const hostside::Capture& p, const hostside::Capture& n,
-                             SampleWindow window, view::ViewModel& model) {
-    model.railP = &WindowEdges(p, window, railPEdges, model.railPAtFirst);
-    model.railN = &WindowEdges(n, window, railNEdges, model.railNAtFirst);
 }
 
 }  // namespace app

@@ -56,34 +56,27 @@ std::vector<view::SampleSpan> SpansIn(const std::vector<Event>& events, SampleWi
     return spans;
 }
 
-// The histograms of the window alone, measured again from the edges the run
-// kept (those the glitch filter let through, as the pass measured them); the
-// whole capture's are the pass's own.
-std::string TimingPicture(const Summary& summary, SampleWindow window, const std::string& title) {
+// The histograms of the window alone, measured as the edges passed (those
+// the glitch filter let through, as the pass measured them); the whole
+// capture's are the pass's own.
+std::string TimingPicture(const Summary& summary, SampleWindow window, ViewWindow& gathered,
+                          const std::string& title) {
     if (summary.timing == nullptr) return {};
     std::ostringstream plot;
     const hostside::Capture& capture = *summary.capture;
-    if (window.first == 0 && window.end == capture.TotalSamples()) {
+    timing::TimingAnalyzer* windowed = gathered.Timing(window.end);
+    if ((window.first == 0 && window.end == capture.TotalSamples()) || windowed == nullptr) {
         timing::WriteTimingPlot(*summary.timing, title, plot);
         return plot.str();
     }
-    timing::TimingAnalyzer windowed(summary.sampleRateHz);
-    std::vector<std::uint64_t> edges;
-    edges.reserve(4096);
-    for (U64 i = 0; i < capture.EdgeCount(); ++i) {
-        const U64 edge = capture.Edge(i);
-        if (edge >= window.end) break;
-        if (edge < window.first) continue;
-        edges.push_back(edge);
-        if (edges.size() == edges.capacity()) {
-            windowed.Feed(edges.data(), edges.size());
-            edges.clear();
-        }
-    }
-    windowed.Feed(edges.data(), edges.size());
-    windowed.Finish(window.end);
-    timing::WriteTimingPlot(windowed, title, plot);
+    timing::WriteTimingPlot(*windowed, title, plot);
     return plot.str();
+}
+
+// The level at the window's first sample: every edge up to it toggled the
+// capture's first level.
+bool LevelAt(const hostside::Capture& capture, const view::EdgeSummary& edges) {
+    return (capture.InitialLevel() == BitHigh) != (edges.UpToFirst() % 2 == 1);
 }
 
 // Below the plug-in's rate the page has the coarse reader's packets and no
@@ -127,12 +120,29 @@ ViewPage::ViewPage(hostside::AnalyzerSession& session, PageFile& page, PageChoic
                    std::ostream& out)
     : page(page), choice(std::move(choice)), out(out), collector(session) {}
 
+RunNeeds ViewPage::Needs() const {
+    return {.timing = true,
+            .timingEvents = true,
+            .faultNotes = true,
+            .glitches = window.Glitches(),
+            .trackEdges = window.Track(),
+            .railPEdges = window.RailP(),
+            .railNEdges = window.RailN(),
+            .recentFrames = true};
+}
+
 void ViewPage::WriteStart(const CaptureHeader& header) {
     if (header.sampleRateHz == 0) return;
-    SampleWindow window{0, ~U64{0}};
-    if (choice.fromSeconds) window.first = SampleOf(*choice.fromSeconds, header.sampleRateHz);
-    if (choice.toSeconds) window.end = SampleOf(*choice.toSeconds, header.sampleRateHz);
-    collector.KeepOnly(window);
+    SampleWindow asked{0, ~U64{0}};
+    if (choice.fromSeconds) asked.first = SampleOf(*choice.fromSeconds, header.sampleRateHz);
+    if (choice.toSeconds) asked.end = SampleOf(*choice.toSeconds, header.sampleRateHz);
+    collector.KeepOnly(asked);
+    // The columns of dense stretches are laid out for the window's length
+    // when it is known before the edges come.
+    U64 layoutEnd = header.samples != 0 ? std::min(asked.end, header.samples) : 0;
+    if (layoutEnd == 0 && choice.toSeconds) layoutEnd = asked.end;
+    window.Open(asked, layoutEnd, header.sampleRateHz,
+                choice.fromSeconds.has_value() || choice.toSeconds.has_value());
 }
 
 void ViewPage::WriteSummary(const Summary& summary) {
@@ -145,21 +155,32 @@ void ViewPage::WriteSummary(const Summary& summary) {
         return;
     }
     const hostside::Capture& capture = *summary.capture;
-    const SampleWindow window = WindowOf(choice, capture, summary.sampleRateHz);
-    view::ViewModel model = collector.Finish(capture, window);
-    if (summary.answers != nullptr && summary.answers->railP != nullptr &&
-        summary.answers->railN != nullptr) {
-        collector.AddRails(*summary.answers->railP, *summary.answers->railN, window, model);
+    const SampleWindow shown = WindowOf(choice, capture, summary.sampleRateHz);
+    view::ViewModel model = collector.Finish(shown);
+    model.sampleRateHz = capture.SampleRate();
+    if (const view::EdgeSummary* edges = window.TrackEdges()) {
+        model.edges = edges;
+        model.levelAtFirst = LevelAt(capture, *edges);
+    }
+    const AnswerTotals* answers = summary.answers;
+    if (answers != nullptr && answers->railP != nullptr && answers->railN != nullptr &&
+        window.RailEdges(true) != nullptr) {
+        model.railP = window.RailEdges(true);
+        model.railN = window.RailEdges(false);
+        model.railPAtFirst = LevelAt(*answers->railP, *model.railP);
+        model.railNAtFirst = LevelAt(*answers->railN, *model.railN);
     }
     model.cutouts = SpansIn(
-        summary.findings->cutouts, window, [](const auto& c) { return c.begin; },
+        summary.findings->cutouts, shown, [](const auto& c) { return c.begin; },
         [](const auto& c) { return c.end; });
-    model.glitches = SpansIn(
-        summary.findings->glitches, window, [](const auto& g) { return g.sample; },
-        [](const auto& g) { return g.sample + g.width; });
+    if (const view::GlitchSummary* glitches = window.GlitchesIn()) {
+        model.glitches = glitches->Whole();
+        model.glitchBlocks = glitches->Counted(shown.end);
+    }
+    const U64 glitchCount = window.GlitchesIn() ? window.GlitchesIn()->Count() : 0;
     model.title = choice.title;
     model.defaultBase = static_cast<std::uint32_t>(choice.base);
-    model.timingPicture = TimingPicture(summary, window, model.title);
+    model.timingPicture = TimingPicture(summary, shown, window, model.title);
     model.readerNote = ReaderNote(summary);
     view::WritePage(model, page.Stream());
     // A signal while the page was made: it is left unwritten, as when one
@@ -170,7 +191,7 @@ void ViewPage::WriteSummary(const Summary& summary) {
     out << "wrote " << capture::EscapedMessage(page.Path()) << " ("
         << (size ? std::to_string(*size) + " bytes: " : "") << model.frames.size() << " frames, "
         << model.markers.size() << " markers, " << model.packets.size() << " packets, "
-        << model.cutouts.size() << " cutouts, " << model.glitches.size()
+        << model.cutouts.size() << " cutouts, " << glitchCount
         << " glitches); open it in a browser\n";
     // A page of a capture that gave no packet says little: say why, as decode does.
     if (!summary.noPacketNote.empty()) {

@@ -1,7 +1,7 @@
 // The view page as an output of the run (`railsnoop view`): it keeps what
-// the pass read (the capture's edges, the plug-in's frames and markers, the
-// packets, every cutout and glitch) and, once the pass is over, writes one
-// self-contained HTML page of the window asked for.
+// the pass read of the window asked for (its edges and glitches as the page
+// can hold them, the plug-in's frames and markers, the packets, the cutouts)
+// and, once the pass is over, writes one self-contained HTML page of it.
 #pragma once
 
 #include <fstream>
@@ -52,9 +52,7 @@ public:
 
     // Its packets show their faults with what was measured at them, in the
     // words of decode.
-    RunNeeds Needs() const override {
-        return {.timing = true, .timingEvents = true, .faultNotes = true, .wholeRun = true};
-    }
+    RunNeeds Needs() const override;
     FrameTexts TextsNeeded() const override { return collector.TextsNeeded(); }
     void WriteFrame(const FrameView& frame) override { collector.WriteFrame(frame); }
     void WriteMarker(const hostside::Marker& marker) override { collector.WriteMarker(marker); }
@@ -63,6 +61,7 @@ public:
     }
     void BeginAnswers() override { collector.BeginAnswers(); }
     void WriteAnswer(const AnswerEvent& event) override { collector.WriteAnswer(event); }
+    void EndBatch() override { collector.EndBatch(); }
     void WriteStart(const CaptureHeader& header) override;
     void WriteSummary(const Summary& summary) override;
 
@@ -71,6 +70,8 @@ private:
     PageChoice choice;
     std::ostream& out;
     ViewCollector collector;
+    // Mutable: the pass feeds what Needs hands it.
+    mutable ViewWindow window;
 };
 
 }  // namespace app

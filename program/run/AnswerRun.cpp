@@ -35,13 +35,13 @@ AnswerRun::AnswerRun(const RunPlan& plan, Output& outputs)
     }
 }
 
-void AnswerRun::ReadRails(RunPlan& plan, bool keepRails) {
+void AnswerRun::ReadRails(RunPlan& plan, const RunNeeds& needs) {
     if (!plan.channels.railP || !plan.channels.railN) return;
     auto source =
         std::make_unique<RailsSource>(std::move(plan.source), plan.reopen, *plan.channels.railP,
-                                      *plan.channels.railN, hub, keepRails);
+                                      *plan.channels.railN, hub, needs.railPEdges,
+                                      needs.railNEdges);
     rails = source.get();
-    this->keepRails = keepRails;
     plan.source = std::move(source);
 }
 
@@ -56,10 +56,8 @@ void AnswerRun::Measured() {
     totals.quietSpans = pair.QuietSpans();
     totals.railWidthsP = pair.Widths(true);
     totals.railWidthsN = pair.Widths(false);
-    if (keepRails) {
-        totals.railP = rails->Rail(true);
-        totals.railN = rails->Rail(false);
-    }
+    totals.railP = rails->Rail(true);
+    totals.railN = rails->Rail(false);
 }
 
 std::unique_ptr<AnswerRun> MakeAnswerRun(const RunPlan& plan, Output& outputs) {

@@ -20,9 +20,9 @@ struct AnswerRun {
     AnswerRun(const RunPlan& plan, Output& outputs);
 
     // With two rails in the plan, puts the reader of their difference in
-    // place of the plan's source (before the capture is opened); keepRails
-    // keeps each rail's edges to the end of the run.
-    void ReadRails(RunPlan& plan, bool keepRails);
+    // place of the plan's source (before the capture is opened); the
+    // outputs' watches of the rails (RunNeeds) see each rail's edges.
+    void ReadRails(RunPlan& plan, const RunNeeds& needs);
     // Once the source has been read: the rails' measurements to the totals.
     void Measured();
 
@@ -30,7 +30,6 @@ struct AnswerRun {
     AnswerStage stage;
     TrackWatch watch;
     RailsSource* rails = nullptr;  // owned by the plan's source
-    bool keepRails = false;
     std::vector<std::unique_ptr<SideChannel>> sides;  // last: stopped first
 };
 

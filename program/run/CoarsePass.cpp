@@ -101,7 +101,7 @@ int RunCoarsePass(RunPlan& plan, Output& allOutputs) {
 
     // The decoders' answers go in front of the outputs (see RunPluginPass).
     std::unique_ptr<AnswerRun> answers = MakeAnswerRun(plan, allOutputs);
-    if (answers) answers->ReadRails(plan, allOutputs.Needs().wholeRun);
+    if (answers) answers->ReadRails(plan, allOutputs.Needs());
     Output& outputs = answers ? static_cast<Output&>(answers->stage) : allOutputs;
     capture::CaptureReader& source = *plan.source;
     std::shared_ptr<hostside::Capture> capture = source.Open(plan.channels.dcc, rateHz);
@@ -109,7 +109,7 @@ int RunCoarsePass(RunPlan& plan, Output& allOutputs) {
     const RunNeeds needs = outputs.Needs();
     EdgeObserver* watch = answers && !answers->rails ? &answers->watch : nullptr;
     auto tap = std::make_shared<CoarseTap>(rateHz, capture->InitialLevel() == BitHigh, queue,
-                                           plan.maxPulseSamples, needs.wholeRun, watch);
+                                           plan.maxPulseSamples, needs.trackEdges, watch);
     capture->SetEdgeTap(tap);
     RunFindings findings;
     PacketOutput output(plan, outputs, needs.timingEvents ? &findings.cutouts : nullptr);

@@ -51,20 +51,21 @@ private:
 };
 
 // Between the file's reader and the capture: every edge goes to the coarse
-// reader, and none is stored unless the run is kept whole (for the view), so
+// reader (and to an output's watch, the view's), and none is stored, so
 // memory stays flat however long the capture.
 // Called on the reading thread, except that an interrupt ends the capture
 // (and so calls Finish) from the other: hence the lock, taken once a batch.
 // With --ignore-pulses the edges pass the glitch filter first.
 class CoarseTap : public hostside::EdgeTap {
 public:
-    // observer: another reader of the kept edges (where the track went quiet,
-    // for the decoders' answers), or null.
+    // trackWatch: an output's watch of the kept edges (the view's), or null;
+    // observer: another reader of them (where the track went quiet, for the
+    // decoders' answers), or null.
     CoarseTap(U32 rateHz, bool initialHigh, PacketQueue& packets, std::optional<U64> maxPulse,
-              bool keepEdges, EdgeObserver* observer = nullptr)
+              EdgeWatch* trackWatch, EdgeObserver* observer = nullptr)
         : reader(rateHz, initialHigh, packets),
           queue(packets),
-          keepEdges(keepEdges),
+          trackWatch(trackWatch),
           observer(observer) {
         if (maxPulse) filter.emplace(*maxPulse);
     }
@@ -107,19 +108,19 @@ public:
     }
 
 private:
-    // Reads the edges the filter kept; they are stored only when kept whole.
+    // Reads the edges the filter kept; none is stored.
     hostside::EdgeBatch Read(std::span<const U64> edges) {
         reader.Edges(edges.data(), edges.size());
         if (observer && !edges.empty()) observer->Edges(edges.data(), edges.size());
-        if (!keepEdges) return {nullptr, 0};
-        return {edges.data(), edges.size()};
+        if (trackWatch && !edges.empty()) trackWatch->Edges(edges.data(), edges.size());
+        return {nullptr, 0};
     }
 
     std::mutex mutex;
     coarse::CoarseReader reader;
     PacketQueue& queue;
     std::optional<timing::GlitchFilter> filter;
-    bool keepEdges;
+    EdgeWatch* trackWatch;
     EdgeObserver* observer;
     U64 edgeCount = 0;
     bool finished = false;

@@ -48,7 +48,7 @@ struct Measurement {
         } else if (needs.timing || needs.timingEvents || needs.timingSoFar) {
             timing = std::make_unique<timing::TimingAnalyzer>(plan.rateHz);
         }
-        if (timing && needs.timingEvents) timing->KeepEvents(&findings.cutouts, &findings.glitches);
+        if (timing && needs.timingEvents) timing->KeepEvents(&findings.cutouts, needs.glitches);
     }
     std::unique_ptr<timing::TimingAnalyzer> timing;
     std::optional<timing::FaultLog> log;  // with the fault notes only
@@ -111,24 +111,25 @@ std::optional<Interruption> DecodeWhileReading(hostside::AnalyzerSession& sessio
 
 // Opens the DCC channel at the run's rate and attaches it to the session.
 std::shared_ptr<hostside::Capture> AttachCapture(hostside::AnalyzerSession& session,
-                                                 const RunPlan& plan, bool keepEdges) {
+                                                 const RunPlan& plan) {
     std::shared_ptr<hostside::Capture> capture = plan.source->Open(plan.channels.dcc, plan.rateHz);
     // One run reads the capture once, start to end: let it free the edges it
-    // has read, so a long capture costs memory for its results only.
-    if (!keepEdges) capture->ReleaseEdgesOnceRead();
+    // has read, so a long capture costs memory for its results only (an
+    // output that wants edges watches them pass).
+    capture->ReleaseEdgesOnceRead();
     session.SetSampleRate(plan.rateHz);
     // Whatever channel the settings name, it is the one the plug-in reads.
     session.AttachCapture(session.Channels().at(0).channel, capture);
     return capture;
 }
 
-// What happens to the plug-in's results once they are passed on: the view
-// reads them all again, the export reads every frame (and no marker), and
-// otherwise they are freed as they go, so a capture of any length decodes
-// in flat memory.
+// What happens to the plug-in's results once they are passed on: the export
+// reads every frame (and no marker), the view the texts of recent ones, and
+// otherwise they are freed as they go, so a capture of any length decodes in
+// flat memory.
 Written WrittenFor(const RunNeeds& needs) {
-    if (needs.wholeRun) return Written::Kept;
     if (needs.frames) return Written::MarkersReleased;
+    if (needs.recentFrames) return Written::RecentKept;
     return Written::Released;
 }
 
@@ -149,18 +150,18 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     // The decoders' answers, read beside the track, go in front of the outputs;
     // with the two rails, the track is read from their difference.
     std::unique_ptr<AnswerRun> answers = MakeAnswerRun(plan, outputs);
-    if (answers) answers->ReadRails(plan, needs.wholeRun);
+    if (answers) answers->ReadRails(plan, needs);
     const capture::CaptureReader& source = *plan.source;
-    const std::shared_ptr<hostside::Capture> capture =
-        AttachCapture(session, plan, needs.wholeRun);
+    const std::shared_ptr<hostside::Capture> capture = AttachCapture(session, plan);
     Measurement measured(plan, needs);
     Output& shown = answers ? static_cast<Output&>(answers->stage) : outputs;
     LiveFeed live(plan, outputs);
     std::shared_ptr<RunTap> tap;
-    if (plan.maxPulseSamples || measured.timing || answers) {
+    if (plan.maxPulseSamples || measured.timing || answers || needs.trackEdges) {
         tap = std::make_shared<RunTap>(plan.maxPulseSamples, measured.timing.get());
         if (answers && !answers->rails) tap->SetObserver(&answers->watch);
         tap->SetPublisher(live.Publisher());
+        tap->SetWatch(needs.trackEdges);
         capture->SetEdgeTap(tap);
     }
 

@@ -15,11 +15,12 @@ constexpr U64 MostUnread = 256 * 1024;
 
 class RailTap : public hostside::EdgeTap {
 public:
-    RailTap(RailsSource& rails, bool isP, bool keep) : rails(rails), isP(isP), keep(keep) {}
-    // The rail's own capture stores its edges only when they are kept.
+    RailTap(RailsSource& rails, bool isP, EdgeWatch* watch) : rails(rails), isP(isP), watch(watch) {}
+    // The rail's own capture stores none of its edges.
     hostside::EdgeBatch Pass(const U64* edges, U64 count) override {
+        if (watch != nullptr && count > 0) watch->Edges(edges, count);
         if (count > 0) Hand(edges, count, edges[count - 1], false);
-        return keep ? hostside::EdgeBatch{edges, count} : hostside::EdgeBatch{nullptr, 0};
+        return hostside::EdgeBatch{nullptr, 0};
     }
     hostside::EdgeBatch Reach(U64 totalSamples) override {
         Hand(nullptr, 0, totalSamples, false);
@@ -40,18 +41,20 @@ private:
     }
     RailsSource& rails;
     bool isP;
-    bool keep;
+    EdgeWatch* watch;
 };
 
 }  // namespace
 
 RailsSource::RailsSource(std::unique_ptr<capture::CaptureReader> pReader, const Reopen& reopen,
-                         unsigned railP, unsigned railN, AnswerHub& hub, bool keepRails)
+                         unsigned railP, unsigned railN, AnswerHub& hub, EdgeWatch* watchP,
+                         EdgeWatch* watchN)
     : p(std::move(pReader)),
       n(reopen()),
       railP(railP),
       railN(railN),
-      keepRails(keepRails),
+      watchP(watchP),
+      watchN(watchN),
       hub(hub) {
     hub.Expect(HubSource::Track);
 }
@@ -76,7 +79,7 @@ std::shared_ptr<hostside::Capture> RailsSource::Open(unsigned, U32 sampleRateHz)
     difference = std::make_shared<hostside::Capture>(
         sampleRateHz, pair->DccLevelAtStart() ? BitHigh : BitLow);
     // P's tap waits for N's edges: it is set once N is being read (Stream).
-    nCapture->SetEdgeTap(std::make_shared<RailTap>(*this, false, keepRails));
+    nCapture->SetEdgeTap(std::make_shared<RailTap>(*this, false, watchN));
     return difference;
 }
 
@@ -146,7 +149,7 @@ void RailsSource::Stream() {
     });
     try {
         // The edges P's reader has stored already go through the tap first.
-        pCapture->SetEdgeTap(std::make_shared<RailTap>(*this, true, keepRails));
+        pCapture->SetEdgeTap(std::make_shared<RailTap>(*this, true, watchP));
         p->Stream();
     } catch (...) {
         hub.Done(HubSource::Track);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "capture/CaptureReader.h"
+#include "output/Output.h"
 #include "railcom/RailPair.h"
 #include "run/AnswerHub.h"
 
@@ -25,10 +26,11 @@ public:
     using Reopen = std::function<std::unique_ptr<capture::CaptureReader>()>;
 
     // p reads rail P (and is the source the run planned); n opens a reader for N.
-    // keepRails: each rail's capture keeps its edges (for the view), else
-    // they pass through to the difference and are not stored.
+    // Each rail's edges pass through to the difference and are not stored;
+    // watchP and watchN, when set, see them on the way (the view's rails).
     RailsSource(std::unique_ptr<capture::CaptureReader> p, const Reopen& reopen, unsigned railP,
-                unsigned railN, AnswerHub& hub, bool keepRails = false);
+                unsigned railN, AnswerHub& hub, EdgeWatch* watchP = nullptr,
+                EdgeWatch* watchN = nullptr);
     ~RailsSource() override;
 
     std::string Name() const override { return p->Name(); }
@@ -43,8 +45,8 @@ public:
 
     // The skew and the same-level stretches, once Stream has returned.
     const railcom::RailPair* Pair() const { return pair ? &*pair : nullptr; }
-    // Each rail as read, once Stream has returned; null before Open. Its
-    // edges are there only when kept.
+    // Each rail as read, once Stream has returned; null before Open. It
+    // keeps none of its edges.
     const hostside::Capture* Rail(bool railP) const { return (railP ? pCapture : nCapture).get(); }
 
     // Hand-over of N's edges from its thread (used by its tap).
@@ -60,7 +62,8 @@ private:
     std::unique_ptr<capture::CaptureReader> p;
     std::unique_ptr<capture::CaptureReader> n;
     unsigned railP, railN;
-    bool keepRails;
+    EdgeWatch* watchP;
+    EdgeWatch* watchN;
     AnswerHub& hub;
     U32 rate = 0;
     std::shared_ptr<hostside::Capture> pCapture, nCapture, difference;

@@ -1,5 +1,7 @@
 #include "run/ResultPump.h"
 
+#include <algorithm>
+
 namespace app {
 
 namespace {
@@ -13,7 +15,7 @@ constexpr U64 BatchItems = 64 * 1024;
 ResultPump::ResultPump(hostside::AnalyzerSession& session, Output& writer, DisplayBase base,
                        Written written)
     : session(session), writer(writer), base(base), written(written), texts(writer.TextsNeeded()) {
-    if (written == Written::Released) session.PaceResults();
+    if (written == Written::Released || written == Written::RecentKept) session.PaceResults();
 }
 
 void ResultPump::PassFrame(hostside::ResultsBatch& batch) {
@@ -57,6 +59,9 @@ bool ResultPump::DrainBatch() {
     session.ReadResults([&](hostside::ResultsBatch& batch) { more = PassOn(batch); });
     writer.EndBatch();
     if (written == Written::Released) session.ReleaseResultsBelow(framesDone, markersDone);
+    if (written == Written::RecentKept) {
+        session.ReleaseResultsBelow(framesDone - std::min(framesDone, RecentFrames), markersDone);
+    }
     if (written == Written::MarkersReleased) session.ReleaseMarkersBelow(markersDone);
     return !more;
 }

@@ -16,7 +16,13 @@ enum class Written {
     Kept,      // the run stays whole (an export, a view of the run read it later)
     Released,  // freed as they go: memory stays flat however long the run
     MarkersReleased,  // markers freed as they go, frames kept for an export
+    // Freed as they go but for the last RecentFrames frames, whose texts may
+    // still be asked for (by an output behind the packet gate, which holds a
+    // packet's frames until it is read).
+    RecentKept,
 };
+
+inline constexpr U64 RecentFrames = 4096;
 
 class ResultPump {
 public:

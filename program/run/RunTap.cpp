@@ -13,6 +13,7 @@ hostside::EdgeBatch RunTap::Measure(std::span<const std::uint64_t> kept) {
         if (publisher != nullptr) publisher->AfterBatch(*timing, kept.back());
     }
     if (observer != nullptr && !kept.empty()) observer->Edges(kept.data(), kept.size());
+    if (watch != nullptr && !kept.empty()) watch->Edges(kept.data(), kept.size());
     return hostside::EdgeBatch{kept.data(), kept.size()};
 }
 

@@ -11,6 +11,7 @@
 
 #include "hostside/EdgeTap.h"
 #include "run/TimingPublisher.h"
+#include "output/Output.h"
 #include "timing/GlitchFilter.h"
 #include "timing/TimingAnalyzer.h"
 
@@ -42,6 +43,8 @@ public:
     // Set before the run starts: the measurement so far is copied there
     // after a batch, a few times a second.
     void SetPublisher(TimingPublisher* timingPublisher) { publisher = timingPublisher; }
+    // Set before the run starts; an output's watch of the edges the filter keeps.
+    void SetWatch(EdgeWatch* edgeWatch) { watch = edgeWatch; }
 
 private:
     hostside::EdgeBatch Measure(std::span<const std::uint64_t> kept);
@@ -50,6 +53,7 @@ private:
     timing::TimingAnalyzer* timing;
     EdgeObserver* observer = nullptr;
     TimingPublisher* publisher = nullptr;
+    EdgeWatch* watch = nullptr;
 };
 
 }  // namespace app

@@ -440,7 +440,7 @@ void TimingAnalyzer::CheckCutout() {
 
 void TimingAnalyzer::RecordGlitch(std::uint64_t open, std::uint64_t width) {
     if (glitchCount < GlitchesListed) glitches[glitchCount] = Glitch{open, width};
-    if (glitchesKept) glitchesKept->push_back(Glitch{open, width});
+    if (glitchesKept) glitchesKept->Add(Glitch{open, width});
     ++glitchCount;
     widestGlitch = std::max(widestGlitch, width);
     lastGlitch = Glitch{open, width};

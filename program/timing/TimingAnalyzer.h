@@ -34,6 +34,13 @@ struct Glitch {
     std::uint64_t width;   // samples
 };
 
+// Where every glitch found goes, as it is found (on the measuring thread).
+class GlitchLog {
+public:
+    virtual ~GlitchLog() = default;
+    virtual void Add(const Glitch& glitch) = 0;
+};
+
 class TimingAnalyzer {
 public:
     static constexpr std::size_t GlitchesListed = 20;
@@ -101,9 +108,9 @@ public:
     std::vector<Glitch> FirstGlitches() const;
     // The latest one found (meaningful once GlitchCount() > 0).
     const Glitch& LastGlitch() const { return lastGlitch; }
-    // Keeps every cutout and glitch found from here on (set before Feed), for
-    // a picture that marks them all; null keeps none.
-    void KeepEvents(std::vector<CutoutSpan>* cutoutLog, std::vector<Glitch>* glitchLog) {
+    // Keeps every cutout found from here on and hands on every glitch (set
+    // before Feed), for a picture that marks them all; null keeps none.
+    void KeepEvents(std::vector<CutoutSpan>* cutoutLog, GlitchLog* glitchLog) {
         cutoutWatch.Keep(cutoutLog);
         glitchesKept = glitchLog;
     }
@@ -200,7 +207,7 @@ private:
     std::uint64_t endBitClose = 0;  // the last end bit's closing edge
     CutoutWatch cutoutWatch;
 
-    std::vector<Glitch>* glitchesKept = nullptr;
+    GlitchLog* glitchesKept = nullptr;
     std::array<Glitch, GlitchesListed> glitches{};
     std::uint64_t glitchCount = 0;
     std::uint64_t widestGlitch = 0;

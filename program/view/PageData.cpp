@@ -54,6 +54,9 @@ std::uint64_t Origin(const ViewModel& model) {
     if (!model.packets.empty()) origin = std::min(origin, model.packets.front().start);
     if (!model.cutouts.empty()) origin = std::min(origin, model.cutouts.front().start);
     if (!model.glitches.empty()) origin = std::min(origin, model.glitches.front().start);
+    if (!model.glitchBlocks.empty()) {
+        origin = std::min(origin, model.glitchBlocks.front().start);
+    }
     if (!model.answers.empty()) origin = std::min(origin, model.answers.front().start);
     return origin;
 }
@@ -71,35 +74,31 @@ ByteStream Frames(const ViewModel& model, std::uint64_t origin) {
     return out;
 }
 
-// Dense blocks: each a start after the one before, a length and its edges.
-ByteStream DenseBlocks(const SummarisedEdges& edges, std::uint64_t origin) {
+// Dense blocks: each a start after the one before, a length, its edges and
+// its narrowest and widest pulse.
+ByteStream Blocks(const std::vector<DenseBlock>& blocks, std::uint64_t origin) {
     ByteStream out;
     std::uint64_t previous = origin;
-    for (const DenseBlock& block : edges.dense) {
+    for (const DenseBlock& block : blocks) {
         out.Number(block.start - previous);
         out.Number(block.end - block.start);
         out.Number(block.count);
+        out.Number(block.narrowest);
+        out.Number(block.widest);
         previous = block.start;
     }
     return out;
 }
 
-// Each edge after the one before (the first after the origin).
-void AddEdges(const EdgeList* edges, std::uint64_t origin, ByteStream& out) {
-    std::uint64_t previous = origin;
-    const std::size_t count = edges ? edges->Count() : 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t edge = edges->At(i);
-        out.Number(edge - previous);
-        previous = edge;
-    }
+SummarisedEdges EdgesOf(const EdgeSummary* edges, const ViewModel& model, std::uint64_t origin) {
+    return edges ? edges->Result(origin, model.endSample) : SummarisedEdges();
 }
 
 // Rail P's edges, then rail N's.
 ByteStream Rails(const ViewModel& model, std::uint64_t origin) {
     ByteStream out;
-    AddEdges(model.railP, origin, out);
-    AddEdges(model.railN, origin, out);
+    out.Append(EdgesOf(model.railP, model, origin).stream.Bytes());
+    out.Append(EdgesOf(model.railN, model, origin).stream.Bytes());
     return out;
 }
 
@@ -175,23 +174,25 @@ ByteStream Answers(const ViewModel& model, TextTable& texts, std::uint64_t origi
 
 }  // namespace
 
-PageData EncodePageData(const ViewModel& model, EdgeBudget budget) {
+PageData EncodePageData(const ViewModel& model) {
     TextTable texts;
     texts.Id(model.title);
     const ByteStream types = FrameTypes(model, texts);
     const std::uint64_t origin = Origin(model);
     const ByteStream frames = Frames(model, origin);
-    const SummarisedEdges summarised = SummariseEdges(model, origin, budget);
+    const SummarisedEdges summarised = EdgesOf(model.edges, model, origin);
     const ByteStream& edges = summarised.stream;
     const ByteStream markers = Markers(model, texts, origin);
     const ByteStream packets = Packets(model, texts, origin);
     const ByteStream timing = Timing(model, origin);
     const ByteStream answers = Answers(model, texts, origin);
-    const ByteStream dense = DenseBlocks(summarised, origin);
+    const ByteStream dense = Blocks(summarised.dense, origin);
+    const ByteStream glitchBlocks = Blocks(model.glitchBlocks, origin);
     // The rails go with every edge of the window or not at all: a window
     // summarised for its many edges has no rails lane.
     const bool rails = model.answersRead && model.railP != nullptr && model.railN != nullptr &&
-                       summarised.dense.empty();
+                       summarised.dense.empty() && !model.railP->Summarised() &&
+                       !model.railN->Summarised();
     const ByteStream railEdges = rails ? Rails(model, origin) : ByteStream();
 
     // The order here is the order the page reads them in.
@@ -202,6 +203,7 @@ PageData EncodePageData(const ViewModel& model, EdgeBudget budget) {
     if (model.answersRead) streams.push_back(&answers);
     if (!summarised.dense.empty()) streams.push_back(&dense);
     if (rails) streams.push_back(&railEdges);
+    if (!model.glitchBlocks.empty()) streams.push_back(&glitchBlocks);
     std::string all;
     std::ostringstream header;
     header << "{\"version\":1,\"rate\":" << model.sampleRateHz << ",\"first\":" << model.firstSample
@@ -217,6 +219,7 @@ PageData EncodePageData(const ViewModel& model, EdgeBudget budget) {
                            (model.railPAtFirst ? "1," : "0,") + (model.railNAtFirst ? "1]" : "0]")
                      : "");
     if (!summarised.dense.empty()) header << ",\"dense\":" << summarised.dense.size();
+    if (!model.glitchBlocks.empty()) header << ",\"glitchBlocks\":" << model.glitchBlocks.size();
     header << ",\"streams\":[";
     const char* separator = "";
     for (const ByteStream* stream : streams) {

@@ -15,7 +15,7 @@ struct PageData {
     std::string blob;    // base64 of the gzipped streams
 };
 
-// The edges go in as the budget allows (EdgeSummary.h).
-PageData EncodePageData(const ViewModel& model, EdgeBudget budget = {});
+// The edges go in as their summary allows (EdgeSummary.h).
+PageData EncodePageData(const ViewModel& model);
 
 }  // namespace view

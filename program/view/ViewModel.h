@@ -84,21 +84,18 @@ struct ViewAnswer {
 };
 
 // Samples [start, end) of the trace where more edges lie than the page keeps
-// one by one: count of them.
+// one by one: count of them, and the narrowest and widest pulse (in samples)
+// that ends inside.
 struct DenseBlock {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
     std::uint64_t count = 0;
+    std::uint64_t narrowest = 0;
+    std::uint64_t widest = 0;
 };
 
-// The edges inside the window, ascending, read where the run keeps them: a
-// long capture's millions of edges are not copied for its page.
-class EdgeList {
-public:
-    virtual ~EdgeList() = default;
-    virtual std::size_t Count() const = 0;
-    virtual std::uint64_t At(std::size_t index) const = 0;
-};
+// The edges inside a window, as the run gathered them (EdgeSummary.h).
+class EdgeSummary;
 
 struct ViewModel {
     std::string title;  // the capture's name
@@ -108,7 +105,7 @@ struct ViewModel {
     std::uint64_t endSample = 0;
     bool levelAtFirst = false;  // the signal's level at firstSample
     std::uint32_t defaultBase = 2;
-    const EdgeList* edges = nullptr;  // null: none; must outlive the page's writing
+    const EdgeSummary* edges = nullptr;  // null: none; must outlive the page's writing
     std::vector<FrameType> frameTypes;
     std::vector<ViewFrame> frames;  // in order of start
     std::vector<MarkerKind> markerKinds;
@@ -116,14 +113,16 @@ struct ViewModel {
     std::vector<ViewPacket> packets;   // in order of start
     std::vector<SampleSpan> cutouts;   // RailCom cutouts after end bits, in order
     std::vector<SampleSpan> glitches;  // pulses too short to be half-bits, in order
+    // The glitches after those, too many to mark each: counted in stretches.
+    std::vector<DenseBlock> glitchBlocks;
     // Whether the run read the decoders' answers (a detector or the rails):
     // only then has the page a RailCom lane.
     bool answersRead = false;
     std::vector<ViewAnswer> answers;  // in order of start
     // Rails P and N inside the window, when the track was read from them
     // (null: it was not), with their levels at firstSample.
-    const EdgeList* railP = nullptr;
-    const EdgeList* railN = nullptr;
+    const EdgeSummary* railP = nullptr;
+    const EdgeSummary* railN = nullptr;
     bool railPAtFirst = false;
     bool railNAtFirst = false;
     std::string timingPicture;         // an SVG of the half-bit histograms; may be empty

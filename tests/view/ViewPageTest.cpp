@@ -132,15 +132,13 @@ PageRead ReadBack(const std::string& page) {
     return read;
 }
 
-class EdgeVector : public view::EdgeList {
-public:
-    explicit EdgeVector(std::vector<std::uint64_t> edges) : edges(std::move(edges)) {}
-    std::size_t Count() const override { return edges.size(); }
-    std::uint64_t At(std::size_t index) const override { return edges.at(index); }
-
-private:
-    std::vector<std::uint64_t> edges;
-};
+// The edges of window [first, end) as the run gathers them.
+view::EdgeSummary Gathered(const std::vector<std::uint64_t>& edges, std::uint64_t first,
+                           std::uint64_t end, std::uint64_t layoutEnd, view::EdgeBudget budget = {}) {
+    view::EdgeSummary summary(first, end, layoutEnd, budget);
+    summary.Add(edges.data(), edges.size());
+    return summary;
+}
 
 view::ViewModel SmallModel() {
     view::ViewModel model;
@@ -149,7 +147,7 @@ view::ViewModel SmallModel() {
     model.firstSample = 100;
     model.endSample = 5000;
     model.levelAtFirst = true;
-    static const EdgeVector edges({158, 216, 316, 4999});
+    static const view::EdgeSummary edges = Gathered({90, 100, 158, 216, 316, 4999, 5000}, 100, 5000, 5000);
     model.edges = &edges;
     view::FrameType data;
     data.kind = 1;
@@ -236,23 +234,24 @@ TEST(ViewPage, DenseColumnsBecomeBlocksWithTheirCountsAndTheLevelStaysRight) {
     for (std::uint64_t e = 300; e < 500; ++e) edges.push_back(e);  // columns 3 and 4
     for (std::uint64_t e = 600; e < 605; ++e) edges.push_back(e);  // column 6, odd
     edges.insert(edges.end(), {810, 820});                          // two fit a column
-    const EdgeVector list(edges);
     view::ViewModel model;
     model.sampleRateHz = 1000000;
     model.firstSample = 0;
     model.endSample = 1000;
-    model.edges = &list;
 
     const struct {
         std::uint64_t edgesAtMost;
         std::vector<std::uint64_t> kept;   // differences, as the stream has them
         std::vector<std::uint64_t> dense;  // start after the one before, length, count
     } cases[] = {
-        {20, {50, 100, 454, 206, 10}, {300, 200, 200, 300, 100, 5}},
+        // start after the one before, length, count, narrowest and widest pulse
+        {20, {50, 100, 454, 206, 10}, {300, 200, 200, 1, 150, 300, 100, 5, 1, 101}},
         {edges.size(), {}, {}},  // all fit: every edge, no block
     };
     for (const auto& c : cases) {
-        const view::PageData data = view::EncodePageData(model, {10, c.edgesAtMost});
+        const view::EdgeSummary gathered = Gathered(edges, 0, 1000, 1000, {10, c.edgesAtMost});
+        model.edges = &gathered;
+        const view::PageData data = view::EncodePageData(model);
         const std::string streams = Gunzip(FromBase64(data.blob));
         std::istringstream list(Between(data.header, "\"streams\":[", "]"));
         std::vector<std::size_t> sizes;

@@ -188,18 +188,25 @@ function decodeData(header, bytes) {
     }
     data.answers = answers;
   }
-  // Stretches with more edges than the page keeps one by one: span and count.
+  // Stretches with more edges (or glitches) than the page keeps one by one:
+  // span, count, the narrowest and widest pulse in samples.
+  const stretches = (count, reader) => {
+    const read = { start: new Float64Array(count), end: new Float64Array(count),
+                   count: new Float64Array(count), narrowest: new Float64Array(count),
+                   widest: new Float64Array(count) };
+    previous = origin;
+    for (let i = 0; i < count; i++) {
+      read.start[i] = previous + reader.number();
+      read.end[i] = read.start[i] + reader.number();
+      read.count[i] = reader.number();
+      read.narrowest[i] = reader.number();
+      read.widest[i] = reader.number();
+      previous = read.start[i];
+    }
+    return read;
+  };
   const blocks = header.dense || 0;
-  data.dense = { start: new Float64Array(blocks), end: new Float64Array(blocks),
-                 count: new Float64Array(blocks) };
-  const denseReader = blocks ? part(header.answers !== undefined ? 8 : 7) : null;
-  previous = origin;
-  for (let i = 0; i < blocks; i++) {
-    data.dense.start[i] = previous + denseReader.number();
-    data.dense.end[i] = data.dense.start[i] + denseReader.number();
-    data.dense.count[i] = denseReader.number();
-    previous = data.dense.start[i];
-  }
+  data.dense = stretches(blocks, blocks ? part(header.answers !== undefined ? 8 : 7) : null);
   // Every edge of the window: a block with an odd count kept its last one.
   data.edgeTotal = data.edges.length;
   for (let i = 0; i < blocks; i++) data.edgeTotal += data.dense.count[i] - (data.dense.count[i] % 2);
@@ -220,6 +227,13 @@ function decodeData(header, bytes) {
     data.rails = { p: rail(header.rails[0], header.railLevels[0]),
                    n: rail(header.rails[1], header.railLevels[1]) };
   }
+  // Glitches past those marked one by one, counted in stretches.
+  const glitchBlocks = header.glitchBlocks || 0;
+  data.glitchBlocks = stretches(glitchBlocks, glitchBlocks
+    ? part(7 + (header.answers !== undefined ? 1 : 0) + (blocks ? 1 : 0) + (header.rails !== undefined ? 1 : 0))
+    : null);
+  data.glitchTotal = data.glitches.start.length;
+  for (let i = 0; i < glitchBlocks; i++) data.glitchTotal += data.glitchBlocks.count[i];
   data.title = data.texts[0];
   return data;
 }

@@ -56,7 +56,7 @@ function describeCapture(data) {
          ' at ' + rate + ': ' + data.edgeTotal + ' edges' + denseText(data) + ', ' + data.frameStart.length +
          ' frames (' + flagged + ' flagged), ' + data.header.markers + ' markers, ' +
          data.packetStart.length + ' packets, ' + counted(data.cutouts.start.length, 'RailCom cutout') +
-         ', ' + counted(data.glitches.start.length, 'glitch', 'glitches');
+         ', ' + counted(data.glitchTotal, 'glitch', 'glitches');
 }
 
 function wireControls(trace, table, data) {
@@ -171,7 +171,7 @@ async function start() {
   body.dataset.edges = String(data.edgeTotal);
   body.dataset.dense = String(data.dense.start.length);
   body.dataset.cutouts = String(data.cutouts.start.length);
-  body.dataset.glitches = String(data.glitches.start.length);
+  body.dataset.glitches = String(data.glitchTotal);
   if (data.answers) body.dataset.answers = String(data.answers.start.length);
   if (data.rails) body.dataset.rails = data.rails.p.edges.length + "," + data.rails.n.edges.length;
   buildLegend(data);

@@ -11,3 +11,10 @@ function formatDuration(seconds) {
   if (seconds >= 1e-3) return (+(seconds * 1e3).toFixed(3)) + ' ms';
   return (+(seconds * 1e6).toFixed(2)) + ' \u00b5s';
 }
+
+// The narrowest to the widest pulse of stretch k ('1 µs' when they are one).
+function widthRange(stretches, k, rate) {
+  const narrowest = formatDuration(stretches.narrowest[k] / rate);
+  const widest = formatDuration(stretches.widest[k] / rate);
+  return narrowest === widest ? narrowest : narrowest + ' to ' + widest;
+}

@@ -85,6 +85,7 @@ class TraceView {
     this.drawPackets(ctx);
     this.drawSpans(ctx, this.data.cutouts, 'RailCom cutout', Colours.cutout);
     this.drawSpans(ctx, this.data.glitches, 'glitch', Colours.glitch);
+    this.drawSpans(ctx, this.data.glitchBlocks, 'glitches', Colours.glitch);
     if (this.data.answers) this.drawAnswers(ctx);
     if (this.data.rails) this.drawRails(ctx);
     this.onDraw();
@@ -484,7 +485,8 @@ class TraceView {
     const block = this.denseAt(sample);
     if (block >= 0) {
       parts.push('dense: ' + data.dense.count[block] + ' edges in ' +
-                 formatDuration((data.dense.end[block] - data.dense.start[block]) / data.rate));
+                 formatDuration((data.dense.end[block] - data.dense.start[block]) / data.rate) +
+                 ', pulses ' + widthRange(data.dense, block, data.rate));
     } else if (i > 0 && i < data.edges.length) {
       const width = (data.edges[i] - data.edges[i - 1]) / data.rate * 1e6;
       parts.push('half-bit ' + (+width.toFixed(2)) + ' \u00b5s');
@@ -494,6 +496,13 @@ class TraceView {
       if (k >= 0 && sample < spans.end[k]) {
         parts.push(label + ' ' + formatDuration((spans.end[k] - spans.start[k]) / data.rate));
       }
+    }
+    const counted = data.glitchBlocks;
+    const g = upperBound(counted.start, sample) - 1;
+    if (g >= 0 && sample < counted.end[g]) {
+      parts.push(counted.count[g] + ' glitches in ' +
+                 formatDuration((counted.end[g] - counted.start[g]) / data.rate) + ', ' +
+                 widthRange(counted, g, data.rate) + ' wide');
     }
     if (data.rails) {
       const levelOf = (rail) => (rail.level ^ (upperBound(rail.edges, sample) & 1) ? 'high' : 'low');
