@@ -236,23 +236,35 @@ TEST(ViewInterrupt, CtrlCLeavesNoPage) {
 
 }  // namespace
 
-TEST(ViewMemory, RunningOutOfMemoryIsSaidAsSuchNotAsDamage) {
-    // A 16 KB session of 16 M samples that toggle every sample: more edges
-    // and glitches than 400 MB of address space keep for a page.
+// A 64 KB session of 64 Mi samples that toggle every sample cost 850 MB for
+// its first 16 Mi before the page was bounded; now the page holds what it can
+// show (its edges and glitches summarised per column), whole or in a window,
+// and the run fits in 400 MB of address space.
+TEST(ViewMemory, ASessionTogglingEverySampleIsSummarisedInBoundedMemory) {
     if (SanitizerShadow) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
     ScratchDir dir;
     const fs::path session = dir / "toggling.sr";
-    std::string samples(16'000'000, '\0');
-    for (std::size_t i = 1; i < samples.size(); i += 2) samples[i] = 1;
-    WriteZip(session, {{"metadata", Metadata("1 MHz")}, {"logic-1-1", samples}});
-    const fs::path page = dir / "page.html";
-    const Outcome run = RunProgram({"view", session.string(), "-o", page.string()}, "", [] {
-        const rlimit limit{400u << 20, 400u << 20};
-        setrlimit(RLIMIT_AS, &limit);
-    });
-    EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_EQ(run.err.rfind("railsnoop: out of memory: ", 0), 0u) << run.err;
-    EXPECT_EQ(run.err.find("damaged"), std::string::npos) << run.err;
-    EXPECT_FALSE(fs::exists(page));
-    EXPECT_EQ(FileCount(dir.Path()), 1) << "a part of the page was left";
+    std::string chunk(4u << 20, '\0');
+    for (std::size_t i = 1; i < chunk.size(); i += 2) chunk[i] = 1;
+    std::vector<std::pair<std::string, std::string>> entries = {{"metadata", Metadata("1 MHz")}};
+    for (int i = 1; i <= 16; ++i) entries.emplace_back("logic-1-" + std::to_string(i), chunk);
+    WriteZip(session, entries);
+    entries.clear();
+    for (const std::vector<std::string> window : {std::vector<std::string>{},
+                                                  std::vector<std::string>{"--to", "4s"},
+                                                  std::vector<std::string>{"--from", "20s"}}) {
+        const fs::path page = dir / "page.html";
+        std::vector<std::string> args = {"view", session.string(), "-o", page.string()};
+        args.insert(args.end(), window.begin(), window.end());
+        const Outcome run = RunProgram(args, "", [] {
+            const rlimit limit{400u << 20, 400u << 20};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string html = ReadFile(page);
+        EXPECT_NE(html.find("\"dense\":"), std::string::npos) << "its edges summarised";
+        EXPECT_NE(html.find("\"glitchBlocks\":"), std::string::npos) << "its glitches counted";
+        EXPECT_LT(html.size(), 4u << 20) << "a page as big as what it shows";
+        fs::remove(page);
+    }
 }
