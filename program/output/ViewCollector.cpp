@@ -144,14 +144,14 @@ void ViewCollector::WriteAnswer(const AnswerEvent& event) {
 
 namespace {
 
+// What reaches into the window, taken out of items (moved, not copied: a
+// page of a long capture holds hundreds of thousands).
 template <typename Item, typename Start, typename End>
-std::vector<Item> Inside(const std::vector<Item>& items, SampleWindow window, Start start,
-                         End end) {
-    std::vector<Item> kept;
-    for (const Item& item : items) {
-        if (end(item) > window.first && start(item) < window.end) kept.push_back(item);
-    }
-    return kept;
+std::vector<Item> Inside(std::vector<Item>& items, SampleWindow window, Start start, End end) {
+    std::erase_if(items, [&](const Item& item) {
+        return end(item) <= window.first || start(item) >= window.end;
+    });
+    return std::move(items);
 }
 
 }  // namespace

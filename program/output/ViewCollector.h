@@ -37,7 +37,8 @@ public:
     void WriteSummary(const Summary&) override {}
 
     // The model of the window, without its edges; what lies partly inside is
-    // kept whole. Call once the run has stopped.
+    // kept whole. Call once, once the run has stopped: it hands over what it
+    // gathered.
     view::ViewModel Finish(SampleWindow window);
 
 private:
