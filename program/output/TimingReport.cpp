@@ -33,6 +33,15 @@ void WriteJson(const timing::TimingAnalyzer& analyzer, const timing::ReportConte
         << "," << text.substr(open);
 }
 
+// The answers' section goes inside the report's one object.
+std::string WithAnswers(std::string report, const AnswerTotals& totals) {
+    const std::size_t close = report.rfind('}');
+    std::string answers;
+    AppendAnswerReportJson(totals, answers);
+    report.insert(close, answers);
+    return report;
+}
+
 timing::PacketEndings EndingsOf(const Summary& summary) {
     timing::PacketEndings endings;
     if (summary.tally) {
@@ -102,15 +111,9 @@ void TimingReport::WriteMeasured(const Summary& summary) {
         context.widestDropped = summary.dropped->widestSamples;
     }
     if (json && summary.answers) {
-        // The answers' section goes inside the report's one object.
         std::ostringstream whole;
         WriteJson(analyzer, context, summary.interrupted, whole);
-        std::string text = whole.str();
-        const std::size_t close = text.rfind('}');
-        std::string answers;
-        AppendAnswerReportJson(*summary.answers, answers);
-        text.insert(close, answers);
-        out << text;
+        out << WithAnswers(whole.str(), *summary.answers);
     } else if (json) {
         WriteJson(analyzer, context, summary.interrupted, out);
     } else {
@@ -137,10 +140,16 @@ void TimingReport::WriteCoarse(const Summary& summary) {
         facts.widestDropped = summary.dropped->widestSamples;
     }
     facts.packets = EndingsOf(summary);
-    if (json) {
+    if (json && summary.answers) {
+        std::ostringstream whole;
+        WriteCoarseTimingJson(*summary.packetTiming, facts, whole);
+        out << WithAnswers(whole.str(), *summary.answers);
+    } else if (json) {
         WriteCoarseTimingJson(*summary.packetTiming, facts, out);
     } else {
         WriteCoarseTimingText(*summary.packetTiming, facts, out);
+        // The cutouts, and that the answers cannot be read at this rate.
+        if (summary.answers) PrintAnswerReport(*summary.answers, out);
     }
     out.flush();
     plot.Refuse(summary.sampleRateHz);

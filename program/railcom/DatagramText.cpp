@@ -94,6 +94,18 @@ std::string ErrorText(std::uint64_t payload) {
     return text;
 }
 
+// The DCC-A decoder state after a logon assign or a select: 44 bits after
+// the ID, its four fields in turn (8 + 12 + 16 + 8).
+std::string DecoderStateText(std::uint64_t payload) {
+    const std::uint64_t flags = (payload >> 36) & 0xFF;
+    const std::uint64_t changes = (payload >> 24) & 0xFFF;
+    const std::uint64_t capabilities = (payload >> 8) & 0xFFFF;
+    const std::uint64_t crc = payload & 0xFF;
+    return "decoder state: change flags " + Hex(flags, 2) + ", change count " +
+           std::to_string(changes) + ", capabilities " + Hex(capabilities, 4) + ", CRC " +
+           Hex(crc, 2);
+}
+
 std::string Info1Text(std::uint64_t payload) {
     std::string text = "info: track polarity ";
     text += (payload & 1) ? "1" : "0";
@@ -171,7 +183,7 @@ std::string DatagramText(const Datagram& d, const PacketContext& context) {
         case DatagramName::DecoderUnique:
             return "logon: manufacturer " + std::to_string((v >> 32) & 0xFFF) + ", unique ID " + Hex(v & 0xFFFFFFFFULL, 8);
         case DatagramName::DecoderState:
-            return "decoder state " + Hex(v, 11);
+            return DecoderStateText(v);
         case DatagramName::Srq:
             return std::string("service request from ") + ((v & 0x800) ? "extended " : "") +
                    "accessory " + std::to_string(v & 0x7FF);

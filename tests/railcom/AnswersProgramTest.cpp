@@ -121,6 +121,18 @@ TEST_F(Answers, BelowTheReadableRateTheCutoutsAreReportedAndTheAnswersAreNot) {
         EXPECT_NE(line.find("\"readable\":false"), std::string::npos) << line;
         EXPECT_NE(line.find("\"codes\":[]"), std::string::npos) << line;
     }
+    // The coarse timing report says the same in its answers' section.
+    const Outcome report = RunProgram({"timing", path, "--no-progress", "--channel", "P",
+                                       "--railcom", "RailCom"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    EXPECT_NE(report.out.find("\nRailCom:\n  cutouts:        7, "), std::string::npos) << report.out;
+    EXPECT_NE(report.out.find("  answers:        cannot be read at this rate"), std::string::npos);
+    const Outcome json = RunProgram({"timing", path, "--json", "--no-progress", "--channel", "P",
+                                     "--railcom", "RailCom"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find(",\"railcom\":{\"cutouts\":7,\"readable\":false,"),
+              std::string::npos)
+        << json.out;
 }
 
 TEST_F(Answers, AcknowledgementsAreTiedToTheServiceModeOperation) {

@@ -231,6 +231,22 @@ TEST(CutoutReading, XpomAndLogonAnswersJoinTheirBytes) {
     EXPECT_EQ(Faults(a), std::vector<std::string>{});
     EXPECT_EQ(Texts(a.channel2, enable),
               std::vector<std::string>{"decoder_unique: logon: manufacturer 13, unique ID 0xDEADBEEF"});
+
+    // After a logon assign: the decoder state, ID 13, field by field.
+    const std::uint64_t state = (std::uint64_t{13} << 44) | (std::uint64_t{0xA5} << 36) |
+                                (std::uint64_t{0x123} << 24) | (0xBEEF << 8) | 0x42;
+    both.clear();
+    for (int i = 0; i < 8; ++i) {
+        both.push_back({(i < 2 ? 90 : 200 - 80) + 40U * i,
+                        EncodeValue((state >> (42 - 6 * i)) & 0x3F)});
+    }
+    const std::vector<std::uint8_t> assign = {0xFE, 0xE0, 0x0D, 0xAF, 0xFE, 0xD0, 0x0F,
+                                              0xF8, 0x03, 0x6A};
+    a = Read({both, assign});
+    EXPECT_EQ(Faults(a), std::vector<std::string>{});
+    EXPECT_EQ(Texts(a.channel2, assign),
+              std::vector<std::string>{"decoder_state: decoder state: change flags 0xA5, change "
+                                       "count 291, capabilities 0xBEEF, CRC 0x42"});
 }
 
 TEST(CutoutReading, FaultsAreFoundAndNamed) {
