@@ -41,7 +41,8 @@ void LiveFeed::Tell(const InputNote& note, ProgressBar* progress) {
         return;
     }
     if (progress != nullptr) progress->Clear();
-    std::cerr << "railsnoop: " << capture::EscapedMessage(InputNoteText(note)) << "\n";
+    // One write: the line is never split by another on the same terminal.
+    std::cerr << "railsnoop: " + capture::EscapedMessage(InputNoteText(note)) + "\n";
 }
 
 }  // namespace app

@@ -141,18 +141,15 @@ TEST(StreamFollowing, APauseIsToldWithItsTimesAndWhatCameBeforeItIsShown) {
         program.Write(each.bytes.substr(0, each.pauseAt));
         ASSERT_TRUE(program.ReadUntil("0.229200  loco 2           stop forward (28 steps)"))
             << each.what << ": not shown during the pause\n" << program.Out() << program.Err();
-        ASSERT_TRUE(program.ReadUntil("railsnoop: standard input: nothing came for "))
-            << each.what << "\n" << program.Err();
-        EXPECT_TRUE(Matches(program.Err(), "standard input: nothing came for 1\\.\\d s after " +
-                                               wall + ", " + each.captureTime +
-                                               R"(; waiting for more \(Ctrl-C ends the run\)\n)"))
+        const std::string quiet = "(?:^|\n)railsnoop: standard input: nothing came for 1\\.\\d s after " +
+                                  wall + ", " + each.captureTime +
+                                  R"(; waiting for more \(Ctrl-C ends the run\)\n)";
+        EXPECT_TRUE(program.ReadUntil([&] { return Matches(program.Err(), quiet); }))
             << each.what << "\n" << program.Err();
         program.Write(each.bytes.substr(each.pauseAt));
-        ASSERT_TRUE(program.ReadUntil("railsnoop: standard input: input again at "))
-            << each.what << "\n" << program.Err();
-        EXPECT_TRUE(Matches(program.Err(), "standard input: input again at " + wall +
-                                               R"( after \d+\.\d s without, )" + each.captureTime +
-                                               "\n"))
+        const std::string again = "(?:^|\n)railsnoop: standard input: input again at " + wall +
+                                  R"( after \d+\.\d s without, )" + each.captureTime + "\n";
+        EXPECT_TRUE(program.ReadUntil([&] { return Matches(program.Err(), again); }))
             << each.what << "\n" << program.Err();
         program.CloseInput();
         EXPECT_EQ(program.Finish(), 0) << each.what << ": " << program.Err();
