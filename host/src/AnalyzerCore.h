@@ -50,9 +50,11 @@ public:
     std::atomic<U32> sampleRate{0};
     std::atomic<U64> triggerSample{0};
     std::atomic<U32> simulationSampleRate{1'000'000};
-    std::atomic<U64> progress{0};
+    // Written by the worker at every frame: on a line of its own, away from
+    // what the host reads meanwhile.
+    alignas(64) std::atomic<U64> progress{0};
     // The host frees results as it passes them on: each run's store paces the worker.
-    std::atomic<bool> paceResults{false};
+    alignas(64) std::atomic<bool> paceResults{false};
 
     // The worker run's state: the results store paces the worker with it.
     RunState& Run() { return run; }

@@ -1,6 +1,9 @@
 #include "analyzer/AnalyzerResults.h"
 
 #include "ResultsStore.h"
+#include "ThreadStrings.h"
+
+thread_local ResultStringList* ThreadStrings::current = nullptr;
 
 AnalyzerResults::AnalyzerResults() : store(std::make_unique<ResultsStore>()) {}
 
@@ -31,12 +34,12 @@ Frame AnalyzerResults::GetFrame(U64 frameIndex) const {
 }
 
 void AnalyzerResults::ClearResultStrings() {
-    store->strings.Clear();
+    ThreadStrings::Active(store->strings).Clear();
 }
 
 void AnalyzerResults::AddResultString(const char* str1, const char* str2, const char* str3,
                                       const char* str4, const char* str5, const char* str6) {
-    store->strings.Add({str1, str2, str3, str4, str5, str6});
+    ThreadStrings::Active(store->strings).Add({str1, str2, str3, str4, str5, str6});
 }
 
 bool AnalyzerResults::UpdateExportProgressAndCheckForCancel(U64 completedFrames, U64 totalFrames) {

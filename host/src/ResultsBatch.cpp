@@ -1,5 +1,6 @@
 #include "hostside/ResultsBatch.h"
 
+#include "FrameTextRequests.h"
 #include "ResultsStore.h"
 #include "analyzer/AnalyzerResults.h"
 
@@ -17,30 +18,24 @@ ResultsBatch::ResultsBatch(AnalyzerResults* runResults, ResultsStore* runStore,
 }
 
 Frame ResultsBatch::FrameAt(U64 index) const {
-    return store == nullptr || index >= frameCount ? Frame() : store->FrameAt(index);
+    return store == nullptr || index >= frameCount ? Frame() : store->CountedFrameAt(index);
 }
 
 Marker ResultsBatch::MarkerAt(U64 index) const {
-    return store == nullptr || index >= markerCount ? Marker{} : store->MarkerAt(index);
+    return store == nullptr || index >= markerCount ? Marker{} : store->CountedMarkerAt(index);
 }
 
-// The plug-in empties the list itself before it adds a bubble's strings.
 const std::string& ResultsBatch::LongestBubbleText(U64 frameIndex, DisplayBase base) {
     bubble.clear();
-    if (results == nullptr) return bubble;
-    results->BuildBubbleText(frameIndex, bubbleChannel, base);
-    for (const std::string& candidate : store->strings.Strings()) {
-        if (candidate.size() > bubble.size()) bubble = candidate;
+    if (results != nullptr) {
+        ::LongestBubbleText(*results, store->strings, frameIndex, bubbleChannel, base, bubble);
     }
     return bubble;
 }
 
 const std::string& ResultsBatch::TableText(U64 frameIndex, DisplayBase base) {
     table.clear();
-    if (results == nullptr) return table;
-    results->ClearResultStrings();
-    results->BuildFrameTableText(frameIndex, base);
-    if (!store->strings.Empty()) table = store->strings.Last();
+    if (results != nullptr) ::LastTableText(*results, store->strings, frameIndex, base, table);
     return table;
 }
 

@@ -107,12 +107,20 @@ std::optional<Channel> ResultsStore::BubbleChannel() const {
 
 Frame ResultsStore::FrameAt(U64 index) const {
     if (index >= FrameCount()) return Frame();
+    return CountedFrameAt(index);
+}
+
+Frame ResultsStore::CountedFrameAt(U64 index) const {
     if (index < framesFreed.load(std::memory_order_relaxed)) Freed("frame", index);
     return frames.At(index);
 }
 
 hostside::Marker ResultsStore::MarkerAt(U64 index) const {
     if (index >= MarkerCount()) return hostside::Marker{};
+    return CountedMarkerAt(index);
+}
+
+hostside::Marker ResultsStore::CountedMarkerAt(U64 index) const {
     if (index < markersFreed.load(std::memory_order_relaxed)) Freed("marker", index);
     const StoredMarker& stored = markers.At(index);
     // The channel list is written before the commit that published this marker.

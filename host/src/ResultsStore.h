@@ -42,6 +42,11 @@ public:
     Frame FrameAt(U64 index) const;
     U64 MarkerCount() const { return markersCommitted.load(std::memory_order_acquire); }
     hostside::Marker MarkerAt(U64 index) const;
+    // The same for an index below a count the reader has loaded already: the
+    // count the worker keeps moving is not read again (a cache line taken
+    // from the worker at each frame and marker).
+    Frame CountedFrameAt(U64 index) const;
+    hostside::Marker CountedMarkerAt(U64 index) const;
 
     // Frees the whole blocks of frames below frames and of markers below
     // markers (both at most the committed counts). Nobody may read the store
@@ -94,9 +99,11 @@ private:
     std::atomic<U64> markersAdded{0};
     U64 channelCount = 0;  // worker only
     U32 lastChannel = 0;   // worker only: the channel of the last marker
+    // Written by the worker at every commit (a frame), read by the host.
     alignas(64) std::atomic<U64> framesCommitted{0};
     std::atomic<U64> markersCommitted{0};
-    std::atomic<U64> framesFreed{0};  // the first frame still stored
+    // Written by the host, read by the worker at a commit.
+    alignas(64) std::atomic<U64> framesFreed{0};  // the first frame still stored
     std::atomic<RunState*> pacer{nullptr};  // the run being paced, once the host frees
     std::atomic<bool> pacingEnded{false};   // the host stopped freeing: no more waits
     std::atomic<U64> markersFreed{0};

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "hostside/Processors.h"
+
 namespace capture {
 
 unsigned ChunkPipeline::WorkersFor(std::size_t chunkCount) {
     // Three keep ahead of the decoder on a 1 MHz session (bench/run): each
     // reads a 4 MiB chunk in about 1.5 ms, the decoder takes about 0.5 ms.
     constexpr unsigned MostThatHelp = 3;
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned processors = hostside::UsableProcessors();
     const unsigned spare = processors > 2 ? processors - 2 : 1;  // the decoder and the pump
     return static_cast<unsigned>(
         std::clamp<std::size_t>(chunkCount, 1, std::min(spare, MostThatHelp)));

@@ -20,6 +20,7 @@
 #include "capture/ReadStop.h"
 #include "commands/UserError.h"
 #include "hostside/HostError.h"
+#include "hostside/Processors.h"
 #include "output/CaptureTotals.h"
 #include "output/JsonLinesWriter.h"
 #include "terminal/InterruptWatch.h"
@@ -35,7 +36,7 @@ using namespace std::chrono_literals;
 // output and the edge reader share what is left), so a quarter of the
 // processors in runs fills the machine without more runs' memory.
 unsigned CapturesAtOnce(std::size_t captures) {
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned processors = hostside::UsableProcessors();
     return static_cast<unsigned>(std::clamp<std::size_t>(processors / 4, 1, captures));
 }
 

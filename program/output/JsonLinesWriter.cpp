@@ -14,7 +14,14 @@ namespace app {
 // of that number.
 void AppendJsonString(std::string_view text, std::string& out) {
     out += '"';
-    for (unsigned char c : text) {
+    // The stretches that need no escape (nearly all of every text) go in whole.
+    const char* run = text.data();
+    const char* const end = text.data() + text.size();
+    for (const char* at = run; at < end; ++at) {
+        const auto c = static_cast<unsigned char>(*at);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') continue;
+        out.append(run, at);
+        run = at + 1;
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -31,16 +38,14 @@ void AppendJsonString(std::string_view text, std::string& out) {
             case '\t':
                 out += "\\t";
                 break;
-            default:
-                if (c < 0x20 || c >= 0x7F) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out += static_cast<char>(c);
-                }
+            default: {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            }
         }
     }
+    out.append(run, end);
     out += '"';
 }
 

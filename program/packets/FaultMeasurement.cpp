@@ -1,33 +1,43 @@
 #include "packets/FaultMeasurement.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <vector>
+#include <array>
+#include <charconv>
+#include <string_view>
 
 namespace packets {
 namespace {
 
 // Four digits for a half-bit's fraction of a microsecond; whole microseconds
 // from 1000 on, so that a long zero or a pause reads 50060, not 5.006e+04.
+// std::to_chars writes what printf's %.4g and %.0f write, without the format
+// string's parsing and the locale.
 void AddUs(ShortText& text, double us) {
     char number[32];
-    std::snprintf(number, sizeof number, us >= 1000 ? "%.0f" : "%.4g", us);
-    text.Add(number);
+    const auto written =
+        us >= 1000 ? std::to_chars(number, number + sizeof number, us, std::chars_format::fixed, 0)
+                   : std::to_chars(number, number + sizeof number, us, std::chars_format::general, 4);
+    text.Add(std::string_view(number, static_cast<std::size_t>(written.ptr - number)));
 }
 
 // The numbers of a limit text, in order: "one 52-64, zero 90-10000 µs" has four.
-std::vector<double> NumbersOf(std::string_view limit) {
-    std::vector<double> numbers;
-    const std::string text(limit);
-    for (const char* at = text.c_str(); *at;) {
-        char* end = nullptr;
-        if (*at >= '0' && *at <= '9') {
-            numbers.push_back(std::strtod(at, &end));
-            at = end;
-        } else {
+struct LimitNumbers {
+    std::array<double, 8> values{};
+    std::size_t count = 0;
+};
+
+LimitNumbers NumbersOf(std::string_view limit) {
+    LimitNumbers numbers;
+    const char* at = limit.data();
+    const char* const end = limit.data() + limit.size();
+    while (at < end) {
+        if (*at < '0' || *at > '9') {
             ++at;
+            continue;
         }
+        double value = 0;
+        at = std::from_chars(at, end, value).ptr;
+        if (numbers.count < numbers.values.size()) numbers.values[numbers.count] = value;
+        ++numbers.count;
     }
     return numbers;
 }
@@ -42,13 +52,13 @@ void AddHalves(ShortText& text, const Fault& fault) {
 
 // A half-bit that neither window holds: below both, between them or above.
 void AddNoClass(ShortText& text, const Fault& fault) {
-    const std::vector<double> edges = NumbersOf(fault.Limit());
+    const LimitNumbers edges = NumbersOf(fault.Limit());
     const double us = fault.us[0];
     const char* where = "outside the windows";
-    if (edges.size() == 4) {
-        where = us < edges[0]   ? "below the windows"
-                : us > edges[3] ? "above the windows"
-                                : "between the windows";
+    if (edges.count == 4) {
+        where = us < edges.values[0]   ? "below the windows"
+                : us > edges.values[3] ? "above the windows"
+                                       : "between the windows";
     }
     text.Add("half-bit ");
     AddUs(text, us);
@@ -72,14 +82,16 @@ void AddMeasurement(ShortText& text, const Fault& fault, std::uint32_t preambleB
     }
     switch (fault.usCount) {
         case 0: {  // a preamble: its limit is a count of bits
-            const std::vector<double> limit = NumbersOf(fault.Limit());
+            const LimitNumbers limit = NumbersOf(fault.Limit());
             text.Add("preamble ").Number(preambleBits).Add(" bits");
-            if (!limit.empty()) text.Add(" < ").Number(static_cast<std::int64_t>(limit[0]));
+            if (limit.count > 0) {
+                text.Add(" < ").Number(static_cast<std::int64_t>(limit.values[0]));
+            }
             return;
         }
         case 1:
             // One window ("one 52-64 µs") the half-bit missed, or both.
-            if (NumbersOf(fault.Limit()).size() <= 2) {
+            if (NumbersOf(fault.Limit()).count <= 2) {
                 text.Add("half-bit ");
                 AddUs(text, fault.us[0]);
                 text.Add(" µs outside ").Add(fault.Limit());

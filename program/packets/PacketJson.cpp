@@ -1,6 +1,6 @@
 #include "packets/PacketJson.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "packets/LogonText.h"
 #include "packets/MeaningText.h"
@@ -15,13 +15,32 @@ std::string_view DirectionWord(Direction direction) {
 }
 
 // Our texts are ASCII; only quotes and backslashes could need escaping.
+// The stretches between them are appended whole.
 void AddString(std::string& out, std::string_view text) {
     out += '"';
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
+    const char* run = text.data();
+    const char* const end = text.data() + text.size();
+    for (const char* at = run; at < end; ++at) {
+        if (*at != '"' && *at != '\\') continue;
+        out.append(run, at);
+        out += '\\';
+        run = at;  // the quote or backslash itself starts the next stretch
     }
+    out.append(run, end);
     out += '"';
+}
+
+// What printf's %.6g writes, without its format parsing and locale.
+void AddShortest6(std::string& out, double value) {
+    char number[32];
+    const auto written =
+        std::to_chars(number, number + sizeof number, value, std::chars_format::general, 6);
+    out.append(number, written.ptr);
+}
+
+void AddInteger(std::string& out, std::int64_t value) {
+    char number[24];
+    out.append(number, std::to_chars(number, number + sizeof number, value).ptr);
 }
 
 void AddKey(std::string& out, std::string_view key) {
@@ -32,7 +51,7 @@ void AddKey(std::string& out, std::string_view key) {
 
 void AddNumber(std::string& out, std::string_view key, std::int64_t value) {
     AddKey(out, key);
-    out += std::to_string(value);
+    AddInteger(out, value);
 }
 
 void AddBool(std::string& out, std::string_view key, bool value) {
@@ -61,7 +80,9 @@ void AddFunctionStates(std::string& out, unsigned first, std::span<const std::in
     out += '{';
     for (std::size_t i = 0; i < states.size(); ++i) {
         if (states[i] != 0 && states[i] != 1) continue;
-        AddBool(out, "F" + std::to_string(first + i), states[i] == 1);
+        char key[24] = "F";
+        const char* end = std::to_chars(key + 1, key + sizeof key, first + i).ptr;
+        AddBool(out, std::string_view(key, static_cast<std::size_t>(end - key)), states[i] == 1);
     }
     out += '}';
 }
@@ -78,7 +99,7 @@ void AddCvJson(std::string& out, const CvField& cv) {
         out += '[';
         for (std::size_t i = 0; i < cv.valueCount; ++i) {
             if (i != 0) out += ',';
-            out += std::to_string(cv.values[i]);
+            AddInteger(out, cv.values[i]);
         }
         out += ']';
     }
@@ -106,9 +127,8 @@ void AddFaultJson(std::string& out, const Fault& fault) {
         AddKey(out, "us");
         out += '[';
         for (std::size_t i = 0; i < fault.usCount; ++i) {
-            char number[32];
-            std::snprintf(number, sizeof number, "%s%.6g", i == 0 ? "" : ",", fault.us[i]);
-            out += number;
+            if (i != 0) out += ',';
+            AddShortest6(out, fault.us[i]);
         }
         out += ']';
     }
@@ -121,7 +141,7 @@ void AddByteList(std::string& out, std::string_view key, const LogonField& logon
     out += '[';
     for (std::size_t i = 0; i < logon.dataCount; ++i) {
         if (i != 0) out += ',';
-        out += std::to_string(logon.data[i]);
+        AddInteger(out, logon.data[i]);
     }
     out += ']';
 }
@@ -225,7 +245,7 @@ void AppendPacketJson(std::string& out, const Packet& packet, const Reading& rea
     out += '[';
     for (std::size_t i = 0; i < packet.Bytes().size(); ++i) {
         if (i != 0) out += ',';
-        out += std::to_string(packet.Bytes()[i]);
+        AddInteger(out, packet.Bytes()[i]);
     }
     out += ']';
     if (packet.checksum != ChecksumVerdict::Missing) {
@@ -237,10 +257,8 @@ void AppendPacketJson(std::string& out, const Packet& packet, const Reading& rea
     if (packet.broken) AddBool(out, "broken", true);
     if (packet.cutOff) AddBool(out, "cutOff", true);
     if (packet.cutoutUs > 0) {
-        char number[32];
-        std::snprintf(number, sizeof number, "%.6g", packet.cutoutUs);
         AddKey(out, "cutoutUs");
-        out += number;
+        AddShortest6(out, packet.cutoutUs);
     }
     AddKey(out, "faults");
     out += '[';

@@ -9,6 +9,9 @@ namespace {
 // Items a batch passes on at most: the batch holds the session's text lock,
 // and what it has passed is freed only once it ends.
 constexpr U64 BatchItems = 64 * 1024;
+// Frames whose texts are built at once: enough to share among the workers
+// for a few hundred microseconds each, few enough to keep in the cache.
+constexpr U64 TextStretch = 4 * 1024;
 
 }  // namespace
 
@@ -16,13 +19,22 @@ ResultPump::ResultPump(hostside::AnalyzerSession& session, Output& writer, Displ
                        Written written)
     : session(session), writer(writer), base(base), written(written), texts(writer.TextsNeeded()) {
     if (written == Written::Released || written == Written::RecentKept) session.PaceResults();
+    if (texts.bubble || texts.value) {
+        frameTexts = std::make_unique<hostside::BatchTexts>(
+            base, texts.bubble, texts.value, TextStretch, hostside::BatchTexts::WorkersFor());
+    }
 }
+
+ResultPump::~ResultPump() = default;
 
 void ResultPump::PassFrame(hostside::ResultsBatch& batch) {
     view.index = framesDone;
     view.frame = batch.FrameAt(framesDone);
-    if (texts.bubble) view.text = batch.LongestBubbleText(framesDone, base);
-    if (texts.value) view.value = batch.TableText(framesDone, base);
+    if (frameTexts) {
+        if (!frameTexts->Holds(framesDone)) frameTexts->Reach(batch, framesDone);
+        if (texts.bubble) view.text = frameTexts->Bubble(framesDone);
+        if (texts.value) view.value = frameTexts->Table(framesDone);
+    }
     Pass(view);
     ++framesDone;
 }
@@ -56,7 +68,16 @@ bool ResultPump::PassOn(hostside::ResultsBatch& batch) {
 
 bool ResultPump::DrainBatch() {
     bool more = false;
-    session.ReadResults([&](hostside::ResultsBatch& batch) { more = PassOn(batch); });
+    session.ReadResults([&](hostside::ResultsBatch& batch) {
+        // The texts built ahead read the batch's frames: done before it ends.
+        try {
+            more = PassOn(batch);
+        } catch (...) {
+            if (frameTexts) frameTexts->Abandon();
+            throw;
+        }
+        if (frameTexts) frameTexts->Settle();
+    });
     writer.EndBatch();
     if (written == Written::Released) session.ReleaseResultsBelow(framesDone, markersDone);
     if (written == Written::RecentKept) {

@@ -6,7 +6,10 @@
 
 #include "output/Output.h"
 #include "output/Summary.h"
+#include <memory>
+
 #include "hostside/AnalyzerSession.h"
+#include "hostside/BatchTexts.h"
 #include "hostside/ResultsBatch.h"
 
 namespace app {
@@ -28,6 +31,7 @@ class ResultPump {
 public:
     ResultPump(hostside::AnalyzerSession& session, Output& writer, DisplayBase base,
                Written written = Written::Kept);
+    ~ResultPump();
 
     // Passes on everything added since the last call.
     void Drain();
@@ -50,6 +54,9 @@ private:
     DisplayBase base;
     Written written;
     FrameTexts texts;
+    // The plug-in's texts of the frames ahead, a stretch at a time, built on
+    // worker threads (null when the writer prints none of them).
+    std::unique_ptr<hostside::BatchTexts> frameTexts;
     U64 framesDone = 0;
     U64 markersDone = 0;
     FrameView view;  // reused: its texts keep their room from frame to frame

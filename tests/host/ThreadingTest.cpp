@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/DccSignal.h"
+#include "hostside/BatchTexts.h"
 #include "hostside/ResultsBatch.h"
 #include "support/PluginHarness.h"
 #include "vocabulary/FrameKind.h"
@@ -302,6 +303,60 @@ TEST(ThreadingReaders, TextsAndExportWhileTheWorkerAppends) {
     const std::vector<Frame> all = session->Frames();
     EXPECT_EQ(all.size(), std::size_t{LongPackets} * FramesPerPacket);
     ExpectPrefixOfLongRun(all);
+}
+
+// The texts built ahead on workers are the texts the reader would build
+// itself, frame by frame, while the run grows under both and the reader frees
+// what it has passed on: short stretches (many hand-overs) with and without
+// workers, in every base, on packets with good and wrong checksums.
+TEST(ThreadingTexts, BuiltAheadOnWorkersAreTheReadersOwn) {
+    DccSignal signal(1'000'000);
+    signal.Ones(4);
+    for (unsigned i = 0; i < 3'000; ++i) {
+        signal.Packet(i % 7 == 0 ? 10 : 14,
+                      {static_cast<U8>(i % 128), static_cast<U8>(i * 37 % 256),
+                       static_cast<U8>(i % 5 == 0 ? 0x55 : (i % 128) ^ (i * 37 % 256))});
+    }
+    signal.Ones(4);
+    for (const unsigned workers : {0u, 1u, 3u}) {
+        for (const DisplayBase base : {Hexadecimal, Decimal, Binary, Ascii, AsciiHex}) {
+            SCOPED_TRACE("workers " + std::to_string(workers) + ", base " +
+                         std::to_string(static_cast<int>(base)));
+            auto capture = GrowingCapture(signal, 0);
+            auto session = ConfiguredSession();
+            session->AttachCapture(DataChannel(), capture);
+            session->Start();
+            std::atomic<bool> appended{false};
+            std::thread appender([&] {
+                AppendRest(*capture, signal, 501);
+                appended = true;
+            });
+            hostside::BatchTexts texts(base, true, true, 7, workers);
+            U64 passed = 0;
+            U64 mismatches = 0;
+            const auto drain = [&] {
+                session->ReadResults([&](hostside::ResultsBatch& batch) {
+                    for (; passed < batch.FrameCount(); ++passed) {
+                        if (!texts.Holds(passed)) texts.Reach(batch, passed);
+                        if (texts.Bubble(passed) != batch.LongestBubbleText(passed, base) ||
+                            texts.Table(passed) != batch.TableText(passed, base)) {
+                            ++mismatches;
+                        }
+                    }
+                    texts.Settle();
+                });
+                session->ReleaseResultsBelow(passed, session->MarkerCount());
+            };
+            while (!appended.load()) drain();
+            appender.join();
+            ASSERT_TRUE(session->WaitUntilIdle(HangGuard));
+            drain();
+            session->Stop();
+            EXPECT_GT(passed, U64{3'000} * 3);
+            EXPECT_EQ(passed, session->FrameCount());
+            EXPECT_EQ(mismatches, 0u);
+        }
+    }
 }
 
 TEST(ThreadingRestart, ASecondRunRightAfterAStopStartsFromNothing) {

@@ -34,6 +34,7 @@ public:
 
 private:
     friend class AnalyzerSession;
+    friend class BatchTexts;  // builds texts of the batch's frames on its workers
     ResultsBatch(AnalyzerResults* results, ResultsStore* store, const Channel& bubbleChannel);
 
     AnalyzerResults* results;
