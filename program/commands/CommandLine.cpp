@@ -551,8 +551,9 @@ int RunCommandLine(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         // Not damage, nor a failure of the program: more than memory holds.
         std::cerr << "railsnoop: out of memory: the input holds more than this machine can keep "
-                     "for what was asked (a view keeps every edge, frame and glitch of the "
-                     "capture); view a shorter capture, or decode it, which keeps nothing\n";
+                     "for what was asked (a view keeps every frame, marker and packet of its "
+                     "window); view a shorter window with --from and --to, or decode it, which "
+                     "keeps nothing\n";
         return BadInputStatus;
     } catch (const Interrupted& error) {
         std::cerr << "railsnoop: " << error.what() << "\n";

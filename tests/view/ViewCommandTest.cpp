@@ -268,3 +268,23 @@ TEST(ViewMemory, ASessionTogglingEverySampleIsSummarisedInBoundedMemory) {
         fs::remove(page);
     }
 }
+
+// A window's frames, markers and packets are what its page shows and they are
+// kept: 20 minutes of a busy track in 160 MB of address space do not fit,
+// and that is said as such, with no page and not as damage.
+TEST(ViewMemory, RunningOutOfMemoryIsSaidAsSuchNotAsDamage) {
+    if (SanitizerShadow) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
+    ScratchDir dir;
+    const fs::path page = dir / "page.html";
+    const Outcome run =
+        RunProgram({"view", "--duration", "20min", "-o", page.string()}, "", [] {
+            const rlimit limit{160u << 20, 160u << 20};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err.rfind("railsnoop: out of memory: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("--from and --to"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("damaged"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(page));
+    EXPECT_EQ(FileCount(dir.Path()), 0) << "a part of the page was left";
+}
