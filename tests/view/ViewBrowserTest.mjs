@@ -151,6 +151,25 @@ async function canvasRow(y) {
     }
     return row; })()`);
 }
+// Several rows of it in one read back (a second read of one canvas draws a
+// warning from chromium): one row a y, in the order given.
+async function canvasRows(ys) {
+  return browser.evaluate(`(() => {
+    const ys = ${JSON.stringify(ys)};
+    const c = document.getElementById('trace'); const r = c.width / c.clientWidth;
+    const top = Math.round(Math.min(...ys) * r);
+    const height = Math.round(Math.max(...ys) * r) - top + 1;
+    const p = c.getContext('2d').getImageData(0, top, c.width, height).data;
+    return ys.map((y) => {
+      const row = [];
+      const line = (Math.round(y * r) - top) * c.width * 4;
+      for (let x = 0; x < c.clientWidth; x++) {
+        const i = line + Math.round(x * r) * 4;
+        row.push([p[i], p[i + 1], p[i + 2], p[i + 3]]);
+      }
+      return row;
+    }); })()`);
+}
 const MarkerLaneY = 124;
 const isColour = ([r, g, b, a], [R, G, B]) =>
   a > 200 && Math.abs(r - R) < 40 && Math.abs(g - G) < 40 && Math.abs(b - B) < 40;
@@ -801,12 +820,25 @@ describe('a signal too dense to keep each edge', () => {
     await zoomTo(1500000, 1500040);
     const zoomed = await state();
     const canvas = await rectOf('#trace');
-    const row = await canvasRow(64);  // above the count written on the block
+    // The trace above the count written on the block, and the timing lane
+    // above the count written on its glitches.
+    const [row, lane] = await canvasRows([64, 173]);
     const middle = Math.floor(canvas.width / 2);
     assert.ok(isColour(row[middle], [0x4a, 0x55, 0x61]), 'solid there: ' + JSON.stringify(row[middle]));
     await browser.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: canvas.x + middle, y: canvas.y + 80 });
-    assert.match(await browser.evaluate(`document.getElementById('readout').textContent`),
-                 /dense: \d+ edges/);
+    // The stretch's pulses, and the glitches past the first ones, counted
+    // where they lie: every glitch of the run is told.
+    const readout = await browser.evaluate(`document.getElementById('readout').textContent`);
+    assert.match(readout, /dense: \d+ edges in [^,]+, pulses 1 \u00b5s/);
+    assert.match(readout, /\d+ glitches in [^,]+, 1 \u00b5s wide/);
+    const timing = JSON.parse(run(['timing', ...input, '--json', '--no-progress'])).timing;
+    assert.ok(timing.glitches.count > 65536, 'more glitches than a page marks one by one');
+    assert.equal(Number(page.glitches), timing.glitches.count);
+    const header = await browser.evaluate('JSON.parse(document.getElementById("rs-header").textContent)');
+    assert.equal(header.glitches, 65536, 'the first ones marked one by one');
+    assert.ok(header.glitchBlocks >= 1);
+    assert.ok(isColour(lane[middle], [0xe3, 0x64, 0x14]),
+              'the counted glitches drawn there: ' + JSON.stringify(lane[middle]));
 
     await snap('dense-zoomed');
     assert.ok(zoomed.viewEnd - zoomed.viewStart < 1000);

@@ -85,7 +85,7 @@ class TraceView {
     this.drawPackets(ctx);
     this.drawSpans(ctx, this.data.cutouts, 'RailCom cutout', Colours.cutout);
     this.drawSpans(ctx, this.data.glitches, 'glitch', Colours.glitch);
-    this.drawSpans(ctx, this.data.glitchBlocks, 'glitches', Colours.glitch);
+    this.drawGlitchBlocks(ctx);
     if (this.data.answers) this.drawAnswers(ctx);
     if (this.data.rails) this.drawRails(ctx);
     this.onDraw();
@@ -182,6 +182,31 @@ class TraceView {
       if (x1 - x0 > ctx.measureText(label).width + 8) {
         ctx.fillStyle = '#ffffff';
         ctx.fillText(label, (x0 + x1) / 2, (high + low) / 2 + 4);
+      }
+    }
+    ctx.textAlign = 'left';
+  }
+
+  // Glitches too many to mark each: their stretches solid in the timing
+  // lane, the count on them where there is room.
+  drawGlitchBlocks(ctx) {
+    const blocks = this.data.glitchBlocks;
+    const lane = Lanes.timing;
+    const end = this.viewEnd();
+    ctx.font = '11px system-ui, sans-serif';
+    ctx.textBaseline = 'middle';
+    ctx.textAlign = 'center';
+    for (let k = Math.max(0, upperBound(blocks.end, this.start) - 1); k < blocks.start.length; k++) {
+      if (blocks.start[k] >= end) break;
+      if (blocks.end[k] <= this.start) continue;
+      const x0 = Math.max(0, this.xOf(blocks.start[k]));
+      const x1 = Math.min(this.width, this.xOf(blocks.end[k]));
+      ctx.fillStyle = Colours.glitch;
+      ctx.fillRect(x0, lane.top + 3, Math.max(2, x1 - x0), lane.height - 6);
+      const label = blocks.count[k] + ' glitches';
+      if (x1 - x0 > ctx.measureText(label).width + 8) {
+        ctx.fillStyle = '#ffffff';
+        ctx.fillText(label, (x0 + x1) / 2, lane.top + lane.height / 2);
       }
     }
     ctx.textAlign = 'left';
