@@ -794,6 +794,49 @@ describe('the RailCom lane', () => {
     assert.equal(Number(page.answers), list.length);
     assert.equal(page.rails, undefined);
   });
+
+  // The legend's items for the lanes: label, the colour at the swatch's
+  // middle, and at a point of its rising edge (where a rail's trace rises).
+  // The swatches are read through one canvas kept for reading.
+  const laneLegend = async () => JSON.parse(await browser.evaluate(`(() => {
+    const reader = document.createElement('canvas').getContext('2d', { willReadFrequently: true });
+    return JSON.stringify([...document.querySelectorAll('#legend [data-lane]')].map((item) => {
+      const canvas = item.querySelector('canvas');
+      reader.canvas.width = canvas.width;
+      reader.canvas.height = canvas.height;
+      reader.clearRect(0, 0, canvas.width, canvas.height);
+      reader.drawImage(canvas, 0, 0);
+      const ratio = canvas.width / 14;
+      const at = (x, y) => [...reader.getImageData(Math.round(x * ratio), Math.round(y * ratio), 1, 1).data];
+      return [item.dataset.lane, item.textContent, at(7, 7), at(4, 7)];
+    }));
+  })()`));
+  // The lanes' colours: channel 1 and 2 bytes, a bad byte, rails P and N.
+  const Channel1Fill = [0xe5, 0xdc, 0xf2], Channel2Fill = [0xd9, 0xec, 0xf5];
+  const ErrorFill = [0xf9, 0xd0, 0xd0], Rails = [[0xb5, 0x36, 0x1c], [0x1c, 0x5f, 0xb5]];
+  test('the legend names the RailCom lane and the rails lane in the colours they are drawn in', async () => {
+    const capture = join(scratch, 'answers.sr');
+    await load(makePage('answers-legend', [capture]));
+    const items = await laneLegend();
+    assert.deepEqual(items.map(([lane, label]) => [lane, label]),
+                     [['railcom', 'RailCom ch1 byte'], ['railcom', 'ch2 byte'],
+                      ['railcom', 'bad byte, faulty cutout'], ['rails', 'rail P'], ['rails', 'rail N'],
+                      ['rails', 'both rails at one level']]);
+    assert.ok(isColour(items[0][2], Channel1Fill), String(items[0][2]));
+    assert.ok(isColour(items[1][2], Channel2Fill), String(items[1][2]));
+    assert.ok(isColour(items[2][2], ErrorFill), String(items[2][2]));
+    // A rail's swatch is its trace, in its colour.
+    for (const k of [0, 1]) assert.ok(isColour(items[3 + k][3], Rails[k]), `rail ${k}: ${items[3 + k][3]}`);
+    await snap('answers-legend');
+
+    // Read from one probe: the RailCom lane's items only; no answers, none.
+    await load(makePage('answers-legend-probe', [capture, '--channel', '0', '--railcom', '3']));
+    assert.deepEqual((await laneLegend()).map(([lane]) => lane), ['railcom', 'railcom', 'railcom']);
+    if (captures) {
+      await load(makePage('answers-legend-plain', [join(captures, 'decoder_2_light.sr')]));
+      assert.deepEqual(await laneLegend(), []);
+    }
+  });
 });
 
 describe('a signal too dense to keep each edge', () => {

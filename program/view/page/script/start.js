@@ -34,6 +34,27 @@ function buildLegend(data) {
   add('packet', box(Colours.packet, Colours.packetEdge));
   add('RailCom cutout', box('#ffffff', Colours.cutout));
   add('glitch', box('#ffffff', Colours.glitch));
+  // The lanes below the timing lane, on pages that have them.
+  const lane = (name, label, paint) => { add(label, paint).dataset.lane = name; };
+  if (data.answers) {
+    lane('railcom', 'RailCom ch1 byte', box(Colours.channel[0], Colours.channelEdge[0]));
+    lane('railcom', 'ch2 byte', box(Colours.channel[1], Colours.channelEdge[1]));
+    lane('railcom', 'bad byte, faulty cutout', box(Colours.errorFill, Colours.error));
+  }
+  if (data.rails) {
+    const trace = (colour) => (ctx) => {
+      ctx.strokeStyle = colour; ctx.lineWidth = 2;
+      ctx.beginPath();
+      ctx.moveTo(0, 11); ctx.lineTo(4, 11); ctx.lineTo(4, 3); ctx.lineTo(10, 3); ctx.lineTo(10, 11);
+      ctx.lineTo(14, 11);
+      ctx.stroke();
+    };
+    lane('rails', 'rail P', trace(Colours.rail[0]));
+    lane('rails', 'rail N', trace(Colours.rail[1]));
+    lane('rails', 'both rails at one level', (ctx) => {
+      ctx.globalAlpha = 0.16; ctx.fillStyle = Colours.cutout; ctx.fillRect(0, 1, 14, 12);
+    });
+  }
 }
 
 function counted(count, one, many = one + 's') {
