@@ -45,8 +45,30 @@ struct Channel {
 
     std::span<const Code> Codes() const { return {codes.data(), codeCount}; }
     std::span<const Datagram> Datagrams() const { return {datagrams.data(), datagramCount}; }
-    void Add(const Code& code);
-    void AddDatagram(const Datagram& datagram);
+    // Inline: a cutout adds a few of each, and a call each was a third of its reading.
+    // Field by field, in place: a Code built first and copied in stalled on its packing.
+    void Add(std::uint64_t start, std::uint64_t end, std::uint8_t byte, bool framingError,
+             Symbol symbol) {
+        if (seen < 255) ++seen;
+        if (codeCount >= MaxCodes) return;
+        Code& code = codes[codeCount++];
+        code.start = start;
+        code.end = end;
+        code.code = byte;
+        code.framingError = framingError;
+        code.symbol = symbol;
+    }
+    // Field by field too: the datagram was just built on the stack a byte at a time.
+    void AddDatagram(const Datagram& datagram) {
+        if (datagramCount >= MaxDatagrams) return;
+        Datagram& into = datagrams[datagramCount++];
+        into.id = datagram.id;
+        into.name = datagram.name;
+        into.value = datagram.value;
+        into.bits = datagram.bits;
+        into.firstCode = datagram.firstCode;
+        into.codeCount = datagram.codeCount;
+    }
 };
 
 enum class AnswerFaultType : std::uint8_t {
@@ -106,7 +128,10 @@ struct CutoutAnswer {
     std::uint16_t quirks = QuirkNone;
 
     std::span<const AnswerFault> Faults() const { return {faults.data(), faultCount}; }
-    void AddFault(const AnswerFault& fault);
+    void AddFault(const AnswerFault& fault) {
+        ++faultsSeen;
+        if (faultCount < MaxFaults) faults[faultCount++] = fault;
+    }
     bool Answered() const { return channel1.seen + channel2.seen > 0; }
 };
 

@@ -1,7 +1,5 @@
 #include "railcom/CutoutReading.h"
 
-#include <bit>
-
 namespace railcom {
 
 namespace {
@@ -160,21 +158,23 @@ public:
 
     void Bytes(CutoutAnswer& answer, std::span<const UartByte> bytes) const {
         for (const UartByte& byte : bytes) {
-            Code code{byte.start, byte.end, byte.code, byte.framingError, DecodeCode(byte.code)};
+            const Symbol symbol = DecodeCode(byte.code);
             const double from = Us(byte.start);
             const double to = Us(byte.end);
             const std::uint8_t channel = from < W::ChannelSplit ? 1 : 2;
-            (channel == 1 ? answer.channel1 : answer.channel2).Add(code);
-            if (std::popcount(byte.code) != 4) {
-                ByteFault(answer, AnswerFaultType::InvalidCode, channel, code, from, to);
+            (channel == 1 ? answer.channel1 : answer.channel2).Add(byte.start, byte.end, byte.code,
+                                                                   byte.framingError, symbol);
+            // Invalid is the symbol of every byte without four 1 bits.
+            if (symbol.kind == SymbolKind::Invalid) {
+                ByteFault(answer, AnswerFaultType::InvalidCode, channel, byte, from, to);
             }
             if (byte.framingError) {
-                ByteFault(answer, AnswerFaultType::FramingError, channel, code, from, to);
+                ByteFault(answer, AnswerFaultType::FramingError, channel, byte, from, to);
             }
             const bool inside = channel == 1 ? from >= W::Ch1Start && to <= W::Ch1End
                                              : from >= W::Ch2Start && to <= W::Ch2End;
             if (!inside) {
-                ByteFault(answer, AnswerFaultType::OutsideWindow, channel, code, from, to);
+                ByteFault(answer, AnswerFaultType::OutsideWindow, channel, byte, from, to);
                 const bool wide = channel == 1 ? from >= W::WideCh1Start && to <= W::Ch1End
                                                : from >= W::Ch2Start && to <= W::WideCh2End;
                 if (wide) answer.quirks |= QuirkWideWindow;
@@ -183,7 +183,7 @@ public:
         const Channel& ch1 = answer.channel1;
         bool collided = ch1.seen > 2;
         for (const Code& code : ch1.Codes()) {
-            if (std::popcount(code.code) != 4) collided = true;
+            if (code.symbol.kind == SymbolKind::Invalid) collided = true;
         }
         if (collided) {
             AnswerFault fault;
@@ -241,12 +241,12 @@ private:
     }
 
     void ByteFault(CutoutAnswer& answer, AnswerFaultType type, std::uint8_t channel,
-                   const Code& code, double from, double to) const {
+                   const UartByte& byte, double from, double to) const {
         AnswerFault fault;
         fault.type = type;
         fault.channel = channel;
-        fault.code = code.code;
-        fault.sample = code.start;
+        fault.code = byte.code;
+        fault.sample = byte.start;
         fault.us = from;
         fault.usEnd = to;
         answer.AddFault(fault);

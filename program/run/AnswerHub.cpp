@@ -82,8 +82,9 @@ bool AnswerHub::ReadPast(std::uint64_t sample) const {
 
 void AnswerHub::WaitFor(std::uint64_t sample) {
     std::unique_lock lock(mutex);
-    while (!changed.wait_for(lock, std::chrono::milliseconds(100),
-                             [&] { return ReadPast(sample); })) {
+    // Mostly the readers are ahead: no clock is read unless there is a wait.
+    while (!ReadPast(sample)) {
+        changed.wait_for(lock, std::chrono::milliseconds(100));
         if (InterruptWatch::Requested()) return;
     }
 }
