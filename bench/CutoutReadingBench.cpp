@@ -52,6 +52,20 @@ void ReadCutout(benchmark::State& state) {
 }
 BENCHMARK(ReadCutout);
 
+// As a run reads its cutouts: into one answer, its memory reused.
+void ReadCutoutInto(benchmark::State& state) {
+    const railcom::PacketContext context = railcom::ContextOf(std::array<std::uint8_t, 2>{0x03, 0x3F});
+    const std::vector<railcom::UartByte> bytes = Bytes(EndBit);
+    const railcom::CutoutTimes times{EndBit, EndBit + 29, EndBit + 471, true};
+    railcom::CutoutAnswer answer;
+    for (auto _ : state) {
+        railcom::ReadCutout(times, context, bytes, Rate, true, answer);
+        benchmark::DoNotOptimize(answer);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ReadCutoutInto);
+
 // The floor: each byte's symbol looked up, nothing placed or read.
 void SymbolsOnly(benchmark::State& state) {
     const std::vector<railcom::UartByte> bytes = Bytes(EndBit);

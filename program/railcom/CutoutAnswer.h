@@ -44,6 +44,7 @@ struct Channel {
     std::uint8_t datagramCount = 0;
 
     std::span<const Code> Codes() const { return {codes.data(), codeCount}; }
+    void Reset() { codeCount = seen = datagramCount = 0; }
     std::span<const Datagram> Datagrams() const { return {datagrams.data(), datagramCount}; }
     // Inline: a cutout adds a few of each, and a call each was a third of its reading.
     // Field by field, in place: a Code built first and copied in stalled on its packing.
@@ -133,6 +134,24 @@ struct CutoutAnswer {
         if (faultCount < MaxFaults) faults[faultCount++] = fault;
     }
     bool Answered() const { return channel1.seen + channel2.seen > 0; }
+    // As a fresh answer reads, the slots past each count left as they are (no
+    // one reads them): a run reads its cutouts into one answer, and zeroing
+    // its arrays was a third of reading one.
+    void Reset() {
+        index = packet = endBit = start = end = 0;
+        found = true;
+        startSeen = true;
+        startUs = endUs = 0;
+        readable = true;
+        channel1.Reset();
+        channel2.Reset();
+        faultCount = 0;
+        faultsSeen = 0;
+        quirks = QuirkNone;
+    }
 };
+// A field added to the answer is reset in Reset() too (RailComReading's
+// reused-answer test compares every field); then this size follows.
+static_assert(sizeof(CutoutAnswer) == 1168, "reset the new field of CutoutAnswer in Reset()");
 
 }  // namespace railcom

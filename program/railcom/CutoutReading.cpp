@@ -351,17 +351,24 @@ private:
 
 }  // namespace
 
+void ReadCutout(const CutoutTimes& times, const PacketContext& context,
+                std::span<const UartByte> bytes, std::uint32_t sampleRateHz, bool detector,
+                CutoutAnswer& answer) {
+    answer.Reset();
+    Reader reader(times, context, sampleRateHz);
+    reader.Timing(answer);
+    answer.readable = AnswersReadable(sampleRateHz);
+    if (!answer.readable || !detector) return;
+    reader.Bytes(answer, bytes);
+    reader.Datagrams(answer);
+    reader.Reply(answer);
+}
+
 CutoutAnswer ReadCutout(const CutoutTimes& times, const PacketContext& context,
                         std::span<const UartByte> bytes, std::uint32_t sampleRateHz,
                         bool detector) {
     CutoutAnswer answer;
-    Reader reader(times, context, sampleRateHz);
-    reader.Timing(answer);
-    answer.readable = AnswersReadable(sampleRateHz);
-    if (!answer.readable || !detector) return answer;
-    reader.Bytes(answer, bytes);
-    reader.Datagrams(answer);
-    reader.Reply(answer);
+    ReadCutout(times, context, bytes, sampleRateHz, detector, answer);
     return answer;
 }
 

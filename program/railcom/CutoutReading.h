@@ -41,5 +41,9 @@ struct CutoutTimes {
 CutoutAnswer ReadCutout(const CutoutTimes& times, const PacketContext& context,
                         std::span<const UartByte> bytes, std::uint32_t sampleRateHz,
                         bool detector = true);
+// The same into answer, whose memory is reused (a run's cutouts, one after another).
+void ReadCutout(const CutoutTimes& times, const PacketContext& context,
+                std::span<const UartByte> bytes, std::uint32_t sampleRateHz, bool detector,
+                CutoutAnswer& answer);
 
 }  // namespace railcom

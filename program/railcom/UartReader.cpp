@@ -18,18 +18,18 @@ void UartReader::Begin(std::uint64_t sample) {
     bits = 0;
 }
 
-std::uint64_t UartReader::BoundaryAt(std::uint64_t sample) const {
+// Boundary k is reached once elapsed * baud >= (k - 1/2) * rate: in whole
+// numbers, elapsed * 2 * baud >= (2k - 1) * rate. Compared so, no edge divides.
+bool UartReader::Reached(std::uint64_t sample, unsigned boundary) const {
     const std::uint64_t elapsed = sample - startSample;
-    return (elapsed * std::uint64_t{BaudRate} * 2 + rate) / (2 * std::uint64_t{rate});
+    return elapsed * std::uint64_t{BaudRate} * 2 >= (2 * std::uint64_t{boundary} - 1) * rate;
 }
 
 bool UartReader::Fill(std::uint64_t sample) {
-    const std::uint64_t boundary = BoundaryAt(sample);
-    const unsigned upTo = boundary >= 10 ? 10U : static_cast<unsigned>(boundary);
-    for (unsigned k = bitsKnown; k < upTo; ++k) {
-        if (lineMark) bits |= 1U << k;
+    while (bitsKnown < 10 && Reached(sample, bitsKnown + 1)) {
+        if (lineMark) bits |= 1U << bitsKnown;
+        ++bitsKnown;
     }
-    if (upTo > bitsKnown) bitsKnown = upTo;
     return bitsKnown == 10;
 }
 

@@ -41,7 +41,7 @@ public:
     void Edge(std::uint64_t sample, bool level, Sink&& byte) {
         const bool mark = level == markHigh;
         if (state == State::Byte) {
-            if (bitsKnown == 0 && BoundaryAt(sample) == 0) {
+            if (bitsKnown == 0 && !Reached(sample, 1)) {
                 // Back at mark before half the start bit: a glitch, not a start.
                 state = State::Idle;
             } else if (Fill(sample)) {
@@ -74,8 +74,9 @@ private:
     void Begin(std::uint64_t sample);
     // Bits up to sample take the line's current level; true once all ten are known.
     bool Fill(std::uint64_t sample);
-    // The bit boundary nearest to sample, in whole bits from the start bit's edge.
-    std::uint64_t BoundaryAt(std::uint64_t sample) const;
+    // Whether sample lies nearer to bit boundary (in whole bits from the start
+    // bit's edge) than to the one before it, or beyond.
+    bool Reached(std::uint64_t sample, unsigned boundary) const;
     template <typename Sink>
     void Done(Sink& byte) {
         UartByte b;

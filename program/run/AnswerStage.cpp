@@ -1,6 +1,7 @@
 #include "run/AnswerStage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "railcom/CutoutReading.h"
@@ -120,8 +121,8 @@ void AnswerStage::Cutout(const packets::Packet& packet, const packets::Reading& 
     std::erase_if(bytes, [&](const railcom::UartByte& b) { return b.start < place.times.endBit; });
     const railcom::PacketContext context =
         reading.meaningful ? railcom::ContextOf(packet.Data()) : railcom::PacketContext{};
-    railcom::CutoutAnswer answer =
-        railcom::ReadCutout(place.times, context, bytes, rate, roles.detector);
+    railcom::CutoutAnswer& answer = cutoutAnswer;
+    railcom::ReadCutout(place.times, context, bytes, rate, roles.detector, answer);
     answer.index = cutouts++;
     answer.packet = packet.number;
     Count(answer, context);
@@ -184,9 +185,7 @@ void AnswerStage::Count(const railcom::CutoutAnswer& a, const railcom::PacketCon
     }
     totals.ch1InWindow += a.channel1.seen - std::min<std::uint64_t>(ch1Out, a.channel1.seen);
     totals.ch2InWindow += a.channel2.seen - std::min<std::uint64_t>(ch2Out, a.channel2.seen);
-    for (std::size_t bit = 0; bit < quirkCounts.size(); ++bit) {
-        if (a.quirks & (1U << bit)) ++quirkCounts[bit];
-    }
+    for (unsigned q = a.quirks; q != 0; q &= q - 1) ++quirkCounts[std::countr_zero(q)];
     for (const railcom::Channel* channel : {&a.channel1, &a.channel2}) {
         for (const railcom::Datagram& d : channel->Datagrams()) {
             ++totals.datagrams;

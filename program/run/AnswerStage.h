@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "output/Output.h"
+#include "railcom/CutoutAnswer.h"
 #include "railcom/ServiceAcks.h"
 #include "run/AnswerHub.h"
 
@@ -74,6 +75,7 @@ private:
     std::vector<railcom::QuietSpan> quiet;
     std::vector<railcom::UartByte> bytes;
     std::vector<railcom::AckPulse> pulsesTaken;
+    railcom::CutoutAnswer cutoutAnswer;  // each cutout read into it in turn
     // Counted per cutout by number; named in the totals once, at the summary.
     std::array<std::uint64_t, 256> faultCounts{};
     std::array<std::uint64_t, 16> quirkCounts{};

@@ -17,6 +17,7 @@ public:
         : hub(hub), reader(rate, idleHigh), level(idleHigh), ended(std::move(ended)) {}
 
     hostside::EdgeBatch Pass(const U64* edges, U64 count) override {
+        auto keep = [this](const railcom::UartByte& b) { found.push_back(b); };
         for (U64 i = 0; i < count; ++i) {
             level = !level;
             reader.Edge(edges[i], level, keep);
@@ -25,12 +26,12 @@ public:
         return {nullptr, 0};
     }
     hostside::EdgeBatch Reach(U64 totalSamples) override {
-        reader.Flush(totalSamples, keep);
+        reader.Flush(totalSamples, [this](const railcom::UartByte& b) { found.push_back(b); });
         Hand(totalSamples);
         return {nullptr, 0};
     }
     hostside::EdgeBatch Finish(U64 totalSamples) override {
-        reader.Flush(totalSamples, keep);
+        reader.Flush(totalSamples, [this](const railcom::UartByte& b) { found.push_back(b); });
         Hand(totalSamples);
         if (ended) ended();
         return {nullptr, 0};
@@ -48,9 +49,6 @@ private:
     bool level;
     std::function<void()> ended;
     std::vector<railcom::UartByte> found;
-    std::function<void(const railcom::UartByte&)> keep = [this](const railcom::UartByte& b) {
-        found.push_back(b);
-    };
 };
 
 // Reads the current sense as pulses; stores nothing.
