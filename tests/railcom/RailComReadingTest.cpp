@@ -124,13 +124,16 @@ struct Cutout {
     std::uint32_t rate = 1'000'000;
 };
 
-CutoutAnswer Read(const Cutout& c) {
-    const std::vector<UartByte> bytes = ReadLine(c.sent, c.rate);
+CutoutTimes TimesOf(const Cutout& c) {
     CutoutTimes times;
     times.endBit = EndBitUs * c.rate / 1'000'000;
     times.start = static_cast<std::uint64_t>((EndBitUs + c.startUs) * c.rate / 1e6);
     times.end = static_cast<std::uint64_t>((EndBitUs + c.endUs) * c.rate / 1e6);
-    return ReadCutout(times, ContextOf(c.packet), bytes, c.rate);
+    return times;
+}
+
+CutoutAnswer Read(const Cutout& c) {
+    return ReadCutout(TimesOf(c), ContextOf(c.packet), ReadLine(c.sent, c.rate), c.rate);
 }
 
 std::vector<std::string> Faults(const CutoutAnswer& a) {
@@ -320,6 +323,89 @@ TEST(CutoutReading, QuirksOfRealDecodersAreAcceptedAndSaid) {
     EXPECT_EQ(Faults(slip), (std::vector<std::string>{"outside_window", "outside_window"}));
     EXPECT_EQ(Texts(slip.channel2, loco),
               (std::vector<std::string>{"adr_low: address low 3", "dyn: speed 56 km/h"}));
+}
+
+// Every field a reading sets, the slots up to each count (a new field of the
+// answer belongs here, and in CutoutAnswer::Reset).
+void ExpectSameChannel(const Channel& a, const Channel& b) {
+    EXPECT_EQ(a.seen, b.seen);
+    ASSERT_EQ(a.codeCount, b.codeCount);
+    for (std::size_t i = 0; i < a.codeCount; ++i) {
+        EXPECT_EQ(a.codes[i].start, b.codes[i].start);
+        EXPECT_EQ(a.codes[i].end, b.codes[i].end);
+        EXPECT_EQ(a.codes[i].code, b.codes[i].code);
+        EXPECT_EQ(a.codes[i].framingError, b.codes[i].framingError);
+        EXPECT_EQ(a.codes[i].symbol.kind, b.codes[i].symbol.kind);
+        EXPECT_EQ(a.codes[i].symbol.value, b.codes[i].symbol.value);
+    }
+    ASSERT_EQ(a.datagramCount, b.datagramCount);
+    for (std::size_t i = 0; i < a.datagramCount; ++i) {
+        EXPECT_EQ(a.datagrams[i].id, b.datagrams[i].id);
+        EXPECT_EQ(a.datagrams[i].name, b.datagrams[i].name);
+        EXPECT_EQ(a.datagrams[i].value, b.datagrams[i].value);
+        EXPECT_EQ(a.datagrams[i].bits, b.datagrams[i].bits);
+        EXPECT_EQ(a.datagrams[i].firstCode, b.datagrams[i].firstCode);
+        EXPECT_EQ(a.datagrams[i].codeCount, b.datagrams[i].codeCount);
+    }
+}
+
+void ExpectSame(const CutoutAnswer& a, const CutoutAnswer& b) {
+    EXPECT_EQ(a.index, b.index);
+    EXPECT_EQ(a.packet, b.packet);
+    EXPECT_EQ(a.endBit, b.endBit);
+    EXPECT_EQ(a.start, b.start);
+    EXPECT_EQ(a.end, b.end);
+    EXPECT_EQ(a.found, b.found);
+    EXPECT_EQ(a.startSeen, b.startSeen);
+    EXPECT_EQ(a.startUs, b.startUs);
+    EXPECT_EQ(a.endUs, b.endUs);
+    EXPECT_EQ(a.readable, b.readable);
+    ExpectSameChannel(a.channel1, b.channel1);
+    ExpectSameChannel(a.channel2, b.channel2);
+    EXPECT_EQ(a.faultsSeen, b.faultsSeen);
+    EXPECT_EQ(a.quirks, b.quirks);
+    ASSERT_EQ(a.faultCount, b.faultCount);
+    for (std::size_t i = 0; i < a.faultCount; ++i) {
+        EXPECT_EQ(a.faults[i].type, b.faults[i].type);
+        EXPECT_EQ(a.faults[i].channel, b.faults[i].channel);
+        EXPECT_EQ(a.faults[i].code, b.faults[i].code);
+        EXPECT_EQ(a.faults[i].sample, b.faults[i].sample);
+        EXPECT_EQ(a.faults[i].us, b.faults[i].us);
+        EXPECT_EQ(a.faults[i].usEnd, b.faults[i].usEnd);
+    }
+}
+
+TEST(CutoutReading, ARunsCutoutsReadIntoOneAnswerReadAsEachAlone) {
+    const std::vector<std::uint8_t> loco = {0x03, 0x3F, 0x9D};
+    const std::vector<std::uint8_t> logon = {0xFE, 0x00};
+    std::vector<SentByte> many;  // more codes and faults than an answer keeps
+    for (unsigned i = 0; i < 10; ++i) many.push_back({90 + 40U * i, 0xFF});
+    // Each after one that filled what the one before it left empty.
+    const std::vector<Cutout> run = {
+        {many, loco, 20, 500},
+        {Join(Twelve(90, 2, 3), Eighteen(200, 7, 56 << 6)), loco},
+        {{}, loco},
+        {Join(Twelve(150, 2, 3), Eighteen(230, 7, 56 << 6)), loco},
+        {Join(Twelve(90, 15, 0x12), Join(Twelve(200, 0, 0x34), Join(Twelve(280, 0, 0x56),
+                                                                     Twelve(360, 0, 0x78)))),
+         logon},
+        {Twelve(90, 2, 3), loco, 29, 471, 250'000},
+        {Join({{200, EncodeValue(0), true}}, Twelve(240, 0, 5)), {0x03, 0xE4, 0x07, 0x00}},
+        {{}, {0x03, 0xE4, 0x07, 0x00}},
+    };
+    CutoutAnswer reused;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        SCOPED_TRACE("cutout " + std::to_string(i));
+        const Cutout& c = run[i];
+        const std::vector<UartByte> bytes = ReadLine(c.sent, c.rate);
+        for (const bool detector : {true, false}) {
+            reused.index = 99;
+            reused.found = false;  // as a no_cutout answer leaves it
+            ReadCutout(TimesOf(c), ContextOf(c.packet), bytes, c.rate, detector, reused);
+            ExpectSame(reused, ReadCutout(TimesOf(c), ContextOf(c.packet), bytes, c.rate, detector));
+        }
+        ReadCutout(TimesOf(c), ContextOf(c.packet), bytes, c.rate, true, reused);
+    }
 }
 
 TEST(CutoutReading, BelowTheReadableRateOnlyTheCutoutIsRead) {
