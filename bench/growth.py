@@ -8,7 +8,10 @@ Each figure should grow in proportion to the input (time) or stay flat
 seconds and peak resident megabytes, and per row group the ratio of the
 largest input's figure to the smallest's beside the ratio of their sizes.
 The inputs are made in a temporary folder and removed at the end:
-  - sessions of the simulated signal, 5, 10 and 20 minutes (decode, timing, view)
+  - sessions of the simulated signal, 5, 10 and 20 minutes (decode, timing, view,
+    and view of its first second, --to 1s)
+  - sessions of 16, 32 and 64 Mi samples that toggle every sample (view: every
+    edge a glitch, far more edges than a page keeps)
   - a VCD of 60 s of DCC beside 250, 500 and 1,000 quiet variables, and a CSV
     of 10 s beside 64, 128 and 256 quiet columns (decode with the channel
     search, which reads every channel in one pass)
@@ -16,6 +19,7 @@ Environment: BENCH_REPEATS (runs of each, best kept; default 3).
 """
 import os
 import subprocess
+import zipfile
 import sys
 import tempfile
 import time
@@ -81,6 +85,18 @@ def write_csv(path, quiet, source_vcd, seconds):
                 out.write(f"{now}{zeros},{line[0]}\n")
 
 
+def write_toggling(path, mebisamples):
+    """A 1 MHz sigrok session of one probe whose every sample toggles."""
+    chunk = bytes([0, 1]) * (2 << 20)  # 4 MiB, sigrok's chunk size
+    metadata = ("[global options]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\n"
+                "total probes=1\nsamplerate=1 MHz\ntotal analog=0\nprobe1=DCC\nunitsize=1\n")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as session:
+        session.writestr("version", "2")
+        session.writestr("metadata", metadata)
+        for i in range(mebisamples // 4):
+            session.writestr(f"logic-1-{i + 1}", chunk)
+
+
 def row(group, label, size, args, table):
     seconds, peak = measure(args)
     table.append((group, label, size, seconds, peak))
@@ -105,6 +121,14 @@ def main():
                 args = [command, path] + (extra if extra is not None else
                                           ["-o", os.path.join(folder, "page.html")])
                 row(f"{command} (capture length)", f"{minutes} min", minutes, args, table)
+        for minutes, path in sessions.items():
+            row("view --to 1s (capture length)", f"{minutes} min", minutes,
+                ["view", path, "--to", "1s", "-o", os.path.join(folder, "page.html")], table)
+        for mebisamples in (16, 32, 64):
+            path = os.path.join(folder, f"toggling{mebisamples}.sr")
+            write_toggling(path, mebisamples)
+            row("view toggling (samples)", f"{mebisamples} Mi samples", mebisamples,
+                ["view", path, "-o", os.path.join(folder, "page.html")], table)
 
         vcd = os.path.join(folder, "dcc.vcd")
         subprocess.run([PROGRAM, "simulate", "-o", vcd, "--duration", "60s"], check=True,
