@@ -1,5 +1,6 @@
 #include "zip/ZipEntryReader.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -102,7 +103,8 @@ std::size_t ZipEntryReader::Read(U8* buffer, std::size_t count) {
         Finish();
         return 0;
     }
-    crc = static_cast<U32>(crc32_z(crc, buffer, got));
+    // libdeflate's CRC-32 (the same sum) runs several times as fast as zlib's.
+    crc = libdeflate_crc32(crc, buffer, got);
     done += got;
     return got;
 }
