@@ -1,6 +1,8 @@
 #include "output/JsonLinesWriter.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "output/AnswerJson.h"
 #include "output/CaptureHeader.h"
@@ -61,32 +63,84 @@ void JsonLinesWriter::WriteStart(const CaptureHeader& header) {
     buffer.Flush();
 }
 
+namespace {
+
+// One line built on the stack with the pieces' lengths known to the compiler,
+// then appended once: a frame's or marker's line costs no call per piece.
+class JsonLine {
+public:
+    static constexpr std::size_t Room = 192;
+    template <std::size_t N>
+    void Literal(const char (&text)[N]) {
+        std::memcpy(at, text, N - 1);
+        at += N - 1;
+    }
+    void Number(U64 value) { at = std::to_chars(at, line + Room, value).ptr; }
+    void Word(std::string_view word) {
+        std::memcpy(at, word.data(), word.size());
+        at += word.size();
+    }
+    std::string_view View() const { return {line, static_cast<std::size_t>(at - line)}; }
+
+private:
+    char line[Room];
+    char* at = line;
+};
+
+// A frame's line before its text, but for the kind word: 61 bytes of keys,
+// four numbers of at most 20 digits and the flags' 3.
+constexpr std::size_t FrameLineFixed = 61 + 4 * 20 + 3;
+
+}  // namespace
+
 void JsonLinesWriter::WriteFrame(const FrameView& view) {
     const Frame& frame = view.frame;
-    buffer.Append("{\"frame\":");
-    buffer.AppendNumber(view.index);
-    buffer.Append(",\"start\":");
-    buffer.AppendNumber(frame.startSample);
-    buffer.Append(",\"end\":");
-    buffer.AppendNumber(frame.endSample);
-    buffer.Append(",\"kind\":\"");
-    buffer.Append(KindWord(frame.frameKind));
-    buffer.Append("\",\"value\":");
-    buffer.AppendNumber(frame.dataValue);
-    buffer.Append(",\"flags\":");
-    buffer.AppendNumber(frame.frameFlags);
-    buffer.Append(",\"text\":");
+    const std::string_view kind = KindWord(frame.frameKind);
+    JsonLine line;
+    if (kind.size() > JsonLine::Room - FrameLineFixed) {
+        // No kind word is this long; spelled out the long way should one be.
+        buffer.Append("{\"frame\":");
+        buffer.AppendNumber(view.index);
+        buffer.Append(",\"start\":");
+        buffer.AppendNumber(frame.startSample);
+        buffer.Append(",\"end\":");
+        buffer.AppendNumber(frame.endSample);
+        buffer.Append(",\"kind\":\"");
+        buffer.Append(kind);
+        buffer.Append("\",\"value\":");
+        buffer.AppendNumber(frame.dataValue);
+        buffer.Append(",\"flags\":");
+        buffer.AppendNumber(frame.frameFlags);
+        buffer.Append(",\"text\":");
+    } else {
+        line.Literal("{\"frame\":");
+        line.Number(view.index);
+        line.Literal(",\"start\":");
+        line.Number(frame.startSample);
+        line.Literal(",\"end\":");
+        line.Number(frame.endSample);
+        line.Literal(",\"kind\":\"");
+        line.Word(kind);
+        line.Literal("\",\"value\":");
+        line.Number(frame.dataValue);
+        line.Literal(",\"flags\":");
+        line.Number(frame.frameFlags);
+        line.Literal(",\"text\":");
+        buffer.Append(line.View());
+    }
     AppendJsonString(view.text, buffer.Text());
     buffer.Append("}\n");
     buffer.WriteIfFull();
 }
 
 void JsonLinesWriter::WriteMarker(const hostside::Marker& marker) {
-    buffer.Append("{\"marker\":");
-    buffer.AppendNumber(marker.type);
-    buffer.Append(",\"sample\":");
-    buffer.AppendNumber(marker.sample);
-    buffer.Append("}\n");
+    JsonLine line;
+    line.Literal("{\"marker\":");
+    line.Number(marker.type);
+    line.Literal(",\"sample\":");
+    line.Number(marker.sample);
+    line.Literal("}\n");
+    buffer.Append(line.View());
     buffer.WriteIfFull();
 }
 
