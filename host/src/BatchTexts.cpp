@@ -57,11 +57,27 @@ void BatchTexts::Reach(ResultsBatch& source, U64 index) {
     if (building) Settle();
     if (!Holds(index) && ahead.first <= index && index < ahead.end) std::swap(ready, ahead);
     if (!Holds(index)) {
-        // Not built ahead (the first stretch, or the reader moved elsewhere).
-        Prepare(ready, source, index, index + stretchFrames);
+        // Not built ahead: the first stretch, or the first of a batch when the
+        // last one ended where the run had got to (a reader keeping up with
+        // the decoder). Built by the workers and the reader together.
+        Prepare(ahead, source, index, index + stretchFrames);
+        const auto shares = static_cast<unsigned>(workers.size() + 1);
+        if (shares > 1) Hand(source, shares);
         batch = &source;
-        BuildShare(ready, 0, 1, *own);
-        batch = nullptr;
+        std::exception_ptr met;
+        try {
+            BuildShare(ahead, shares - 1, shares, *own);
+        } catch (...) {
+            met = std::current_exception();
+        }
+        if (shares > 1) {
+            Settle();
+        } else {
+            batch = nullptr;
+        }
+        if (met) std::rethrow_exception(met);
+        std::swap(ready, ahead);
+        ahead.end = ahead.first;
     }
     if (!workers.empty()) StartNext(source);
 }
@@ -69,10 +85,15 @@ void BatchTexts::Reach(ResultsBatch& source, U64 index) {
 void BatchTexts::StartNext(ResultsBatch& source) {
     Prepare(ahead, source, ready.end, ready.end + stretchFrames);
     if (ahead.first == ahead.end) return;
+    Hand(source, static_cast<unsigned>(workers.size()));
+}
+
+void BatchTexts::Hand(ResultsBatch& source, unsigned shares) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         batch = &source;
         ++round;
+        roundShares = shares;
         pending = static_cast<unsigned>(workers.size());
         failure = nullptr;
     }
@@ -128,7 +149,7 @@ void BatchTexts::Work(unsigned index) {
         changed.wait(lock, [&] { return stopping || round != worker.roundDone; });
         if (stopping) return;
         worker.roundDone = round;
-        const unsigned shares = static_cast<unsigned>(workers.size());
+        const unsigned shares = roundShares;
         lock.unlock();
         std::exception_ptr met;
         try {

@@ -3,7 +3,9 @@
 // on one stretch of frames with its texts, the workers build the next one's.
 // The plug-in's text requests for different frames are independent (each
 // reads its frame and fills a string list), so each worker fills a list of
-// its own. With no workers the reader builds each stretch when it needs it.
+// its own. A stretch not built ahead (the first of a batch, when the reader
+// keeps up with the run) is built by the workers and the reader together;
+// with no workers, by the reader alone.
 #pragma once
 
 #include <condition_variable>
@@ -61,6 +63,8 @@ private:
     void BuildShare(Stretch& target, unsigned share, unsigned count, Worker& worker);
     void Work(unsigned index);  // a worker's thread: its share of each stretch
     void StartNext(ResultsBatch& batch);
+    // Sets the workers on ahead, the first shares of it one each.
+    void Hand(ResultsBatch& batch, unsigned shares);
 
     const DisplayBase base;
     const bool wantBubble;
@@ -76,6 +80,7 @@ private:
     std::condition_variable changed;
     ResultsBatch* batch = nullptr;  // ahead's batch, while it is built
     U64 round = 0;                  // counts the stretches handed to the workers
+    unsigned roundShares = 0;       // the shares this round's stretch is cut in
     unsigned pending = 0;           // workers still building this round's share
     bool stopping = false;
     std::exception_ptr failure;  // the first a worker met this round
