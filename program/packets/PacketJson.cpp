@@ -43,10 +43,12 @@ void AddInteger(std::string& out, std::int64_t value) {
     out.append(number, std::to_chars(number, number + sizeof number, value).ptr);
 }
 
+// Keys are this file's own names (letters and digits): nothing to escape.
 void AddKey(std::string& out, std::string_view key) {
     if (!out.empty() && out.back() != '{' && out.back() != '[') out += ',';
-    AddString(out, key);
-    out += ':';
+    out += '"';
+    out.append(key);
+    out += "\":";
 }
 
 void AddNumber(std::string& out, std::string_view key, std::int64_t value) {
