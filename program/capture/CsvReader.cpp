@@ -122,7 +122,8 @@ void CsvReader::NameChannels() {
 
 void CsvReader::Fail(std::size_t cell, const std::string& what) {
     const std::string reason = Name() + ": line " + std::to_string(input.Line()) + ", column " +
-                               std::to_string(cell) + ": " + what;
+                               std::to_string(cell) + ": " + what +
+                               (input.LastCutByEnd() ? CutShortHint : "");
     if (capture) changes.Fail(reason);
     throw CaptureError(reason);
 }

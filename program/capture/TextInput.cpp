@@ -80,6 +80,7 @@ bool TextInput::NextToken(std::string_view& token) {
     position += lines;
     line = position;
     std::size_t from = next;
+    lastCutByEnd = false;
     for (;;) {
         while (next < end && !IsSpace(data[next])) ++next;
         if (next < end) break;
@@ -87,7 +88,10 @@ bool TextInput::NextToken(std::string_view& token) {
         const bool more = Refill(from);  // may move the buffer, even at the end
         data = buffer.get();
         next = at;
-        if (!more) break;
+        if (!more) {
+            lastCutByEnd = true;
+            break;
+        }
     }
     at = next;
     if (at - from > MaxTextBytes) TooLong(from);
@@ -100,6 +104,7 @@ bool TextInput::NextLine(std::string_view& text) {
     line = position;
     std::size_t from = at;
     std::size_t stop;
+    lastCutByEnd = false;
     for (;;) {
         const void* found = std::memchr(buffer.get() + at, '\n', end - at);
         if (found != nullptr) {
@@ -111,6 +116,7 @@ bool TextInput::NextLine(std::string_view& text) {
         at = end;
         if (!Refill(from)) {
             stop = at;
+            lastCutByEnd = true;
             break;
         }
     }

@@ -27,6 +27,10 @@ public:
     std::string start;
 };
 
+// Said of a fault in text the input ended in the middle of (LastCutByEnd).
+inline constexpr const char* CutShortHint =
+    "; the input ends there, in the middle of its line: it was likely cut short";
+
 class TextInput {
 public:
     explicit TextInput(const std::string& path);
@@ -40,6 +44,9 @@ public:
     // byte, end included; returns how many. Line() is then the last of them.
     U64 SkipRepeatsOfLine();
     unsigned long Line() const { return line; }
+    // The last token or line was ended by the end of the input, not by a
+    // space or a line end: it may be a piece of one cut short.
+    bool LastCutByEnd() const { return lastCutByEnd; }
     // Bytes read from the file so far and its size (0: not known), for progress.
     U64 BytesRead() const { return input.Offset(); }
     U64 Size() const { return input.Size(); }
@@ -60,6 +67,7 @@ private:
     std::size_t lineStart = 0;   // of the last line returned, in the buffer
     unsigned long line = 0;      // of the last token or line returned
     unsigned long position = 1;  // line of the next character
+    bool lastCutByEnd = false;
 };
 
 }  // namespace capture

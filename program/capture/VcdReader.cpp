@@ -63,7 +63,8 @@ void VcdReader::Reading(const std::function<void()>& part) {
 }
 
 void VcdReader::Fail(const std::string& what) {
-    const std::string reason = Name() + ": line " + std::to_string(input.Line()) + ": " + what;
+    const std::string reason = Name() + ": line " + std::to_string(input.Line()) + ": " + what +
+                               (input.LastCutByEnd() ? CutShortHint : "");
     if (capture) changes.Fail(reason);
     throw CaptureError(reason);
 }

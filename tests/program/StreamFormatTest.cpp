@@ -168,19 +168,27 @@ TEST(StreamFollowing, AnInputThatBreaksOffIsToldWithItsTimeAndWhatCameIsKept) {
         wide += sample;
         wide += '\0';
     }
+    const std::string vcd = ShellOutput("sigrok-cli -i '" + session + "' -O vcd");
     struct Case {
         const char* what;
         std::vector<std::string> args;
         std::string bytes;
         std::string captureTime;
+        std::string damage;  // what the damage says
     };
     const std::vector<Case> cases{
         // A session whose writer stopped part way, its end never sent.
         {"sr", {"decode", "-", "--packets"}, whole.substr(0, whole.size() / 2),
-         R"(at 1\.\d{6} s of the capture)"},
+         R"(at 1\.\d{6} s of the capture)", "the session is cut short"},
         // Samples of two bytes, the last one half there.
         {"raw", {"decode", "-", "--packets", "--samplerate", "1M", "--unitsize", "2"},
-         wide.substr(0, wide.size() - 1), R"(at 1\.499999 s of the capture)"},
+         wide.substr(0, wide.size() - 1), R"(at 1\.499999 s of the capture)",
+         "ends 1 byte into a sample"},
+        // A VCD stopped inside a time stamp: "#150" of "#1500123".
+        {"vcd", {"decode", "-", "--packets"}, vcd.substr(0, VcdOffsetAt(vcd, 1'500'000) + 4),
+         R"(at 1\.\d{6} s of the capture)",
+         "to #150; time stamps must not decrease; the input ends there, in the middle of its "
+         "line: it was likely cut short"},
     };
     for (const Case& each : cases) {
         LiveProgram program(each.args, {});
@@ -192,6 +200,8 @@ TEST(StreamFollowing, AnInputThatBreaksOffIsToldWithItsTimeAndWhatCameIsKept) {
                                                "; what came before it is decoded\n"))
             << each.what << "\n" << program.Err();
         EXPECT_NE(program.Err().find("(the capture is damaged from there on"), std::string::npos)
+            << each.what << "\n" << program.Err();
+        EXPECT_NE(program.Err().find(each.damage), std::string::npos)
             << each.what << "\n" << program.Err();
         // What came before the break is decoded and summed up.
         EXPECT_NE(program.Out().find("\n0.0"), std::string::npos) << each.what;
