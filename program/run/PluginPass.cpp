@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "commands/UserError.h"
@@ -104,6 +105,8 @@ std::optional<Interruption> DecodeWhileReading(hostside::AnalyzerSession& sessio
         stop->atSample = session.Progress();  // final now that the run has stopped
     }
     if (const std::string failure = session.WorkerFailure(); !failure.empty()) {
+        // Memory that ran out on the plug-in's thread is said as on this one.
+        if (failure == std::bad_alloc().what()) throw std::bad_alloc();
         throw hostside::HostError("the plug-in's run failed: " + failure);
     }
     return stop;

@@ -269,6 +269,35 @@ TEST(ViewMemory, ASessionTogglingEverySampleIsSummarisedInBoundedMemory) {
     }
 }
 
+// Through standard input the window's length is not known before its edges
+// come: the columns of the dense stretches widen as it grows, and the page is
+// as bounded, its level right after the last stretch.
+TEST(ViewMemory, StandardInputOfUnknownLengthIsSummarisedAsItComes) {
+    ScratchDir dir;
+    const fs::path page = dir / "page.html";
+    std::string samples(6u << 20, '\0');
+    for (std::size_t i = 1; i < samples.size(); i += 2) samples[i] = 1;
+    samples.append(1000, '\1');  // then high: the level after the stretches
+    const Outcome run =
+        RunProgram({"view", "-", "--samplerate", "1M", "-o", page.string()}, samples);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string html = ReadFile(page);
+    EXPECT_NE(html.find("\"end\":" + std::to_string(samples.size())), std::string::npos);
+    EXPECT_NE(html.find("\"dense\":"), std::string::npos) << "its edges summarised";
+    EXPECT_NE(html.find("\"glitchBlocks\":"), std::string::npos) << "its glitches counted";
+    EXPECT_LT(html.size(), 1u << 20);
+    // Every edge and glitch told: decode and timing count them the same.
+    const Outcome timing = RunProgram({"timing", "-", "--samplerate", "1M", "--json"}, samples);
+    ASSERT_EQ(timing.status, 0) << timing.err;
+    const std::string glitches = "\"glitches\":{\"count\":";
+    const std::size_t at = timing.out.find(glitches);
+    ASSERT_NE(at, std::string::npos) << timing.out.substr(0, 400);
+    const std::string count = timing.out.substr(at + glitches.size(),
+                                                timing.out.find_first_of(",}", at + glitches.size()) -
+                                                    at - glitches.size());
+    EXPECT_NE(run.out.find(count + " glitches"), std::string::npos) << run.out << " / " << count;
+}
+
 // A window's frames, markers and packets are what its page shows and they are
 // kept: 20 minutes of a busy track in 160 MB of address space do not fit,
 // and that is said as such, with no page and not as damage.
