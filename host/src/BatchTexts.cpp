@@ -62,8 +62,11 @@ void BatchTexts::Reach(ResultsBatch& source, U64 index) {
         // the decoder). Built by the workers and the reader together.
         Prepare(ahead, source, index, index + stretchFrames);
         const auto shares = static_cast<unsigned>(workers.size() + 1);
-        if (shares > 1) Hand(source, shares);
-        batch = &source;
+        if (shares > 1) {
+            Hand(source, shares);  // sets batch for the workers too
+        } else {
+            batch = &source;
+        }
         std::exception_ptr met;
         try {
             BuildShare(ahead, shares - 1, shares, *own);
