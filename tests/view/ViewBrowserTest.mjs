@@ -856,8 +856,9 @@ describe('a signal too dense to keep each edge', () => {
     assert.equal(page.edges, decoded.edges, 'the page counts every edge, kept or summed');
     const kept = await browser.evaluate('Number(JSON.parse(document.getElementById("rs-header").textContent).edges)');
     assert.ok(kept < 3000000 / 2, 'the page keeps ' + kept + ' edges');
-    assert.match(await browser.evaluate(`document.getElementById('summary').textContent`),
-                 /dense stretch/);
+    const summary = await browser.evaluate(`document.getElementById('summary').textContent`);
+    assert.match(summary, /dense stretch/);
+    assert.match(summary, /\d+ glitches \(the first 65536 marked, the others counted where they lie\)/);
 
     // Zoomed in to a few samples in the middle: still solid, named by the cursor.
     await zoomTo(1500000, 1500040);

@@ -69,6 +69,12 @@ function denseText(data) {
          (blocks === 1 ? 'its edge count)' : 'their edge counts)');
 }
 
+// Where there are more glitches than the page marks one by one.
+function countedGlitchesText(data) {
+  if (!data.glitchBlocks.start.length) return '';
+  return ' (the first ' + data.glitches.start.length + ' marked, the others counted where they lie)';
+}
+
 function describeCapture(data) {
   const seconds = (data.end - data.first) / data.rate;
   const rate = data.rate >= 1e6 ? (data.rate / 1e6) + ' MHz' : (data.rate / 1e3) + ' kHz';
@@ -77,7 +83,7 @@ function describeCapture(data) {
          ' at ' + rate + ': ' + data.edgeTotal + ' edges' + denseText(data) + ', ' + data.frameStart.length +
          ' frames (' + flagged + ' flagged), ' + data.header.markers + ' markers, ' +
          data.packetStart.length + ' packets, ' + counted(data.cutouts.start.length, 'RailCom cutout') +
-         ', ' + counted(data.glitchTotal, 'glitch', 'glitches');
+         ', ' + counted(data.glitchTotal, 'glitch', 'glitches') + countedGlitchesText(data);
 }
 
 function wireControls(trace, table, data) {
