@@ -1,15 +1,6 @@
 #include "railcom/RailPair.h"
 
-#include <algorithm>
-
 namespace railcom {
-
-void SampleStats::Add(std::int64_t value) {
-    min = count == 0 ? value : std::min(min, value);
-    max = count == 0 ? value : std::max(max, value);
-    sum += value;
-    ++count;
-}
 
 SampleStats SampleStats::Negated() const {
     SampleStats n;

@@ -36,7 +36,12 @@ struct SampleStats {
     std::int64_t sum = 0;
     std::int64_t min = 0;
     std::int64_t max = 0;
-    void Add(std::int64_t value);
+    void Add(std::int64_t value) {  // at every rail edge: kept inline
+        min = count == 0 || value < min ? value : min;
+        max = count == 0 || value > max ? value : max;
+        sum += value;
+        ++count;
+    }
     // The same spans seen from the other side (each value negated).
     SampleStats Negated() const;
 };
