@@ -38,7 +38,8 @@ std::vector<RailEdge> MakeRails() {
     for (int i = 0; i < Packets; ++i) {
         const auto address = static_cast<std::uint8_t>(1 + (i & 0x3F));
         for (int b = 0; b < 12; ++b) bit(true);
-        for (std::uint8_t value : {address, std::uint8_t{0x3F}, static_cast<std::uint8_t>(address ^ 0x3F)}) {
+        for (std::uint8_t value :
+             {address, std::uint8_t{0x3F}, static_cast<std::uint8_t>(address ^ 0x3F)}) {
             bit(false);
             for (int b = 7; b >= 0; --b) bit(((value >> b) & 1) != 0);
         }

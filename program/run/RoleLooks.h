@@ -19,8 +19,8 @@ namespace app {
 struct ChannelLook {
     bool initialHigh = false;
     std::vector<U64> edges;  // the first RoleLooks::FirstEdges
-    U64 samples = 0;  // how far it was looked at
-    bool dcc = false;  // its first edges have DCC's half-bit widths
+    U64 samples = 0;         // how far it was looked at
+    bool dcc = false;        // its first edges have DCC's half-bit widths
     // Read as a detector's line: bytes, and those that are 4-of-8 codes
     // with their stop bit in place.
     unsigned bytes = 0, goodBytes = 0;
