@@ -363,7 +363,7 @@ CLI::App* AddInfo(CLI::App& app, CommonOptions& common) {
 
 CLI::App* AddMonitor(CLI::App& app, MonitorOptions& monitor, CommonOptions& common) {
     CLI::App* command = app.add_subcommand(
-        "monitor", "A live screen of the layout: locos, accessories, CVs, refresh, faults");
+        "monitor", "A live screen of the layout: locos, accessories, CVs, refresh, faults, timing");
     command->footer(MonitorExamples);
     AddInputOptions(*command, monitor.input);
     command

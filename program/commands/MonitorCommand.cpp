@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "capture/QuotedText.h"
 #include "commands/UserError.h"
 #include "monitor/PacedSource.h"
 #include "monitor/Playback.h"
 #include "output/MonitorOutput.h"
 #include "run/Run.h"
+#include "run/SourceFactory.h"
 #include "terminal/InterruptWatch.h"
 
 namespace app {
@@ -32,10 +34,13 @@ int RunMonitor(PluginHost& host, const MonitorOptions& options, std::ostream& ou
     DecodeOptions input = options.input;
     input.progress = false;  // the screen says how far it is
     MonitorPace pace;
-    pace.follow = !input.device.empty() || input.input == "-";
+    // A pipe, a FIFO or a device comes at its writer's pace, which is shown.
+    pace.follow = !input.device.empty() || input.input == "-" || InputMayPause(input);
     if (pace.follow && options.speed) {
-        throw UserError("--speed plays a file at a pace; " +
-                        std::string(input.device.empty() ? "standard input" : "a device") +
+        const std::string what = !input.device.empty() ? "a device"
+                                 : input.input == "-"  ? "standard input"
+                                                       : "a pipe (" + capture::EscapedMessage(input.input) + ")";
+        throw UserError("--speed plays a file at a pace; " + what +
                         " is shown as it comes: leave --speed out");
     }
     pace.speed = options.speed.value_or(1.0);

@@ -230,6 +230,14 @@ TEST(MonitorTerminal, RefusesAnOutputThatIsNoTerminal) {
     EXPECT_NE(run.err.find("use 'railsnoop decode --packets'"), std::string::npos) << run.err;
     const Outcome speed = RunProgram({"monitor", "-", "--speed", "2x"});
     EXPECT_NE(speed.err.find("leave --speed out"), std::string::npos) << speed.err;
+    // A FIFO is a pipe too: followed, not played at a pace.
+    ScratchDir scratch;
+    const std::string fifo = scratch / "samples.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Outcome paced = RunProgram({"monitor", fifo, "--speed", "2x"});
+    EXPECT_NE(paced.err.find("a pipe (" + fifo + ") is shown as it comes: leave --speed out"),
+              std::string::npos)
+        << paced.err;
 }
 
 TEST(MonitorTerminal, TheTimingAndGlitchesAtTheEndAreThoseTimingReports) {
