@@ -3,15 +3,20 @@
 // width and compares it to one limit, and of the glitch filter of
 // --ignore-pulses. Prints the rates and their ratios. With a fault log (the
 // numbers on faults that decode shows): the same clean signal, and one whose
-// one half-bits are all 50 µs, out of the profile, every one a record.
+// one half-bits are all 50 µs, out of the profile, every one a record. And
+// the copy of the measurement the live screen draws (monitor::MeasuredSoFar:
+// every standard's verdict and the glitches), made on the reader's thread
+// after a batch ten times a second at most.
 //
 //   build-*/bin/TimingBench
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "bench/EdgesPerSecond.h"
+#include "monitor/TimingSoFar.h"
 #include "timing/FaultLog.h"
 #include "timing/GlitchFilter.h"
 #include "timing/TimingAnalyzer.h"
@@ -79,7 +84,7 @@ const std::vector<std::uint64_t>& Noisy() {
 }
 
 double timingRate = 0, bareRate = 0, filterRate = 0, noisyFilterRate = 0, loggedRate = 0,
-       faultyRate = 0;
+       faultyRate = 0, soFarSeconds = 0;
 
 // The clean signal unless another list is named.
 template <typename Body>
@@ -149,12 +154,26 @@ void BM_GlitchFilterNoisy(benchmark::State& state) {
     noisyFilterRate = bench::EdgesPerSecond(state, FilterPulses, Noisy());
 }
 
+// The measurement of the whole signal (some 40 s of it) as the screen gets it.
+void BM_TimingSoFar(benchmark::State& state) {
+    timing::TimingAnalyzer analyzer(RateHz);
+    analyzer.Feed(Signal().data(), Signal().size());
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const monitor::TimingSoFar copy = monitor::MeasuredSoFar(analyzer, Signal().back());
+        benchmark::DoNotOptimize(copy.verdicts.data());
+    }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    soFarSeconds = spent.count() / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_TimingFeed)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_TimingFeedWithFaultLog)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_FaultyWithFaultLog)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_GlitchFilter)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_GlitchFilterNoisy)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_TimingSoFar)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 }  // namespace
 
@@ -172,5 +191,8 @@ int main(int argc, char** argv) {
     std::printf("with a fault log: clean signal %.3g edges/s, every one half-bit a fault %.3g "
                 "edges/s\n",
                 loggedRate, faultyRate);
+    std::printf("the timing so far copied for the screen in %.1f µs (ten times a second: %.3f%% of "
+                "the reader's thread)\n",
+                soFarSeconds * 1e6, soFarSeconds * 10 * 100);
     return 0;
 }
