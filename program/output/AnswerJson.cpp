@@ -1,6 +1,6 @@
 #include "output/AnswerJson.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "output/JsonLinesWriter.h"
 #include "railcom/DatagramText.h"
@@ -9,12 +9,17 @@ namespace app {
 
 namespace {
 
-void Number(std::string& out, std::uint64_t value) { out += std::to_string(value); }
+void Number(std::string& out, std::uint64_t value) {
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.append(text, end);
+}
 
+// As printf's "%.1f" writes it (to_chars with a precision is defined so), without the format.
 void Micro(std::string& out, double us) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", us);
-    out += text;
+    char text[48];
+    const auto end = std::to_chars(text, text + sizeof text, us, std::chars_format::fixed, 1).ptr;
+    out.append(text, end);
 }
 
 void ChannelJson(std::string& out, const railcom::Channel& channel,

@@ -1,6 +1,6 @@
 #include "output/AnswerText.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "railcom/DatagramText.h"
 
@@ -8,28 +8,38 @@ namespace app {
 
 namespace {
 
+// Numbers as printf's "%.0f" and "%.1f" write them (to_chars with a
+// precision is defined so), without parsing a format each time.
+void Fixed(std::string& text, double value, int decimals) {
+    char digits[48];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
+    text.append(digits, end);
+}
+
 std::string Us(double us) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f µs", us);
-    return text;
+    std::string text;
+    Fixed(text, us, 0);
+    return text + " µs";
 }
 
 std::string Range(double from, double to) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.0f-%.0f µs", from, to);
-    return text;
+    std::string text;
+    Fixed(text, from, 0);
+    text += '-';
+    Fixed(text, to, 0);
+    return text + " µs";
 }
 
 std::string Ms(double us) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f ms", us / 1000);
-    return text;
+    std::string text;
+    Fixed(text, us / 1000, 1);
+    return text + " ms";
 }
 
 std::string Hex(unsigned byte) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return text;
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    return {Digits[(byte >> 4) & 0xF], Digits[byte & 0xF]};
 }
 
 // The channel's datagrams, and its special codes where no datagram took them.

@@ -1,6 +1,7 @@
 #include "railcom/DatagramText.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 
 namespace railcom {
@@ -13,10 +14,12 @@ std::string Hex(std::uint64_t value, int digits) {
     return text;
 }
 
+// As printf's "%.*f" writes it (to_chars with a precision is defined so).
 std::string Number(double value, int decimals) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+    char text[48];
+    const auto end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
+    return {text, end};
 }
 
 std::string DynText(std::uint64_t payload) {
