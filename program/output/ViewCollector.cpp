@@ -91,19 +91,26 @@ std::string BytesText(const packets::Packet& packet) {
 
 }  // namespace
 
+std::uint32_t ViewCollector::TextId(std::string_view text) {
+    const auto [at, added] =
+        packetTextIds.try_emplace(std::string(text), static_cast<std::uint32_t>(packetTexts.size()));
+    if (added) packetTexts.push_back(at->first);
+    return at->second;
+}
+
 void ViewCollector::WritePacket(const packets::Packet& packet, const packets::Reading& reading) {
     if (!Reaches(packet.start, std::max(packet.end, packet.start + 1))) return;
     view::ViewPacket shown;
     shown.start = packet.start;
     shown.end = std::max(packet.end, packet.start + 1);
-    if (reading.meaningful) {
-        shown.kind = packets::KindWord(reading.meaning.kind);
-        shown.address = packets::WhoText(reading.meaning).View();
-    }
-    shown.meaning = packets::PacketSummaryText(packet, reading).View();
-    shown.bytes = BytesText(packet);
-    shown.faults = packets::FaultText(packet).View();
-    packets.push_back(std::move(shown));
+    using Text = view::ViewPacket::Text;
+    shown.texts[Text::Kind] = TextId(reading.meaningful ? packets::KindWord(reading.meaning.kind) : "");
+    shown.texts[Text::Address] =
+        TextId(reading.meaningful ? std::string_view(packets::WhoText(reading.meaning).View()) : "");
+    shown.texts[Text::Meaning] = TextId(packets::PacketSummaryText(packet, reading).View());
+    shown.texts[Text::Bytes] = TextId(BytesText(packet));
+    shown.texts[Text::Faults] = TextId(packets::FaultText(packet).View());
+    packets.push_back(shown);
 }
 
 namespace {
@@ -166,6 +173,7 @@ view::ViewModel ViewCollector::Finish(SampleWindow window) {
     const auto endOf = [](const auto& item) { return item.end; };
     model.frames = Inside(frames, window, startOf, endOf);
     model.packets = Inside(packets, window, startOf, endOf);
+    model.packetTexts = std::move(packetTexts);
     model.answersRead = answersRead;
     model.answers = Inside(answers, window, startOf, endOf);
     const auto sampleOf = [](const view::ViewMarker& marker) { return marker.sample; };

@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "output/Output.h"
@@ -43,6 +46,8 @@ public:
 
 private:
     std::uint32_t TypeOf(const FrameView& frame);
+    // The index of a packet's text in packetTexts, added when new.
+    std::uint32_t TextId(std::string_view text);
     bool Reaches(U64 start, U64 end) const { return end > kept.first && start < kept.end; }
     void AskTexts();
 
@@ -54,6 +59,8 @@ private:
     std::vector<view::ViewFrame> frames;
     std::vector<view::ViewMarker> markers;
     std::vector<view::ViewPacket> packets;
+    std::vector<std::string> packetTexts;
+    std::unordered_map<std::string, std::uint32_t> packetTextIds;
     bool answersRead = false;
     std::vector<view::ViewAnswer> answers;
     SampleWindow kept{0, ~U64{0}};

@@ -123,10 +123,7 @@ ByteStream Packets(const ViewModel& model, TextTable& texts, std::uint64_t origi
     for (const ViewPacket& packet : model.packets) {
         out.Number(packet.start - previous);
         out.Number(packet.end - packet.start);
-        for (const std::string* text :
-             {&packet.kind, &packet.address, &packet.meaning, &packet.bytes, &packet.faults}) {
-            out.Number(texts.Id(*text));
-        }
+        for (const std::uint32_t text : packet.texts) out.Number(texts.Id(model.packetTexts[text]));
         previous = packet.start;
     }
     return out;

@@ -48,14 +48,17 @@ struct MarkerKind {
     std::string name;
 };
 
+// A packet's texts, each an index into ViewModel::packetTexts: a long
+// capture's packets say the same few things over and over, and a page holds
+// hundreds of thousands of them.
 struct ViewPacket {
+    enum Text { Kind, Address, Meaning, Bytes, Faults, TextCount };
     std::uint64_t start = 0;
     std::uint64_t end = 0;
-    std::string kind;     // what sort of packet, for the kind filter
-    std::string address;  // empty when it has none
-    std::string meaning;  // what it says; its bytes when nothing more is known
-    std::string bytes;    // the bytes, the checksum byte included
-    std::string faults;   // empty when none
+    // What sort of packet (for the kind filter); its address (empty when it
+    // has none); what it says (its bytes when nothing more is known); its
+    // bytes, the checksum byte included; its faults (empty when none).
+    std::array<std::uint32_t, TextCount> texts{};
 };
 
 // Samples [start, end) of something the timing marks: a cutout, a glitch.
@@ -111,6 +114,7 @@ struct ViewModel {
     std::vector<MarkerKind> markerKinds;
     std::vector<ViewMarker> markers;   // in order of sample
     std::vector<ViewPacket> packets;   // in order of start
+    std::vector<std::string> packetTexts;  // each text of the packets once
     std::vector<SampleSpan> cutouts;   // RailCom cutouts after end bits, in order
     std::vector<SampleSpan> glitches;  // pulses too short to be half-bits, in order
     // The glitches after those, too many to mark each: counted in stretches.

@@ -157,7 +157,8 @@ view::ViewModel SmallModel() {
     model.frames = {{158, 1000, 0}, {1000, 2000, 0}};
     model.markerKinds = {{11, "start bit"}};
     model.markers = {{216, 11}, {1058, 11}};
-    model.packets = {{120, 4000, "", "", "0x37 0x37", "0x37 0x37", ""}};
+    model.packetTexts = {"", "0x37 0x37"};
+    model.packets = {{120, 4000, {0, 0, 1, 1, 0}}};  // kind, address, meaning, bytes, faults
     model.cutouts = {{2100, 2564}};
     model.glitches = {{300, 304}, {4100, 4102}};
     return model;
