@@ -299,15 +299,15 @@ TEST(ViewMemory, StandardInputOfUnknownLengthIsSummarisedAsItComes) {
 }
 
 // A window's frames, markers and packets are what its page shows and they are
-// kept: 20 minutes of a busy track in 160 MB of address space do not fit,
-// and that is said as such, with no page and not as damage.
+// kept: an hour of a busy track (about 200 MB) in 128 MB of address space
+// does not fit, and that is said as such, with no page and not as damage.
 TEST(ViewMemory, RunningOutOfMemoryIsSaidAsSuchNotAsDamage) {
     if (SanitizerShadow) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
     ScratchDir dir;
     const fs::path page = dir / "page.html";
     const Outcome run =
-        RunProgram({"view", "--duration", "20min", "-o", page.string()}, "", [] {
-            const rlimit limit{160u << 20, 160u << 20};
+        RunProgram({"view", "--duration", "60min", "-o", page.string()}, "", [] {
+            const rlimit limit{128u << 20, 128u << 20};
             setrlimit(RLIMIT_AS, &limit);
         });
     EXPECT_EQ(run.status, 2) << run.err;
