@@ -57,8 +57,8 @@ void BM_GatherDcc(benchmark::State& state) {
 
 // Standard input: the window's length unknown, the columns widen as it grows.
 void BM_GatherDccLengthUnknown(benchmark::State& state) {
-    dccOpenRate =
-        bench::EdgesPerSecond(state, [](const auto& edges) { Gather(edges, 0); }, DccSignal());
+    dccOpenRate = bench::EdgesPerSecond(
+        state, [](const auto& edges) { Gather(edges, 0); }, DccSignal());
 }
 
 void BM_GatherToggling(benchmark::State& state) {
@@ -91,9 +91,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("view window: DCC %.3g edges/s (length unknown %.3g), toggling %.3g edges/s, "
-                "bare loop %.3g edges/s\n",
-                dccRate, dccOpenRate, togglingRate, bareRate);
+    std::printf(
+        "view window: DCC %.3g edges/s (length unknown %.3g), toggling %.3g edges/s, "
+        "bare loop %.3g edges/s\n",
+        dccRate, dccOpenRate, togglingRate, bareRate);
     if (bareRate > 0) {
         std::printf("ratio to the bare loop: DCC %.3f, toggling %.3f\n", dccRate / bareRate,
                     togglingRate / bareRate);

@@ -92,8 +92,8 @@ std::string BytesText(const packets::Packet& packet) {
 }  // namespace
 
 std::uint32_t ViewCollector::TextId(std::string_view text) {
-    const auto [at, added] =
-        packetTextIds.try_emplace(std::string(text), static_cast<std::uint32_t>(packetTexts.size()));
+    const auto [at, added] = packetTextIds.try_emplace(
+        std::string(text), static_cast<std::uint32_t>(packetTexts.size()));
     if (added) packetTexts.push_back(at->first);
     return at->second;
 }
@@ -104,9 +104,10 @@ void ViewCollector::WritePacket(const packets::Packet& packet, const packets::Re
     shown.start = packet.start;
     shown.end = std::max(packet.end, packet.start + 1);
     using Text = view::ViewPacket::Text;
-    shown.texts[Text::Kind] = TextId(reading.meaningful ? packets::KindWord(reading.meaning.kind) : "");
-    shown.texts[Text::Address] =
-        TextId(reading.meaningful ? std::string_view(packets::WhoText(reading.meaning).View()) : "");
+    shown.texts[Text::Kind] =
+        TextId(reading.meaningful ? packets::KindWord(reading.meaning.kind) : "");
+    shown.texts[Text::Address] = TextId(
+        reading.meaningful ? std::string_view(packets::WhoText(reading.meaning).View()) : "");
     shown.texts[Text::Meaning] = TextId(packets::PacketSummaryText(packet, reading).View());
     shown.texts[Text::Bytes] = TextId(BytesText(packet));
     shown.texts[Text::Faults] = TextId(packets::FaultText(packet).View());

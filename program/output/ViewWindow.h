@@ -36,7 +36,9 @@ public:
     timing::GlitchLog* Glitches() { return &glitches; }
 
     // Null before Open.
-    const view::EdgeSummary* TrackEdges() const { return track.summary ? &*track.summary : nullptr; }
+    const view::EdgeSummary* TrackEdges() const {
+        return track.summary ? &*track.summary : nullptr;
+    }
     const view::EdgeSummary* RailEdges(bool p) const;
     const view::GlitchSummary* GlitchesIn() const {
         return glitches.summary ? &*glitches.summary : nullptr;

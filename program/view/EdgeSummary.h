@@ -91,7 +91,7 @@ private:
     std::vector<Column> columns;
     ByteStream sparse;
     std::uint64_t sparseLast = 0;
-    std::size_t currentAt = 0;          // where the current column's edges begin in sparse
+    std::size_t currentAt = 0;           // where the current column's edges begin in sparse
     std::uint64_t sparseLastBefore = 0;  // sparseLast before them
     std::uint64_t columnEnd = 0;         // the current column's end (0: none yet)
 };

@@ -6,7 +6,10 @@ namespace view {
 
 GlitchSummary::GlitchSummary(std::uint64_t first, std::uint64_t end, std::uint64_t layoutEnd,
                              std::size_t keptWhole, std::uint64_t columns)
-    : first(first), end(end), keptWhole(keptWhole), columnCount(std::max<std::uint64_t>(1, columns)) {
+    : first(first),
+      end(end),
+      keptWhole(keptWhole),
+      columnCount(std::max<std::uint64_t>(1, columns)) {
     if (layoutEnd != 0) {
         const std::uint64_t length = std::max(layoutEnd, first + 1) - first;
         width = std::max<std::uint64_t>(1, (length + columnCount - 1) / columnCount);

@@ -161,8 +161,8 @@ TEST(WindowSummary, ASignalTogglingEverySampleIsSummarisedInBoundedBytes) {
 TEST(WindowSummary, GlitchesPastTheFirstFewAreCountedInColumns) {
     // Window [100, 1100): 10 columns of 100 samples; two glitches kept whole.
     view::GlitchSummary glitches(100, 1100, 1100, 2, 10);
-    glitches.Add(50, 10);   // ends before the window
-    glitches.Add(95, 10);   // reaches into it
+    glitches.Add(50, 10);  // ends before the window
+    glitches.Add(95, 10);  // reaches into it
     glitches.Add(150, 2);
     for (std::uint64_t at = 300; at < 500; at += 10) glitches.Add(at, 3);  // columns 2 and 3
     glitches.Add(720, 5);
