@@ -239,7 +239,7 @@ TEST(ViewInterrupt, CtrlCLeavesNoPage) {
 // A 64 KB session of 64 Mi samples that toggle every sample cost 850 MB for
 // its first 16 Mi before the page was bounded; now the page holds what it can
 // show (its edges and glitches summarised per column), whole or in a window,
-// and the run fits in 400 MB of address space.
+// and the run fits in 1 GB of address space.
 TEST(ViewMemory, ASessionTogglingEverySampleIsSummarisedInBoundedMemory) {
     if (SanitizerShadow) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
     ScratchDir dir;
@@ -250,16 +250,23 @@ TEST(ViewMemory, ASessionTogglingEverySampleIsSummarisedInBoundedMemory) {
     for (int i = 1; i <= 16; ++i) entries.emplace_back("logic-1-" + std::to_string(i), chunk);
     WriteZip(session, entries);
     entries.clear();
-    for (const std::vector<std::string> window : {std::vector<std::string>{},
+    for (const std::vector<std::string>& window : {std::vector<std::string>{},
                                                   std::vector<std::string>{"--to", "4s"},
                                                   std::vector<std::string>{"--from", "20s"}}) {
         const fs::path page = dir / "page.html";
         std::vector<std::string> args = {"view", session.string(), "-o", page.string()};
         args.insert(args.end(), window.begin(), window.end());
-        const Outcome run = RunProgram(args, "", [] {
-            const rlimit limit{400u << 20, 400u << 20};
+        RunOptions options;
+        // The limit bounds the program's own memory, not the address space
+        // malloc reserves for each thread that contends (64 MiB an arena, as
+        // many arenas as the machine's cores allow): two arenas keep the
+        // figure the same on any machine. The unbounded view took 3.2 GB here.
+        options.environment = {"MALLOC_ARENA_MAX=2"};
+        options.childSetup = [] {
+            const rlimit limit{1u << 30, 1u << 30};
             setrlimit(RLIMIT_AS, &limit);
-        });
+        };
+        const Outcome run = RunProgram(args, options);
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string html = ReadFile(page);
         EXPECT_NE(html.find("\"dense\":"), std::string::npos) << "its edges summarised";
