@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "FrameTextRequests.h"
-#include "hostside/Processors.h"
 #include "ThreadStrings.h"
+#include "hostside/Processors.h"
 
 namespace hostside {
 

@@ -14,8 +14,9 @@ namespace {
 void AddUs(ShortText& text, double us) {
     char number[32];
     const auto written =
-        us >= 1000 ? std::to_chars(number, number + sizeof number, us, std::chars_format::fixed, 0)
-                   : std::to_chars(number, number + sizeof number, us, std::chars_format::general, 4);
+        us >= 1000
+            ? std::to_chars(number, number + sizeof number, us, std::chars_format::fixed, 0)
+            : std::to_chars(number, number + sizeof number, us, std::chars_format::general, 4);
     text.Add(std::string_view(number, static_cast<std::size_t>(written.ptr - number)));
 }
 

@@ -54,8 +54,8 @@ protected:
         args.insert(args.end(), mode.begin(), mode.end());
         const bool files = mode == std::vector<std::string>{"--quiet"};
         if (files) {
-            args.insert(args.end(), {"--export", exported.string(), "--packets-csv",
-                                     packets.string()});
+            args.insert(args.end(),
+                        {"--export", exported.string(), "--packets-csv", packets.string()});
         }
         RunOptions options;
         if (oneProcessor) options.childSetup = OneProcessor;
@@ -70,9 +70,13 @@ protected:
     }
 
     void ExpectSameOnOneProcessor(const fs::path& capture) {
-        const std::vector<std::vector<std::string>> modes{
-            {}, {"--markers"}, {"--strict", "--markers"}, {"--packets"}, {"--json"},
-            {"--base", "dec", "--json"}, {"--quiet"}};
+        const std::vector<std::vector<std::string>> modes{{},
+                                                          {"--markers"},
+                                                          {"--strict", "--markers"},
+                                                          {"--packets"},
+                                                          {"--json"},
+                                                          {"--base", "dec", "--json"},
+                                                          {"--quiet"}};
         for (const std::vector<std::string>& mode : modes) {
             std::string named;
             for (const std::string& word : mode) named += word + " ";
@@ -106,7 +110,7 @@ TEST_F(OutputIdentity, SimulatedSessionsAtSeveralRates) {
 
 TEST_F(OutputIdentity, RealCaptures) {
     for (const fs::path& capture : {fs::path(EXAMPLE_CAPTURES_DIR) / "decoder_133.sr",
-                                   fs::path(EXAMPLE_CAPTURES_DIR) / "decoder_2_light.sr"}) {
+                                    fs::path(EXAMPLE_CAPTURES_DIR) / "decoder_2_light.sr"}) {
         ExpectSameOnOneProcessor(capture);
     }
 }

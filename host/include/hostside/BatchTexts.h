@@ -70,8 +70,8 @@ private:
     const bool wantBubble;
     const bool wantTable;
     const U64 stretchFrames;
-    Stretch ready;    // the reader's
-    Stretch ahead;    // the workers' while building is set
+    Stretch ready;          // the reader's
+    Stretch ahead;          // the workers' while building is set
     bool building = false;  // reader only: ahead is being built
 
     std::unique_ptr<Worker> own;  // the reader's list, when it builds a stretch itself
