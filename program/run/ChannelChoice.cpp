@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "capture/QuotedText.h"
-#include "capture/SampleRateText.h"
 #include "capture/ReadStop.h"
+#include "capture/SampleRateText.h"
 #include "commands/UserError.h"
 #include "run/ChannelProbe.h"
 #include "run/RateFit.h"
@@ -91,7 +91,7 @@ void SayChosen(const std::vector<ChannelActivity>& dcc) {
 }  // namespace
 
 unsigned ChooseChannel(const std::vector<std::string>& names, const std::string& wanted,
-                       const std::string& sourceName) {
+                       const std::string& sourceName, const std::string& option) {
     if (names.empty()) {
         throw UserError(sourceName + ": the capture has no channels");
     }
@@ -116,7 +116,7 @@ unsigned ChooseChannel(const std::vector<std::string>& names, const std::string&
         return index;
     }
     throw UserError(sourceName + ": no channel " + capture::QuotedText(wanted) + "; it has " +
-                    ListOf(names) + " (give --channel NAME or INDEX)");
+                    ListOf(names) + " (give " + option + " NAME or INDEX)");
 }
 
 unsigned FindDccChannel(const capture::CaptureReader& source, U32 sampleRateHz,

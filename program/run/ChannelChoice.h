@@ -12,9 +12,9 @@ namespace app {
 
 // By name (any case), or by index when the text is a number; with no text
 // the only channel, else the first. Throws UserError listing the channels
-// there are.
+// there are and naming the option the text came from.
 unsigned ChooseChannel(const std::vector<std::string>& names, const std::string& wanted,
-                       const std::string& sourceName);
+                       const std::string& sourceName, const std::string& option = "--channel");
 
 // With no --channel and several channels, the one that carries DCC, found by
 // reading every channel side by side, once, with a fresh reader from reopen

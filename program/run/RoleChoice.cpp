@@ -40,24 +40,52 @@ std::string Named(const std::vector<std::string>& names, unsigned index) {
     return capture::EscapedMessage(std::to_string(index) + " " + capture::QuotedText(names[index]));
 }
 
+// A channel named for one role that already has another: the detector or
+// the current sense on the track's own channel reads nothing it should.
+void RefuseTaken(const RunPlan& plan, unsigned index, const std::string& option,
+                 const std::vector<std::string>& names) {
+    const ChannelRoles& c = plan.channels;
+    std::string role;
+    if (c.railP && index == *c.railP)
+        role = "rail P";
+    else if (c.railN && index == *c.railN)
+        role = "rail N";
+    else if (index == c.dcc)
+        role = "the track's channel";
+    else if (c.railcom && index == *c.railcom)
+        role = "the RailCom detector";
+    if (role.empty()) return;
+    throw UserError(option + " names channel " + Named(names, index) + ", " + role + "; give " +
+                    option + " the channel of its own probe");
+}
+
 void ChooseNamed(RunPlan& plan, const DecodeOptions& options, const std::vector<std::string>& names,
                  const std::string& source) {
     if (!options.rails.empty()) {
         const std::size_t comma = options.rails.find(',');
-        if (comma == std::string::npos) {
+        if (comma == std::string::npos || comma == 0 || comma + 1 == options.rails.size() ||
+            options.rails.find(',', comma + 1) != std::string::npos) {
             throw UserError("--rails takes two channels, P,N (e.g. --rails D1,D2 or --rails 1,2)");
         }
-        plan.channels.railP = ChooseChannel(names, options.rails.substr(0, comma), source);
-        plan.channels.railN = ChooseChannel(names, options.rails.substr(comma + 1), source);
+        plan.channels.railP =
+            ChooseChannel(names, options.rails.substr(0, comma), source, "--rails");
+        plan.channels.railN =
+            ChooseChannel(names, options.rails.substr(comma + 1), source, "--rails");
         if (*plan.channels.railP == *plan.channels.railN) {
             throw UserError("--rails names one channel twice; give rail P and rail N, P,N");
         }
         if (options.channel.empty()) plan.channels.dcc = *plan.channels.railP;
     }
     if (!options.railcom.empty()) {
-        plan.channels.railcom = ChooseChannel(names, options.railcom, source);
+        const unsigned railcom = ChooseChannel(names, options.railcom, source, "--railcom");
+        RefuseTaken(plan, railcom, "--railcom", names);
+        plan.channels.railcom = railcom;
     }
-    if (!options.ack.empty()) plan.channels.ack = ChooseChannel(names, options.ack, source);
+    if (!options.ack.empty()) {
+        const unsigned ack = ChooseChannel(names, options.ack, source, "--ack");
+        RefuseTaken(plan, ack, "--ack", names);
+        plan.channels.ack = ack;
+    }
 }
 
 bool LooksLikeDetector(const ChannelLook& look) {

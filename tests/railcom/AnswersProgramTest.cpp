@@ -111,8 +111,8 @@ TEST_F(Answers, ThePacketsCsvGainsTheAnswersColumns) {
 
 TEST_F(Answers, BelowTheReadableRateTheCutoutsAreReportedAndTheAnswersAreNot) {
     const std::string path = Simulate("400k");
-    const Outcome run = RunProgram({"decode", path, "--json", "--no-progress", "--channel", "P",
-                                    "--railcom", "RailCom"});
+    const Outcome run = RunProgram(
+        {"decode", path, "--json", "--no-progress", "--channel", "P", "--railcom", "RailCom"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("the answers cannot be read"), std::string::npos) << run.err;
     const std::vector<std::string> cutouts = Matching(run.out, "{\"railcom\":");
@@ -122,16 +122,16 @@ TEST_F(Answers, BelowTheReadableRateTheCutoutsAreReportedAndTheAnswersAreNot) {
         EXPECT_NE(line.find("\"codes\":[]"), std::string::npos) << line;
     }
     // The coarse timing report says the same in its answers' section.
-    const Outcome report = RunProgram({"timing", path, "--no-progress", "--channel", "P",
-                                       "--railcom", "RailCom"});
+    const Outcome report =
+        RunProgram({"timing", path, "--no-progress", "--channel", "P", "--railcom", "RailCom"});
     ASSERT_EQ(report.status, 0) << report.err;
-    EXPECT_NE(report.out.find("\nRailCom:\n  cutouts:        7, "), std::string::npos) << report.out;
+    EXPECT_NE(report.out.find("\nRailCom:\n  cutouts:        7, "), std::string::npos)
+        << report.out;
     EXPECT_NE(report.out.find("  answers:        cannot be read at this rate"), std::string::npos);
-    const Outcome json = RunProgram({"timing", path, "--json", "--no-progress", "--channel", "P",
-                                     "--railcom", "RailCom"});
+    const Outcome json = RunProgram(
+        {"timing", path, "--json", "--no-progress", "--channel", "P", "--railcom", "RailCom"});
     ASSERT_EQ(json.status, 0) << json.err;
-    EXPECT_NE(json.out.find(",\"railcom\":{\"cutouts\":7,\"readable\":false,"),
-              std::string::npos)
+    EXPECT_NE(json.out.find(",\"railcom\":{\"cutouts\":7,\"readable\":false,"), std::string::npos)
         << json.out;
 }
 
@@ -185,8 +185,7 @@ TEST_F(Answers, SigrokReadsTheSameBytesFromTheDetectorChannel) {
             for (std::size_t at = 0; at < codes.size();) {
                 const std::size_t comma = codes.find(',', at);
                 char hex[8];
-                std::snprintf(hex, sizeof hex, "%02X ",
-                              std::stoi(codes.substr(at, comma - at)));
+                std::snprintf(hex, sizeof hex, "%02X ", std::stoi(codes.substr(at, comma - at)));
                 mine += hex;
                 at = comma == std::string::npos ? codes.size() : comma + 1;
             }
@@ -218,15 +217,17 @@ FF 00
         ASSERT_EQ(none.size(), 1u) << json.out;
         EXPECT_NE(none[0].find("\"packet\":1,\"cutout\":null,"), std::string::npos) << none[0];
         EXPECT_NE(none[0].find("\"faults\":[{\"type\":\"no_cutout\""), std::string::npos);
-        EXPECT_EQ(json.out.find(",\"packet\":2,\"cutout\""), std::string::npos) << "the reset is flagged";
+        EXPECT_EQ(json.out.find(",\"packet\":2,\"cutout\""), std::string::npos)
+            << "the reset is flagged";
         args[2] = "--packets";
         const Outcome lines = RunProgram(args);
-        EXPECT_EQ(Matching(lines.out, "          RailCom faults:"),
-                  std::vector<std::string>{"          RailCom faults: no_cutout after the end bit"});
+        EXPECT_EQ(
+            Matching(lines.out, "          RailCom faults:"),
+            std::vector<std::string>{"          RailCom faults: no_cutout after the end bit"});
         EXPECT_NE(lines.out.find("railcom faults: 1 no_cutout\n"), std::string::npos) << lines.out;
     }
-    const Outcome csv = RunProgram(
-        {"decode", path, "--quiet", "--no-progress", "--packets-csv", dir / "none.csv"});
+    const Outcome csv =
+        RunProgram({"decode", path, "--quiet", "--no-progress", "--packets-csv", dir / "none.csv"});
     ASSERT_EQ(csv.status, 0) << csv.err;
     std::ifstream rows(dir / "none.csv");
     std::string row;
@@ -237,7 +238,8 @@ FF 00
 
     // A station that opens no cutout at all, read without a detector: nothing expected.
     const std::string plain = Simulate("1M", "03 3F 9D repeat 3 answer nocutout\nFF 00\n");
-    const Outcome quiet = RunProgram({"decode", plain, "--packets", "--no-progress", "--rails", "P,N"});
+    const Outcome quiet =
+        RunProgram({"decode", plain, "--packets", "--no-progress", "--rails", "P,N"});
     ASSERT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.out.find("no_cutout"), std::string::npos) << quiet.out;
 }
@@ -369,19 +371,33 @@ TEST_F(Answers, EachRailsTimingShowsARailThatLagsAndOneSlowToRise) {
     };
     const std::vector<Case> cases = {
         // N lags P by 3 µs both ways: P's edges come before N's, the widths stay.
-        {{"--rail-skew", "3"}, "1M", us("-3.00"), us("-3.00"), us("58.00"), us("100.00"),
-         us("3.00"), us("58.00"), us("100.00")},
+        {{"--rail-skew", "3"},
+         "1M",
+         us("-3.00"),
+         us("-3.00"),
+         us("58.00"),
+         us("100.00"),
+         us("3.00"),
+         us("58.00"),
+         us("100.00")},
         // P slow to rise by 2 µs, seen at 4 MHz: it rises late, sits high 2 µs
         // less and low 2 µs more; N is as sent.
-        {{"--slow-rail", "P:2"}, "4M", us("2.00"), us("0.00"), us("56.00"), us("102.00"),
-         us("0.00"), us("58.00"), us("100.00")},
+        {{"--slow-rail", "P:2"},
+         "4M",
+         us("2.00"),
+         us("0.00"),
+         us("56.00"),
+         us("102.00"),
+         us("0.00"),
+         us("58.00"),
+         us("100.00")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options[0] + " " + c.options[1] + " at " + c.rate);
         const std::string path = dir / "rails.sr";
-        std::vector<std::string> simulate = {"simulate", "-o", path, "--packets",
-                                             dir / "rails.txt", "--answers", "--samplerate",
-                                             c.rate};
+        std::vector<std::string> simulate = {
+            "simulate",        "-o",        path,           "--packets",
+            dir / "rails.txt", "--answers", "--samplerate", c.rate};
         simulate.insert(simulate.end(), c.options.begin(), c.options.end());
         const Outcome made = RunProgram(simulate);
         ASSERT_EQ(made.status, 0) << made.err;
@@ -406,10 +422,37 @@ TEST_F(Answers, EachRailsTimingShowsARailThatLagsAndOneSlowToRise) {
     EXPECT_NE(bad.err.find("P:US or N:US"), std::string::npos) << bad.err;
 }
 
+TEST_F(Answers, ChannelsNamedForARoleAreCheckedAndTheMessageNamesTheOption) {
+    const std::string path = Simulate("1000000");  // 0 DCC, 1 P, 2 N, 3 RailCom, 4 ACK
+    const struct {
+        std::vector<std::string> options;
+        std::string said;
+    } cases[] = {
+        {{"--railcom", "D9"}, "no channel 'D9'"},
+        {{"--railcom", "D9"}, "give --railcom NAME or INDEX"},
+        {{"--ack", "9"}, "give --ack NAME or INDEX"},
+        {{"--rails", "P,Q"}, "give --rails NAME or INDEX"},
+        {{"--rails", "1,2,3"}, "--rails takes two channels"},
+        {{"--rails", "1,"}, "--rails takes two channels"},
+        {{"--ack", "DCC"}, "--ack names channel 0 'DCC', the track's channel"},
+        {{"--railcom", "0"}, "--railcom names channel 0 'DCC', the track's channel"},
+        {{"--rails", "P,N", "--railcom", "N"}, "--railcom names channel 2 'N', rail N"},
+        {{"--railcom", "3", "--ack", "RailCom"},
+         "--ack names channel 3 'RailCom', the RailCom detector"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"decode", path, "--quiet", "--no-progress"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome run = RunProgram(args);
+        EXPECT_EQ(run.status, 2) << c.options.back();
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.options.back() << ": " << run.err;
+    }
+}
+
 TEST_F(Answers, AnswerWordsTheListCannotTakeAreRefusedWithTheLine) {
     WriteFile(dir / "bad.txt", "03 3F 9D\n03 3F 9D answer ch2 speed=3\n");
-    const Outcome bad = RunProgram(
-        {"simulate", "-o", dir / "bad.sr", "--packets", dir / "bad.txt", "--answers"});
+    const Outcome bad =
+        RunProgram({"simulate", "-o", dir / "bad.sr", "--packets", dir / "bad.txt", "--answers"});
     EXPECT_NE(bad.status, 0);
     EXPECT_NE(bad.err.find("bad.txt:2: 'speed=3' is no answer word"), std::string::npos) << bad.err;
     const Outcome plain =
