@@ -18,22 +18,30 @@ namespace app {
 
 namespace {
 
+// The level a channel moves to at its edge number i.
+bool HighAfter(const ChannelLook& look, std::size_t i) {
+    return look.initialHigh != (i % 2 == 0);
+}
+
 // Two rails: at nearly every edge of one, the other changes too (within a
-// skew), and the two start at opposite levels or meet at one only briefly.
+// skew) the other way. The levels at the first sample prove nothing: the
+// rails sit at one level before the booster drives them, in a cutout, and
+// inside the skew between their edges.
 bool Complementary(const ChannelLook& a, const ChannelLook& b, U32 rate) {
     if (a.edges.size() < 50 || b.edges.size() < 50) return false;
     const U64 skew = std::max<U64>(1, U64{rate} * railcom::RailSkewLimitUs / 1'000'000);
     const U64 end = std::min(a.edges.back(), b.edges.back());
     std::size_t j = 0, matched = 0, compared = 0;
-    for (U64 edge : a.edges) {
-        if (edge > end) break;
+    for (std::size_t i = 0; i < a.edges.size() && a.edges[i] <= end; ++i) {
         ++compared;
-        while (j < b.edges.size() && b.edges[j] + skew < edge) ++j;
-        if (j < b.edges.size() && b.edges[j] <= edge + skew) ++matched;
+        while (j < b.edges.size() && b.edges[j] + skew < a.edges[i]) ++j;
+        if (j < b.edges.size() && b.edges[j] <= a.edges[i] + skew &&
+            HighAfter(a, i) != HighAfter(b, j)) {
+            ++matched;
+        }
     }
-    // Edges that match with opposite levels: the levels before the first
-    // edge differ (a probe across the rails starts like P, so like N never).
-    return compared > 0 && matched * 10 >= compared * 9 && a.initialHigh != b.initialHigh;
+    // A probe across the rails moves with P, so never with N the other way.
+    return compared > 0 && matched * 10 >= compared * 9;
 }
 
 std::string Named(const std::vector<std::string>& names, unsigned index) {

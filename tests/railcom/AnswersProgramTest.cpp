@@ -422,6 +422,57 @@ TEST_F(Answers, EachRailsTimingShowsARailThatLagsAndOneSlowToRise) {
     EXPECT_NE(bad.err.find("P:US or N:US"), std::string::npos) << bad.err;
 }
 
+// Two rails at 1 MHz as two probes see them, bit 0 rail P and bit 1 rail
+// N: leadInUs with both low (the booster not yet on), then 20 packets 03 3F
+// 9D A1 whose N edges come lagUs after P's (before, when negative).
+std::string RailSamples(int leadInUs, int lagUs) {
+    std::vector<bool> p(leadInUs, false);
+    auto half = [&](int us, bool high) { p.insert(p.end(), us, high); };
+    auto bit = [&](bool one) {
+        half(one ? 58 : 100, true);
+        half(one ? 58 : 100, false);
+    };
+    for (int packet = 0; packet < 20; ++packet) {
+        for (int i = 0; i < 16; ++i) bit(true);
+        for (int byte : {0x03, 0x3F, 0x9D, 0xA1}) {
+            bit(false);
+            for (int i = 7; i >= 0; --i) bit((byte >> i) & 1);
+        }
+        bit(true);
+    }
+    for (int i = 0; i < 4; ++i) bit(true);  // the last end bit ended by an edge
+    std::string samples(p.size(), '\0');
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        // N is P's opposite, moved by the lag: low in a lead-in, high before
+        // a capture that begins with P's rise (P was low before it).
+        const long from = static_cast<long>(i) - lagUs;
+        const bool n = from < 0 ? leadInUs == 0 : from >= leadInUs && !p[from];
+        samples[i] = static_cast<char>((p[i] ? 1 : 0) | (n ? 2 : 0));
+    }
+    return samples;
+}
+
+TEST_F(Answers, TwoRailsAreFoundWhereverTheCaptureBegins) {
+    const struct { int leadInUs, lagUs; } cases[] = {{0, 0}, {0, 3}, {0, -3}, {2000, 0}, {2000, 5}};
+    for (const auto& c : cases) {
+        const std::string path = dir / "rails.sr";
+        WriteZip(path, {{"version", "2"},
+                        {"metadata",
+                         "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\n"
+                         "total probes=2\nsamplerate=1 MHz\ntotal analog=0\nprobe1=RailP\n"
+                         "probe2=RailN\nunitsize=1\n"},
+                        {"logic-1-1", RailSamples(c.leadInUs, c.lagUs)}});
+        const Outcome run = RunProgram({"decode", path, "--quiet", "--no-progress"});
+        const std::string which =
+            "lead-in " + std::to_string(c.leadInUs) + " µs, lag " + std::to_string(c.lagUs) + " µs";
+        ASSERT_EQ(run.status, 0) << which << ": " << run.err;
+        EXPECT_NE(run.err.find("channels 0 'RailP' and 1 'RailN' taken as rails P and N"),
+                  std::string::npos)
+            << which << ": " << run.err;
+        EXPECT_NE(run.out.find("packets:        20\n"), std::string::npos) << which << run.out;
+    }
+}
+
 TEST_F(Answers, ChannelsNamedForARoleAreCheckedAndTheMessageNamesTheOption) {
     const std::string path = Simulate("1000000");  // 0 DCC, 1 P, 2 N, 3 RailCom, 4 ACK
     const struct {
