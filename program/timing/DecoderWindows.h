@@ -35,10 +35,18 @@ struct DecoderWindows {
     std::uint32_t shortestPreambleBits = 6;
 
     HalfClass Classify(std::uint64_t width) const {
+        bool relaxed = false;
+        return Classify(width, relaxed);
+    }
+    // The class, and whether only a relaxed window gave it (out of profile).
+    HalfClass Classify(std::uint64_t width, bool& relaxed) const {
+        relaxed = false;
         if (zeroHalf.Holds(width)) return HalfClass::Zero;
         if (oneHalf.Holds(width)) return HalfClass::One;
+        relaxed = true;
         if (relaxedZeroHalf.Holds(width)) return HalfClass::Zero;
         if (relaxedOneHalf.Holds(width)) return HalfClass::One;
+        relaxed = false;
         return HalfClass::Invalid;
     }
     // Outside the profile but read through a relaxed window.

@@ -32,7 +32,7 @@ public:
     explicit PacketStructure(const DecoderWindows& decoderWindows) : windows(decoderWindows) {}
 
     Step Take(std::uint64_t width) {
-        halfClass = windows.Classify(width);
+        halfClass = windows.Classify(width, relaxed);
         if (halfClass == HalfClass::Invalid) [[unlikely]] {
             return OnInvalid();
         }
@@ -54,6 +54,8 @@ public:
     }
 
     HalfClass Class() const { return halfClass; }
+    // The half-bit was read only through a relaxed window (outside the profile).
+    bool OutOfProfile() const { return relaxed; }
     // Of the run so far, or of the preamble at PreambleEnd.
     std::uint32_t RunHalves() const { return runHalves; }
     std::uint32_t PreambleBits() const { return runHalves / 2; }
@@ -165,6 +167,7 @@ private:
     DecoderWindows windows;
     State state = State::Seek;
     HalfClass halfClass = HalfClass::Invalid;
+    bool relaxed = false;  // of the last half-bit taken
     HalfClass pendingHalf = HalfClass::Invalid;
     std::uint64_t firstHalf = 0;
     std::uint32_t runHalves = 0;

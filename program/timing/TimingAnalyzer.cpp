@@ -141,7 +141,7 @@ void TimingAnalyzer::OnInterval(std::uint64_t width, std::uint64_t open, std::ui
     const bool artefact = seen == CutoutWatch::Seen::BrokenHalf;
     using Step = PacketStructure::Step;
     const Step step = structure.Take(width);
-    if (log != nullptr && MayBeMarked(step, width)) [[unlikely]] {
+    if (log != nullptr && MayBeMarked(step)) [[unlikely]] {
         LogFaults(step, width, open, artefact);
     }
     switch (step) {
@@ -188,7 +188,7 @@ void TimingAnalyzer::OnInterval(std::uint64_t width, std::uint64_t open, std::ui
 }
 
 // A cheap first look, so a clean signal costs the log little.
-bool TimingAnalyzer::MayBeMarked(PacketStructure::Step step, std::uint64_t width) const {
+bool TimingAnalyzer::MayBeMarked(PacketStructure::Step step) const {
     using Step = PacketStructure::Step;
     switch (step) {
         case Step::Broken:
@@ -201,7 +201,7 @@ bool TimingAnalyzer::MayBeMarked(PacketStructure::Step step, std::uint64_t width
         default:
             break;
     }
-    return windows.OutOfProfile(width);
+    return structure.OutOfProfile();
 }
 
 // Where the decoder marks this half-bit, and with what, in the order it marks:
@@ -221,7 +221,7 @@ void TimingAnalyzer::LogFaults(PacketStructure::Step step, std::uint64_t width, 
         for (std::uint64_t w : samples) r.us[r.count++] = clock.Us(w);
     };
     constexpr std::uint32_t OutOfProfileMarker = 3, BitTimingMarker = 7, ErrorMarker = 9;
-    if (windows.OutOfProfile(width)) {
+    if (structure.OutOfProfile()) {
         FaultRecord r = record(open + width / 2, OutOfProfileMarker, Kind::OutOfProfile);
         r.oneClass = structure.Class() == HalfClass::One;
         widths(r, {width});
@@ -334,14 +334,17 @@ void TimingAnalyzer::AddHalf(HalfClass halfClass, std::uint64_t width, std::uint
                 zero.Add(width, at);
             }
             break;
-        case HalfClass::Invalid: {
-            ++unclassed;
-            const std::size_t subject = SubjectIndex(RuleSubject::AnyHalf);
-            const std::int64_t badness = DistanceToWindows(width);
-            for (RuleTally& tally : rulesBySubject[subject]) tally.CheckOutside(width, at, badness);
+        case HalfClass::Invalid:
+            AddUnclassed(width, at);
             return;
-        }
     }
+}
+
+void TimingAnalyzer::AddUnclassed(std::uint64_t width, std::uint64_t at) {
+    ++unclassed;
+    const std::size_t subject = SubjectIndex(RuleSubject::AnyHalf);
+    const std::int64_t badness = DistanceToWindows(width);
+    for (RuleTally& tally : rulesBySubject[subject]) tally.CheckOutside(width, at, badness);
 }
 
 std::int64_t TimingAnalyzer::DistanceToWindows(std::uint64_t width) const {

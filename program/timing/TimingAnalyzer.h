@@ -127,22 +127,30 @@ public:
 private:
     static constexpr std::size_t RunRing = 512;  // preamble half-bits kept for pairing
 
-    void OnInterval(std::uint64_t width, std::uint64_t open, std::uint64_t close);
-    bool MayBeMarked(PacketStructure::Step step, std::uint64_t width) const;
+    // Per edge: inlined into Feed (and the per-half-bit parts into it), the
+    // rare paths left out of line.
+    [[gnu::always_inline]] inline void OnInterval(std::uint64_t width, std::uint64_t open,
+                                                  std::uint64_t close);
+    [[gnu::always_inline]] inline bool MayBeMarked(PacketStructure::Step step) const;
     void LogFaults(PacketStructure::Step step, std::uint64_t width, std::uint64_t open,
                    bool artefact);
-    void OnRun(PacketStructure::Step step, std::uint64_t width, std::uint64_t open, bool artefact);
+    [[gnu::always_inline]] inline void OnRun(PacketStructure::Step step, std::uint64_t width,
+                                             std::uint64_t open, bool artefact);
     void CommitRun();
     void PairPreamble();
     void EndAttempt(bool complete, std::uint64_t close);
-    void AddHalf(HalfClass halfClass, std::uint64_t width, std::uint64_t at);
-    void AddBit(bool isOne, std::uint64_t first, std::uint64_t second, std::uint64_t at);
+    [[gnu::always_inline]] inline void AddHalf(HalfClass halfClass, std::uint64_t width,
+                                               std::uint64_t at);
+    void AddUnclassed(std::uint64_t width, std::uint64_t at);
+    [[gnu::always_inline]] inline void AddBit(bool isOne, std::uint64_t first,
+                                              std::uint64_t second, std::uint64_t at);
     void AddPreamble(std::uint32_t bits);
     void OnPacketDone(std::uint64_t close);
     void RecordGlitch(std::uint64_t open, std::uint64_t width);
     void CheckCutout();
     void CountPreambles(RuleTally& tally) const;
-    void Check(RuleSubject subject, std::uint64_t value, std::uint64_t at);
+    [[gnu::always_inline]] inline void Check(RuleSubject subject, std::uint64_t value,
+                                             std::uint64_t at);
     std::int64_t DistanceToWindows(std::uint64_t width) const;
     bool RunIsComplete() const;
     bool PreambleFollowsCutout() const;
