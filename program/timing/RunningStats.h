@@ -9,13 +9,14 @@
 
 namespace timing {
 
+__extension__ typedef unsigned __int128 SquareSum;
+
 class RunningStats {
 public:
     void Add(std::uint64_t value, std::uint64_t at) {
         ++count;
         sum += value;
-        const auto v = static_cast<double>(value);
-        sumSquares += v * v;
+        sumSquares += static_cast<SquareSum>(value) * value;
         if (value < min) {
             min = value;
             minAt = at;
@@ -36,14 +37,17 @@ public:
     double Std() const {
         if (count == 0) return 0.0;
         const double mean = Mean();
-        const double variance = sumSquares / count - mean * mean;
+        const double variance = static_cast<double>(sumSquares) / count - mean * mean;
         return variance > 0 ? std::sqrt(variance) : 0.0;
     }
 
 private:
     std::uint64_t count = 0;
     std::uint64_t sum = 0;
-    double sumSquares = 0;  // exact while below 2^53: widths squared are whole numbers
+    // Exact: an integer add per value, not a floating one (whose latency
+    // chained every half-bit's statistics); as a double it is what a double
+    // sum gave while that was exact (below 2^53), and closer beyond.
+    SquareSum sumSquares = 0;
     std::uint64_t min = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t max = 0;
     std::uint64_t minAt = 0;
