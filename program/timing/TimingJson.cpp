@@ -59,8 +59,8 @@ std::string Skew(const SkewStats& skew, const SampleClock& clock) {
     const RunningStats& s = skew.widths.stats;
     return "{\"maxUs\":" + Number(clock.Us(s.Max())) +
            ",\"meanUs\":" + Number(clock.Us(1) * s.Mean()) +
-           ",\"over3Us\":" + std::to_string(skew.over3Count) +
-           ",\"over6Us\":" + std::to_string(skew.over6Count) + "}";
+           ",\"over3Us\":" + std::to_string(skew.Over3Count()) +
+           ",\"over6Us\":" + std::to_string(skew.Over6Count()) + "}";
 }
 
 std::string Preamble(const TimingAnalyzer& t) {

@@ -61,8 +61,8 @@ void SkewRow(std::ostream& out, const char* label, const SkewStats& skew,
              const SampleClock& clock) {
     const RunningStats& s = skew.widths.stats;
     out << "  " << L(label, 26) << R(Thousands(s.Count()), 10) << R(Us(clock, s.Max()), 8)
-        << R(Fixed(clock.Us(1) * s.Mean(), 2), 9) << R(Thousands(skew.over3Count), 12)
-        << R(Thousands(skew.over6Count), 12) << "\n";
+        << R(Fixed(clock.Us(1) * s.Mean(), 2), 9) << R(Thousands(skew.Over3Count()), 12)
+        << R(Thousands(skew.Over6Count()), 12) << "\n";
 }
 
 void Skews(const TimingAnalyzer& t, std::ostream& out) {

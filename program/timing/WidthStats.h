@@ -21,22 +21,24 @@ struct WidthStats {
     WidthHistogram histogram;
 };
 
-// The skew of bits of one kind: its statistics and how many exceed 3 and 6 µs.
+// The skew of bits of one kind: its statistics and how many exceed 3 and 6 µs
+// (counted from the histogram when asked, not at every bit).
 struct SkewStats {
     explicit SkewStats(SampleClock clock)
         : widths(clock), over3(clock.AtMost(3)), over6(clock.AtMost(6)) {}
 
-    void Add(std::uint64_t skew, std::uint64_t at) {
-        widths.Add(skew, at);
-        over3Count += skew > over3 ? 1 : 0;
-        over6Count += skew > over6 ? 1 : 0;
-    }
+    void Add(std::uint64_t skew, std::uint64_t at) { widths.Add(skew, at); }
+    std::uint64_t Over3Count() const { return Over(over3); }
+    std::uint64_t Over6Count() const { return Over(over6); }
 
     WidthStats widths;
     std::uint64_t over3;  // skews above this many samples exceed 3 µs
     std::uint64_t over6;
-    std::uint64_t over3Count = 0;
-    std::uint64_t over6Count = 0;
+
+private:
+    std::uint64_t Over(std::uint64_t samples) const {
+        return widths.stats.Count() - widths.histogram.CountWithin(0, samples);
+    }
 };
 
 }  // namespace timing

@@ -75,8 +75,8 @@ TEST(TimingStatistics, CountsExtremesMeansPercentilesAndSkewsComeOutExactly) {
     // Preamble bits paired back from the start bit: (56, 60) each, skew 4.
     EXPECT_EQ(timing.OneSkew().widths.stats.Count(), 23u);
     EXPECT_EQ(timing.OneSkew().widths.stats.Max(), 4u);
-    EXPECT_EQ(timing.OneSkew().over3Count, 14u);
-    EXPECT_EQ(timing.OneSkew().over6Count, 0u);
+    EXPECT_EQ(timing.OneSkew().Over3Count(), 14u);
+    EXPECT_EQ(timing.OneSkew().Over6Count(), 0u);
     EXPECT_EQ(timing.ZeroSkew().widths.stats.Count(), 19u);
     EXPECT_EQ(timing.ZeroSkew().widths.stats.Max(), 0u);
 
