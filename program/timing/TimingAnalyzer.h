@@ -142,8 +142,8 @@ private:
     [[gnu::always_inline]] inline void AddHalf(HalfClass halfClass, std::uint64_t width,
                                                std::uint64_t at);
     void AddUnclassed(std::uint64_t width, std::uint64_t at);
-    [[gnu::always_inline]] inline void AddBit(bool isOne, std::uint64_t first,
-                                              std::uint64_t second, std::uint64_t at);
+    [[gnu::always_inline]] inline void AddBit(bool isOne, std::uint64_t first, std::uint64_t second,
+                                              std::uint64_t at);
     void AddPreamble(std::uint32_t bits);
     void OnPacketDone(std::uint64_t close);
     void RecordGlitch(std::uint64_t open, std::uint64_t width);
