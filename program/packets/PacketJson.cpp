@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "packets/JsonText.h"
 #include "packets/LogonText.h"
 #include "packets/MeaningText.h"
 #include "packets/PacketText.h"
@@ -14,101 +15,64 @@ std::string_view DirectionWord(Direction direction) {
     return direction == Direction::Forward ? "forward" : "reverse";
 }
 
-// Our texts are ASCII; only quotes and backslashes could need escaping.
-// The stretches between them are appended whole.
-void AddString(std::string& out, std::string_view text) {
-    out += '"';
-    const char* run = text.data();
-    const char* const end = text.data() + text.size();
-    for (const char* at = run; at < end; ++at) {
-        if (*at != '"' && *at != '\\') continue;
-        out.append(run, at);
-        out += '\\';
-        run = at;  // the quote or backslash itself starts the next stretch
-    }
-    out.append(run, end);
-    out += '"';
+void AddNumber(JsonText& out, std::string_view key, std::int64_t value) {
+    out.Key(key);
+    out.Integer(value);
 }
 
-// What printf's %.6g writes, without its format parsing and locale.
-void AddShortest6(std::string& out, double value) {
-    char number[32];
-    const auto written =
-        std::to_chars(number, number + sizeof number, value, std::chars_format::general, 6);
-    out.append(number, written.ptr);
+void AddBool(JsonText& out, std::string_view key, bool value) {
+    out.Key(key);
+    out.Raw(value ? "true" : "false");
 }
 
-void AddInteger(std::string& out, std::int64_t value) {
-    char number[24];
-    out.append(number, std::to_chars(number, number + sizeof number, value).ptr);
+void AddWord(JsonText& out, std::string_view key, std::string_view word) {
+    out.Key(key);
+    out.String(word);
 }
 
-// Keys are this file's own names (letters and digits): nothing to escape.
-void AddKey(std::string& out, std::string_view key) {
-    if (!out.empty() && out.back() != '{' && out.back() != '[') out += ',';
-    out += '"';
-    out.append(key);
-    out += "\":";
-}
-
-void AddNumber(std::string& out, std::string_view key, std::int64_t value) {
-    AddKey(out, key);
-    AddInteger(out, value);
-}
-
-void AddBool(std::string& out, std::string_view key, bool value) {
-    AddKey(out, key);
-    out += value ? "true" : "false";
-}
-
-void AddWord(std::string& out, std::string_view key, std::string_view word) {
-    AddKey(out, key);
-    AddString(out, word);
-}
-
-void AddSpeedJson(std::string& out, const SpeedField& speed) {
-    AddKey(out, "speed");
-    out += '{';
+void AddSpeedJson(JsonText& out, const SpeedField& speed) {
+    out.Key("speed");
+    out.Char('{');
     AddNumber(out, "steps", speed.steps);
     AddWord(out, "direction", DirectionWord(speed.direction));
     AddNumber(out, "step", speed.step);
     AddBool(out, "stop", speed.stop);
     AddBool(out, "emergency", speed.emergency);
-    out += '}';
+    out.Char('}');
 }
 
-void AddFunctionStates(std::string& out, unsigned first, std::span<const std::int8_t> states) {
-    AddKey(out, "functions");
-    out += '{';
+void AddFunctionStates(JsonText& out, unsigned first, std::span<const std::int8_t> states) {
+    out.Key("functions");
+    out.Char('{');
     for (std::size_t i = 0; i < states.size(); ++i) {
         if (states[i] != 0 && states[i] != 1) continue;
         char key[24] = "F";
         const char* end = std::to_chars(key + 1, key + sizeof key, first + i).ptr;
         AddBool(out, std::string_view(key, static_cast<std::size_t>(end - key)), states[i] == 1);
     }
-    out += '}';
+    out.Char('}');
 }
 
-void AddCvJson(std::string& out, const CvField& cv) {
-    AddKey(out, "cv");
-    out += '{';
+void AddCvJson(JsonText& out, const CvField& cv) {
+    out.Key("cv");
+    out.Char('{');
     AddWord(out, "op", CvOpWord(cv.op));
     if (cv.hasNumber) AddNumber(out, "number", cv.number);
     if (cv.valueCount != 0) AddNumber(out, "value", cv.values[0]);
     if (cv.IsBitOp()) AddNumber(out, "bit", cv.bit);
     if (cv.valueCount > 1) {
-        AddKey(out, "values");
-        out += '[';
+        out.Key("values");
+        out.Char('[');
         for (std::size_t i = 0; i < cv.valueCount; ++i) {
-            if (i != 0) out += ',';
-            AddInteger(out, cv.values[i]);
+            if (i != 0) out.Char(',');
+            out.Integer(cv.values[i]);
         }
-        out += ']';
+        out.Char(']');
     }
-    out += '}';
+    out.Char('}');
 }
 
-void AddAccessoryJson(std::string& out, const Meaning& m) {
+void AddAccessoryJson(JsonText& out, const Meaning& m) {
     const AccessoryField& a = m.accessory;
     AddNumber(out, "decoder", a.decoder);
     if (!a.hasPair) return;
@@ -120,39 +84,39 @@ void AddAccessoryJson(std::string& out, const Meaning& m) {
     if (m.kind == Kind::ExtendedAccessory) AddNumber(out, "aspect", a.aspect);
 }
 
-void AddFaultJson(std::string& out, const Fault& fault) {
-    out += '{';
+void AddFaultJson(JsonText& out, const Fault& fault) {
+    out.Char('{');
     AddWord(out, "type", FaultTypeWord(fault.type));
     AddNumber(out, "sample", static_cast<std::int64_t>(fault.sample));
     if (fault.byte != InPreamble) AddNumber(out, "byte", fault.byte);
     if (fault.usCount != 0) {
-        AddKey(out, "us");
-        out += '[';
+        out.Key("us");
+        out.Char('[');
         for (std::size_t i = 0; i < fault.usCount; ++i) {
-            if (i != 0) out += ',';
-            AddShortest6(out, fault.us[i]);
+            if (i != 0) out.Char(',');
+            out.Shortest6(fault.us[i]);
         }
-        out += ']';
+        out.Char(']');
     }
     if (!fault.Limit().empty()) AddWord(out, "limit", fault.Limit());
-    out += '}';
+    out.Char('}');
 }
 
-void AddByteList(std::string& out, std::string_view key, const LogonField& logon) {
-    AddKey(out, key);
-    out += '[';
+void AddByteList(JsonText& out, std::string_view key, const LogonField& logon) {
+    out.Key(key);
+    out.Char('[');
     for (std::size_t i = 0; i < logon.dataCount; ++i) {
-        if (i != 0) out += ',';
-        AddInteger(out, logon.data[i]);
+        if (i != 0) out.Char(',');
+        out.Integer(logon.data[i]);
     }
-    out += ']';
+    out.Char(']');
 }
 
 // The fields of a logon or data-transfer packet, as far as they were read.
-void AddLogonJson(std::string& out, const Meaning& m) {
+void AddLogonJson(JsonText& out, const Meaning& m) {
     const LogonField& logon = m.logon;
-    AddKey(out, "logon");
-    out += '{';
+    out.Key("logon");
+    out.Char('{');
     if (m.kind == Kind::Logon) AddWord(out, "command", LogonCommandWord(logon.command));
     if (logon.command == LogonCommand::Enable) {
         AddWord(out, "group", LogonGroupWord(logon.group));
@@ -181,16 +145,14 @@ void AddLogonJson(std::string& out, const Meaning& m) {
         if (logon.crc != CrcVerdict::BadLength) AddNumber(out, "crcByte", logon.crcByte);
         if (logon.crc == CrcVerdict::Bad) AddNumber(out, "expectedCrc", logon.expectedCrc);
     }
-    out += '}';
+    out.Char('}');
 }
 
 std::string_view CvOwnerSpace(const CvOwner& owner) {
     return SpaceWord(owner.space);
 }
 
-}  // namespace
-
-void AppendMeaningJson(std::string& out, const Meaning& m, std::span<const std::uint8_t> data) {
+void MeaningJson(JsonText& out, const Meaning& m, std::span<const std::uint8_t> data) {
     AddWord(out, "space", SpaceWord(m.space));
     if (m.Has(HasAddress)) {
         AddNumber(out, "address", m.address);
@@ -218,18 +180,18 @@ void AppendMeaningJson(std::string& out, const Meaning& m, std::span<const std::
         if (m.cv.page != 0) AddNumber(out, "page", m.cv.page);
     }
     if (m.Has(HasBinaryState)) {
-        AddKey(out, "binaryState");
-        out += '{';
+        out.Key("binaryState");
+        out.Char('{');
         AddNumber(out, "number", m.binaryStateNumber);
         AddBool(out, "on", m.binaryStateOn);
-        out += '}';
+        out.Char('}');
     }
     if (m.Has(HasConsist)) {
-        AddKey(out, "consist");
-        out += '{';
+        out.Key("consist");
+        out.Char('{');
         AddNumber(out, "address", m.consistAddress);
         AddBool(out, "reversed", m.consistReversed);
-        out += '}';
+        out.Char('}');
     }
     if (m.Has(HasLogon) || m.kind == Kind::Logon) {
         AddLogonJson(out, m);
@@ -237,19 +199,19 @@ void AppendMeaningJson(std::string& out, const Meaning& m, std::span<const std::
     AddWord(out, "text", FullText(m, data).View());
 }
 
-void AppendPacketJson(std::string& out, const Packet& packet, const Reading& reading) {
-    out += '{';
+void PacketJson(JsonText& out, const Packet& packet, const Reading& reading) {
+    out.Char('{');
     AddNumber(out, "packet", static_cast<std::int64_t>(packet.number));
     AddNumber(out, "start", static_cast<std::int64_t>(packet.start));
     AddNumber(out, "end", static_cast<std::int64_t>(packet.end));
     AddNumber(out, "preamble", packet.preambleBits);
-    AddKey(out, "bytes");
-    out += '[';
+    out.Key("bytes");
+    out.Char('[');
     for (std::size_t i = 0; i < packet.Bytes().size(); ++i) {
-        if (i != 0) out += ',';
-        AddInteger(out, packet.Bytes()[i]);
+        if (i != 0) out.Char(',');
+        out.Integer(packet.Bytes()[i]);
     }
-    out += ']';
+    out.Char(']');
     if (packet.checksum != ChecksumVerdict::Missing) {
         AddWord(out, "checksum", packet.checksum == ChecksumVerdict::Ok ? "ok" : "bad");
     }
@@ -259,62 +221,62 @@ void AppendPacketJson(std::string& out, const Packet& packet, const Reading& rea
     if (packet.broken) AddBool(out, "broken", true);
     if (packet.cutOff) AddBool(out, "cutOff", true);
     if (packet.cutoutUs > 0) {
-        AddKey(out, "cutoutUs");
-        AddShortest6(out, packet.cutoutUs);
+        out.Key("cutoutUs");
+        out.Shortest6(packet.cutoutUs);
     }
-    AddKey(out, "faults");
-    out += '[';
+    out.Key("faults");
+    out.Char('[');
     for (std::size_t i = 0; i < packet.Faults().size(); ++i) {
-        if (i != 0) out += ',';
+        if (i != 0) out.Char(',');
         AddFaultJson(out, packet.Faults()[i]);
     }
-    out += ']';
+    out.Char(']');
     if (reading.meaningful) {
-        AppendMeaningJson(out, reading.meaning, packet.Data());
+        MeaningJson(out, reading.meaning, packet.Data());
         if (reading.changes) AddBool(out, "changes", true);
     } else {
         AddWord(out, "text", FaultText(packet).View());
     }
-    out += '}';
+    out.Char('}');
 }
 
-void AppendTallyJson(std::string& out, const PacketTally& tally) {
-    AddKey(out, "kinds");
-    out += '{';
+void TallyJson(JsonText& out, const PacketTally& tally) {
+    out.Key("kinds");
+    out.Char('{');
     for (std::size_t i = 0; i < KindCount; ++i) {
         if (tally.byKind[i] != 0) {
             AddNumber(out, KindWord(static_cast<Kind>(i)),
                       static_cast<std::int64_t>(tally.byKind[i]));
         }
     }
-    out += '}';
-    AddKey(out, "addresses");
-    out += '{';
+    out.Char('}');
+    out.Key("addresses");
+    out.Char('{');
     for (const auto& [who, count] : tally.byAddress) {
         AddNumber(out, who, static_cast<std::int64_t>(count));
     }
-    out += '}';
+    out.Char('}');
     AddNumber(out, "faulty", static_cast<std::int64_t>(tally.faulty));
     AddNumber(out, "broken", static_cast<std::int64_t>(tally.broken));
     AddNumber(out, "cutOff", static_cast<std::int64_t>(tally.cutOff));
 }
 
-void AppendLayoutJson(std::string& out, const Layout& layout) {
-    out += "{\"locos\":[";
+void LayoutJson(JsonText& out, const Layout& layout) {
+    out.Raw("{\"locos\":[");
     bool first = true;
     for (const auto& [key, loco] : layout.Locos()) {
-        out += first ? "{" : ",{";
+        out.Raw(first ? "{" : ",{");
         first = false;
         AddNumber(out, "address", key.second);
         AddBool(out, "longAddress", key.first);
         if (loco.hasSpeed) AddSpeedJson(out, loco.speed);
         AddFunctionStates(out, 0, loco.functions);
-        out += '}';
+        out.Char('}');
     }
-    out += "],\"accessories\":[";
+    out.Raw("],\"accessories\":[");
     first = true;
     for (const auto& [key, accessory] : layout.Accessories()) {
-        out += first ? "{" : ",{";
+        out.Raw(first ? "{" : ",{");
         first = false;
         AddNumber(out, "decoder", std::get<1>(key));
         AddNumber(out, "pair", std::get<2>(key));
@@ -325,12 +287,12 @@ void AppendLayoutJson(std::string& out, const Layout& layout) {
             AddNumber(out, "output", accessory.output);
             AddBool(out, "active", accessory.active);
         }
-        out += '}';
+        out.Char('}');
     }
-    out += "],\"cvs\":[";
+    out.Raw("],\"cvs\":[");
     first = true;
     for (const auto& [slot, cv] : layout.Cvs()) {
-        out += first ? "{" : ",{";
+        out.Raw(first ? "{" : ",{");
         first = false;
         AddWord(out, "space", CvOwnerSpace(slot.owner));
         if (slot.owner.space != Space::Service) {
@@ -344,9 +306,32 @@ void AppendLayoutJson(std::string& out, const Layout& layout) {
         AddWord(out, "op", CvOpWord(cv.op));
         AddNumber(out, "value", cv.value);
         if (cv.op == CvOp::BitWrite || cv.op == CvOp::BitVerify) AddNumber(out, "bit", cv.bit);
-        out += '}';
+        out.Char('}');
     }
-    out += "]}";
+    out.Raw("]}");
+}
+
+}  // namespace
+
+void AppendMeaningJson(std::string& out, const Meaning& meaning,
+                       std::span<const std::uint8_t> data) {
+    JsonText json(out);
+    MeaningJson(json, meaning, data);
+}
+
+void AppendPacketJson(std::string& out, const Packet& packet, const Reading& reading) {
+    JsonText json(out);
+    PacketJson(json, packet, reading);
+}
+
+void AppendTallyJson(std::string& out, const PacketTally& tally) {
+    JsonText json(out);
+    TallyJson(json, tally);
+}
+
+void AppendLayoutJson(std::string& out, const Layout& layout) {
+    JsonText json(out);
+    LayoutJson(json, layout);
 }
 
 }  // namespace packets
