@@ -12,7 +12,7 @@ namespace {
 class TotalsOutput : public Output {
 public:
     TotalsOutput(CaptureTotals& totals, std::string name) : totals(totals), name(std::move(name)) {}
-    FrameTexts TextsNeeded() const override { return {false, false}; }
+    FrameTexts TextsNeeded() const override { return {false, false, false}; }
     void WriteSummary(const Summary& summary) override { totals.Add(name, summary); }
 
 private:

@@ -36,7 +36,7 @@ public:
                  const std::string& endless);
 
     RunNeeds Needs() const override { return {.frames = true}; }
-    FrameTexts TextsNeeded() const override { return {false, false}; }
+    FrameTexts TextsNeeded() const override { return {false, false, false}; }
     void WriteSummary(const Summary&) override { RunExport(session, path, base); }
 
 private:

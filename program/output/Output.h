@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "analyzer/Frame.h"
-#include "output/AnswerEvents.h"
-#include "output/CaptureHeader.h"
-#include "output/Summary.h"
 #include "hostside/AnalyzerSession.h"
 #include "monitor/TimingSoFar.h"
+#include "output/AnswerEvents.h"
+#include "output/CaptureHeader.h"
 #include "output/InputNote.h"
+#include "output/Summary.h"
 #include "packets/Packet.h"
 #include "packets/PacketReader.h"
 #include "timing/TimingAnalyzer.h"
@@ -45,6 +45,7 @@ public:
 struct FrameTexts {
     bool bubble = true;  // FrameView::text
     bool value = true;   // FrameView::value
+    bool note = true;    // FrameView::note (the packet's texts on its last frame)
 };
 
 // What an output asks of the pass, beside the events.

@@ -2,7 +2,9 @@
 
 namespace app {
 
-void Outputs::Add(std::unique_ptr<Output> output) { outputs.push_back(std::move(output)); }
+void Outputs::Add(std::unique_ptr<Output> output) {
+    outputs.push_back(std::move(output));
+}
 
 RunNeeds Outputs::Needs() const {
     RunNeeds all;
@@ -25,11 +27,12 @@ RunNeeds Outputs::Needs() const {
 }
 
 FrameTexts Outputs::TextsNeeded() const {
-    FrameTexts all{false, false};
+    FrameTexts all{false, false, false};
     for (const auto& output : outputs) {
         const FrameTexts one = output->TextsNeeded();
         all.bubble |= one.bubble;
         all.value |= one.value;
+        all.note |= one.note;
     }
     return all;
 }

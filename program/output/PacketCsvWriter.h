@@ -30,7 +30,7 @@ public:
     PacketCsvWriter(const std::string& path, U32 sampleRateHz);
 
     RunNeeds Needs() const override { return {.faultNotes = true}; }
-    FrameTexts TextsNeeded() const override { return {false, false}; }
+    FrameTexts TextsNeeded() const override { return {false, false, false}; }
     void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
     void BeginAnswers() override { answers = true; }
     void WriteAnswer(const AnswerEvent& answer) override;

@@ -21,7 +21,7 @@ public:
 
     RunNeeds Needs() const override { return {.faultNotes = !quiet}; }
 
-    FrameTexts TextsNeeded() const override { return {false, false}; }
+    FrameTexts TextsNeeded() const override { return {false, false, false}; }
     void WriteFrame(const FrameView&) override {}
     void WriteMarker(const hostside::Marker&) override {}
     void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;

@@ -27,7 +27,7 @@ public:
     // A table of frames shows each fault with what was measured at it.
     RunNeeds Needs() const override { return {.faultNotes = style.frames}; }
 
-    FrameTexts TextsNeeded() const override { return {style.frames, style.frames}; }
+    FrameTexts TextsNeeded() const override { return {style.frames, style.frames, style.frames}; }
     void WriteFrame(const FrameView& frame) override;
     void WriteMarker(const hostside::Marker& marker) override;
     void WriteMarkerNote(const hostside::Marker& marker, std::string_view note) override;

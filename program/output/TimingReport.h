@@ -45,7 +45,7 @@ public:
     void SetSourceName(const std::string& name) { sourceName = capture::EscapedMessage(name); }
 
     RunNeeds Needs() const override { return {.timing = true}; }
-    FrameTexts TextsNeeded() const override { return {false, false}; }
+    FrameTexts TextsNeeded() const override { return {false, false, false}; }
     void WriteSummary(const Summary& summary) override;
 
 private:

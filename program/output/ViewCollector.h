@@ -26,7 +26,7 @@ class ViewCollector : public Output {
 public:
     explicit ViewCollector(hostside::AnalyzerSession& session) : session(session) {}
 
-    FrameTexts TextsNeeded() const override { return {false, false}; }
+    FrameTexts TextsNeeded() const override { return {false, false, false}; }
     // What lies wholly outside samples [first, end) is not kept: a window
     // cut out of a long capture costs memory for the window alone. The frame
     // types are still learnt from every frame, so the page is the same.

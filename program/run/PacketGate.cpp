@@ -20,7 +20,10 @@ packets::FrameItem ItemOf(const Frame& frame) {
 
 PacketGate::PacketGate(Output& inner, const packets::ReaderChoices& choices,
                        const packets::PacketFilter& filter, U32 sampleRateHz)
-    : inner(inner), reader(choices, sampleRateHz), filter(filter) {}
+    : inner(inner),
+      reader(choices, sampleRateHz),
+      filter(filter),
+      notes(inner.TextsNeeded().note) {}
 
 void PacketGate::WriteFrame(const FrameView& frame) {
     // A preamble closes a packet that broke off before it.
@@ -78,7 +81,7 @@ void PacketGate::Decide(const packets::Packet& built) {
     reading = reader.Read(packet);
     decided = true;
     shown = filter.Accepts(packet, reading);
-    if (shown && heldFrames) {
+    if (shown && heldFrames && notes) {
         packets::ShortText note = packets::PacketSummaryText(packet, reading);
         if (reading.meaningful) {
             const packets::ShortText faults = packets::FaultText(packet);

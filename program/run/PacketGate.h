@@ -63,6 +63,8 @@ private:
     packets::PacketAssembler assembler;
     packets::PacketReader reader;
     packets::PacketFilter filter;
+    // The packet's texts put on its last frame, for the outputs that show them.
+    bool notes;
     std::vector<Held> held;  // reused: only the first heldCount count
     std::size_t heldCount = 0;
     std::size_t lastFrame = 0;  // index into held of the last frame, when heldFrames
