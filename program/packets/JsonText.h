@@ -65,37 +65,44 @@ public:
         Raw("\":");
     }
     // Our own ASCII text as a JSON string: only a quote or a backslash could
-    // need escaping, and the stretches between them go in whole.
+    // need escaping. A text that fits escaped is copied eight bytes at a time
+    // while none of the eight needs it; a longer one goes in stretches.
     void String(std::string_view text) {
-        Char('"');
-        const char* run = text.data();
-        const char* const end = text.data() + text.size();
-        for (const char* c = run; c < end; ++c) {
-            if (*c != '"' && *c != '\\') continue;
-            Raw(std::string_view(run, static_cast<std::size_t>(c - run)));
-            Char('\\');
-            run = c;  // the quote or backslash itself starts the next stretch
+        if (text.size() > (Capacity - 2) / 2) return LongString(text);
+        Room(2 * text.size() + 2);
+        *at++ = '"';
+        const char* c = text.data();
+        const char* const end = c + text.size();
+        for (; end - c >= 8; c += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, c, 8);
+            if (HasByte(eight, '"') || HasByte(eight, '\\')) break;
+            std::memcpy(at, &eight, 8);
+            at += 8;
         }
-        Raw(std::string_view(run, static_cast<std::size_t>(end - run)));
-        Char('"');
+        for (; c < end; ++c) {
+            if (*c == '"' || *c == '\\') *at++ = '\\';
+            *at++ = *c;
+        }
+        *at++ = '"';
     }
 
     // Any bytes as a JSON string: the usual escapes, and control bytes and
     // bytes above ASCII (the plug-in's texts are not UTF-8) as the character
     // of that number.
     void Escaped(std::string_view text) {
-        Char('"');
-        const char* run = text.data();
-        const char* const end = text.data() + text.size();
-        for (const char* c = run; c < end; ++c) {
-            const auto byte = static_cast<unsigned char>(*c);
-            if (!NeedsEscape[byte]) continue;
-            Raw(std::string_view(run, static_cast<std::size_t>(c - run)));
-            run = c + 1;
-            Escape(byte);
+        if (text.size() > (Capacity - 2) / 6) return LongEscaped(text);
+        Room(6 * text.size() + 2);  // room for the longest escape of every byte
+        *at++ = '"';
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (NeedsEscape[byte]) {
+                Escape(byte);
+            } else {
+                *at++ = c;
+            }
         }
-        Raw(std::string_view(run, static_cast<std::size_t>(end - run)));
-        Char('"');
+        *at++ = '"';
     }
 
 private:
@@ -119,6 +126,40 @@ private:
     void Spill() {
         out.append(buffer, static_cast<std::size_t>(at - buffer));
         at = buffer;
+    }
+    // Whether any of the eight bytes is byte.
+    [[gnu::always_inline]] static bool HasByte(std::uint64_t eight, char byte) {
+        constexpr std::uint64_t Ones = 0x0101010101010101;
+        const std::uint64_t zeroWhereEqual = eight ^ (Ones * static_cast<unsigned char>(byte));
+        return ((zeroWhereEqual - Ones) & ~zeroWhereEqual & (Ones << 7)) != 0;
+    }
+    // The stretches between the bytes to escape appended whole.
+    void LongString(std::string_view text) {
+        Char('"');
+        const char* run = text.data();
+        const char* const end = text.data() + text.size();
+        for (const char* c = run; c < end; ++c) {
+            if (*c != '"' && *c != '\\') continue;
+            Raw(std::string_view(run, static_cast<std::size_t>(c - run)));
+            Char('\\');
+            run = c;  // the quote or backslash itself starts the next stretch
+        }
+        Raw(std::string_view(run, static_cast<std::size_t>(end - run)));
+        Char('"');
+    }
+    void LongEscaped(std::string_view text) {
+        Char('"');
+        const char* run = text.data();
+        const char* const end = text.data() + text.size();
+        for (const char* c = run; c < end; ++c) {
+            const auto byte = static_cast<unsigned char>(*c);
+            if (!NeedsEscape[byte]) continue;
+            Raw(std::string_view(run, static_cast<std::size_t>(c - run)));
+            run = c + 1;
+            Escape(byte);
+        }
+        Raw(std::string_view(run, static_cast<std::size_t>(end - run)));
+        Char('"');
     }
     void Escape(unsigned char byte) {
         switch (byte) {

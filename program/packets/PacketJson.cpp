@@ -15,17 +15,20 @@ std::string_view DirectionWord(Direction direction) {
     return direction == Direction::Forward ? "forward" : "reverse";
 }
 
-void AddNumber(JsonText& out, std::string_view key, std::int64_t value) {
+// Inlined where they are used, so that each key is copied as the constant it is.
+[[gnu::always_inline]] inline void AddNumber(JsonText& out, std::string_view key,
+                                             std::int64_t value) {
     out.Key(key);
     out.Integer(value);
 }
 
-void AddBool(JsonText& out, std::string_view key, bool value) {
+[[gnu::always_inline]] inline void AddBool(JsonText& out, std::string_view key, bool value) {
     out.Key(key);
     out.Raw(value ? "true" : "false");
 }
 
-void AddWord(JsonText& out, std::string_view key, std::string_view word) {
+[[gnu::always_inline]] inline void AddWord(JsonText& out, std::string_view key,
+                                           std::string_view word) {
     out.Key(key);
     out.String(word);
 }

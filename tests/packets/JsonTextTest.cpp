@@ -88,6 +88,26 @@ TEST(JsonText, EveryByteIsEscapedAsBefore) {
     }
 }
 
+TEST(JsonText, OurTextsEscapeOnlyQuotesAndBackslashesWhereverTheyStand) {
+    struct Case {
+        const char* text;
+        const char* json;
+    };
+    const Case cases[] = {
+        {"", "\"\""},
+        {"loco 3: speed 28/126 forward", "\"loco 3: speed 28/126 forward\""},
+        {"\"abcdefgh", "\"\\\"abcdefgh\""},                  // in the first eight
+        {"abcdefgh\"", "\"abcdefgh\\\"\""},                  // the first after them
+        {"abcdefghijklmno\\p", "\"abcdefghijklmno\\\\p\""},  // the last of the second eight
+        {"\\\"\\\"", "\"\\\\\\\"\\\\\\\"\""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        packets::JsonText(out).String(c.text);
+        EXPECT_EQ(out, c.json) << c.text;
+    }
+}
+
 TEST(JsonText, LongTextsAndKeysAfterAFullBufferComeOutWhole) {
     std::string out = "{";
     const std::string longText(3000, 'x');
@@ -100,14 +120,14 @@ TEST(JsonText, LongTextsAndKeysAfterAFullBufferComeOutWhole) {
             json.String("v\"w");
         }
         json.Key("long");
-        json.String(longText);
+        json.String(longText + '"');
         json.Key("raw");
         json.Escaped(longText + '\x01');
         json.Char('}');
     }
     std::string expected = "{\"a\":1";
     for (int i = 0; i < 100; ++i) expected += ",\"k\":\"v\\\"w\"";
-    expected += ",\"long\":\"" + longText + "\",\"raw\":\"" + longText + "\\u0001\"}";
+    expected += ",\"long\":\"" + longText + "\\\"\",\"raw\":\"" + longText + "\\u0001\"}";
     EXPECT_EQ(out, expected);
 
     std::string empty;  // no comma before the first key of an empty string
