@@ -165,8 +165,7 @@ void PrintAnswerReport(const AnswerTotals& t, std::ostream& out) {
     }
     if (t.ackSense) {
         out << "\nAcknowledgements:\n";
-        out << "  pulses:         " << t.pulses << ", " << Share(t.pulsesInLength, t.pulses)
-            << " of 5-7 ms\n";
+        out << "  pulses:         " << t.pulses << ", " << t.pulsesInLength << " lasting 5-7 ms\n";
         out << "  operations:     " << t.operations << ", " << t.acknowledged << " acknowledged\n";
     }
 }

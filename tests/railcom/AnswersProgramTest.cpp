@@ -160,6 +160,13 @@ FF 00
     EXPECT_EQ(Matching(run.out, "  service mode          verify"),
               std::vector<std::string>{"  service mode          verify CV1 = 2: acknowledged"});
     EXPECT_TRUE(Matching(run.out, "  service mode          write").empty()) << run.out;
+    // The timing report's section says the same.
+    const Outcome report = RunProgram({"timing", path, "--no-progress"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    EXPECT_NE(report.out.find("\nAcknowledgements:\n  pulses:         10, 5 lasting 5-7 ms\n"
+                              "  operations:     3, 1 acknowledged\n"),
+              std::string::npos)
+        << report.out;
 }
 
 TEST_F(Answers, SigrokReadsTheSameBytesFromTheDetectorChannel) {
