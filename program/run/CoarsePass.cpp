@@ -24,8 +24,8 @@
 #include "run/CoarseTap.h"
 #include "run/LiveFeed.h"
 #include "run/NoPacketNote.h"
-#include "run/RateFit.h"
 #include "run/Pass.h"
+#include "run/RateFit.h"
 #include "run/SourceReader.h"
 #include "terminal/InterruptWatch.h"
 #include "terminal/ProgressBar.h"
@@ -156,10 +156,10 @@ int RunCoarsePass(RunPlan& plan, Output& allOutputs) {
     totals.tally = &output.reader.Tally();
     totals.layout = &output.reader.LayoutState();
     if (totals.Packets() == 0 && !stop) {
-        totals.noPacketNote = NoPacketNote({totals.edges, source.ChannelNames(),
-                                            plan.channels.dcc, rateHz, source.SampleRate(),
-                                            RateTheWidthsFit(plan.reopen, plan.channels.dcc, rateHz),
-                                            plan.format == "device"});
+        totals.noPacketNote = NoPacketNote(
+            {totals.edges, source.ChannelNames(), plan.channels.dcc, rateHz, source.SampleRate(),
+             RateTheWidthsFit(plan.reopen, plan.channels.dcc, rateHz), plan.format == "device",
+             plan.channels.railN});
     }
     totals.packetTiming = &output.timing;
     totals.findings = &findings;

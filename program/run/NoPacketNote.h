@@ -2,6 +2,7 @@
 // likely causes, the ones this run makes likely first.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct RunFacts {
     // Read from a logic analyzer: it samples at the rate it was set to, so
     // the rate is no cause, and its other channels are probes to move to.
     bool device = false;
+    // The track read from two rails, channel being P: this is N.
+    std::optional<unsigned> railN;
 };
 
 // "12252 edges but no DCC packet: ..."; empty when there are no edges.

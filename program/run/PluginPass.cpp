@@ -201,7 +201,7 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
         totals.noPacketNote = NoPacketNote(
             {totals.edges, source.ChannelNames(), plan.channels.dcc, plan.rateHz,
              source.SampleRate(), RateTheWidthsFit(plan.reopen, plan.channels.dcc, plan.rateHz),
-             plan.format == "device"});
+             plan.format == "device", plan.channels.railN});
     }
     if (tap && tap->Filter()) {
         const timing::GlitchFilter& filter = *tap->Filter();

@@ -480,6 +480,21 @@ TEST_F(Answers, TwoRailsAreFoundWhereverTheCaptureBegins) {
     }
 }
 
+TEST_F(Answers, RailsNamedWhoseDifferenceGivesNoPacketAreSaidToBeDoubtful) {
+    const std::string path = Simulate("1000000");  // the probe across the rails moves with P
+    for (const std::string format : {"--quiet", "--json"}) {
+        for (const std::string rate : {"1M", "500k"}) {
+            const Outcome run = RunProgram({"decode", path, format, "--no-progress", "--rails",
+                                            "DCC,P", "--samplerate", rate});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_NE(run.out.find("but no DCC packet: rail P 'DCC' and rail N 'P' may not be the "
+                                   "track's two rails (--rails names others"),
+                      std::string::npos)
+                << format << " " << rate << ": " << run.out;
+        }
+    }
+}
+
 TEST_F(Answers, ChannelsNamedForARoleAreCheckedAndTheMessageNamesTheOption) {
     const std::string path = Simulate("1000000");  // 0 DCC, 1 P, 2 N, 3 RailCom, 4 ACK
     const struct {
