@@ -161,6 +161,11 @@ std::shared_ptr<hostside::Capture> DeviceReader::Open(unsigned channelIndex, U32
 
 void DeviceReader::Stream() {
     if (!capture) throw capture::CaptureError(Name() + ": Open a channel before streaming it");
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        streaming.store(true);
+    }
+    changed.notify_all();
     acquisition.join();
     // What came is kept, however the run ended (the interrupt may have cut
     // the run off in the middle of a block the file took).
@@ -272,7 +277,10 @@ void DeviceReader::TakeLogic(const U8* bytes, U64 samples, unsigned unitSize) {
         return;
     }
     // The first block: the capture is made from its first sample's level,
-    // and the run attached, before any more are taken.
+    // and the run attached, before any more are taken. The acquisition waits
+    // here until the run streams: edges appended while the run is still
+    // setting its edge tap on the capture would bypass the tap and land out
+    // of order with those it holds.
     std::unique_lock<std::mutex> lock(mutex);
     if (!feed) {
         feed.emplace(unitSize, bit, count);
@@ -284,7 +292,7 @@ void DeviceReader::TakeLogic(const U8* bytes, U64 samples, unsigned unitSize) {
     samplesTaken.fetch_add(samples);
     samplesArrived = true;
     changed.notify_all();
-    changed.wait(lock, [this] { return attached.load() || stopAsked.load(); });
+    changed.wait(lock, [this] { return streaming.load() || stopAsked.load(); });
     if (keep && keepHeld) keep->AddEdges(keepEdges.data(), keepHeld);
     keepHeld = 0;
 }

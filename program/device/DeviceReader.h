@@ -91,6 +91,9 @@ private:
     bool samplesArrived = false;  // under mutex until attached
     bool ended = false;           // the acquisition is over (under mutex)
     std::atomic<bool> attached{false};
+    // Stream was called: the run has set up the capture (its edge tap), so
+    // samples may go on into it from the acquisition thread.
+    std::atomic<bool> streaming{false};
     std::atomic<bool> stopAsked{false};
     std::string failure;  // why the acquisition ended early, set before `ended`
 

@@ -96,6 +96,24 @@ TEST(DeviceSource, SetLengthAtAChosenRateKeepsASessionOtherToolsRead) {
     EXPECT_TRUE(Contains(sigrok, "- D0: logic")) << sigrok;
 }
 
+TEST(DeviceSource, AMeasuredRunDecodesTheEdgesTheDeviceSent) {
+    // A run that measures the timing reads the edges through a tap set on
+    // the capture after it is opened: samples the device sends meanwhile
+    // must wait for it. The demo's D0 changes every 4th sample, and the run
+    // sees each of those edges, as the kept session does. The race showed in
+    // one run of three or so: a few runs catch it.
+    ScratchDir dir;
+    for (int i = 0; i < 4; ++i) {
+        const std::string kept = dir / ("measured" + std::to_string(i) + ".sr");
+        const Outcome run = RunProgram({"decode", "--device", "demo", "--channel", "D0",
+                                        "--samplerate", "2M", "--duration", "250ms", "-o", kept});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string live = CaptureLine(run.out);
+        EXPECT_TRUE(Contains(live, "500000 samples at 2 MHz, 125000 edges")) << live;
+        EXPECT_EQ(CaptureLine(RunProgram({"decode", kept, "--quiet"}).out), live);
+    }
+}
+
 TEST(DeviceSource, InterruptedRunKeepsEverythingCapturedUntilThen) {
     ScratchDir dir;
     const std::string kept = dir / "kept.sr";
