@@ -158,8 +158,8 @@ int RunCoarsePass(RunPlan& plan, Output& allOutputs) {
     if (totals.Packets() == 0 && !stop) {
         totals.noPacketNote = NoPacketNote(
             {totals.edges, source.ChannelNames(), plan.channels.dcc, rateHz, source.SampleRate(),
-             RateTheWidthsFit(plan.reopen, plan.channels.dcc, rateHz), plan.format == "device",
-             plan.channels.railN});
+             RateTheWidthsFit(plan.reopen, plan.channels.railP.value_or(plan.channels.dcc), rateHz),
+             plan.format == "device", plan.channels.railP, plan.channels.railN});
     }
     totals.packetTiming = &output.timing;
     totals.findings = &findings;

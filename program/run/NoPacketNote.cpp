@@ -69,12 +69,12 @@ std::string NoPacketNote(const RunFacts& facts) {
     std::string note = std::to_string(facts.edges) + (facts.edges == 1 ? " edge" : " edges") +
                        " but no DCC packet: ";
     if (facts.device) return DeviceNote(facts, std::move(note));
-    if (facts.railN) {
+    if (facts.railP && facts.railN) {
         // Two channels that are not the rails differ never, or not as DCC.
-        note += "rail P " + capture::QuotedText(facts.channels[facts.channel]) + " and rail N " +
+        note += "rail P " + capture::QuotedText(facts.channels[*facts.railP]) + " and rail N " +
                 capture::QuotedText(facts.channels[*facts.railN]) +
-                " may not be the track's two rails (--rails names others, --channel one probe "
-                "across them), ";
+                " may not be the track's two rails (--rails names others; without --rails, "
+                "--channel takes one probe across them), ";
     } else if (facts.channels.size() > 1 && facts.fittingRateHz == 0) {
         // Widths that fit DCC at another rate put this channel beyond doubt.
         note += "the signal may be on another channel (this capture also has " +

@@ -20,8 +20,8 @@ struct RunFacts {
     // Read from a logic analyzer: it samples at the rate it was set to, so
     // the rate is no cause, and its other channels are probes to move to.
     bool device = false;
-    // The track read from two rails, channel being P: this is N.
-    std::optional<unsigned> railN;
+    // The track read from two rails (whatever channel was named): P and N.
+    std::optional<unsigned> railP, railN;
 };
 
 // "12252 edges but no DCC packet: ..."; empty when there are no edges.

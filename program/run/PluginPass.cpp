@@ -200,8 +200,10 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     if (!stop && totals.Packets() == 0) {
         totals.noPacketNote = NoPacketNote(
             {totals.edges, source.ChannelNames(), plan.channels.dcc, plan.rateHz,
-             source.SampleRate(), RateTheWidthsFit(plan.reopen, plan.channels.dcc, plan.rateHz),
-             plan.format == "device", plan.channels.railN});
+             source.SampleRate(),
+             RateTheWidthsFit(plan.reopen, plan.channels.railP.value_or(plan.channels.dcc),
+                              plan.rateHz),
+             plan.format == "device", plan.channels.railP, plan.channels.railN});
     }
     if (tap && tap->Filter()) {
         const timing::GlitchFilter& filter = *tap->Filter();

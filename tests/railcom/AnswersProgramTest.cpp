@@ -484,8 +484,9 @@ TEST_F(Answers, RailsNamedWhoseDifferenceGivesNoPacketAreSaidToBeDoubtful) {
     const std::string path = Simulate("1000000");  // the probe across the rails moves with P
     for (const std::string format : {"--quiet", "--json"}) {
         for (const std::string rate : {"1M", "500k"}) {
+            // The track is read from the rails whatever --channel names.
             const Outcome run = RunProgram({"decode", path, format, "--no-progress", "--rails",
-                                            "DCC,P", "--samplerate", rate});
+                                            "DCC,P", "--channel", "N", "--samplerate", rate});
             ASSERT_EQ(run.status, 0) << run.err;
             EXPECT_NE(run.out.find("but no DCC packet: rail P 'DCC' and rail N 'P' may not be the "
                                    "track's two rails (--rails names others"),
