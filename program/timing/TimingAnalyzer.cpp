@@ -42,6 +42,11 @@ TimingAnalyzer::TimingAnalyzer(std::uint32_t sampleRateHz, const DecoderWindows&
     for (const RuleTally& tally : TalliesFor(StandardRules(), clock)) {
         rulesBySubject[SubjectIndex(tally.rule->subject)].push_back(tally);
     }
+    zeroBitsInsideTo = UINT64_MAX;
+    for (const RuleTally& tally : rulesBySubject[SubjectIndex(RuleSubject::ZeroBit)]) {
+        zeroBitsInsideFrom = std::max(zeroBitsInsideFrom, tally.low);
+        zeroBitsInsideTo = std::min(zeroBitsInsideTo, tally.high);
+    }
 }
 
 namespace {
@@ -84,6 +89,9 @@ std::vector<RuleTally> TimingAnalyzer::Compliance() const {
                 break;
             case RuleSubject::OneBitSkew:
                 FromWidths(tally, oneSkew.widths);
+                break;
+            case RuleSubject::ZeroBit:
+                FromZeroBits(tally);
                 break;
             case RuleSubject::Preamble:
                 CountPreambles(tally);
@@ -367,7 +375,41 @@ void TimingAnalyzer::AddBit(bool isOne, std::uint64_t first, std::uint64_t secon
     }
     // A stretched zero's halves differ on purpose: no skew to speak of.
     if (first <= stretchedAbove && second <= stretchedAbove) zeroSkew.Add(skew, at);
-    Check(RuleSubject::ZeroBit, first + second, at);
+    CheckZeroBit(first + second, at);
+}
+
+void TimingAnalyzer::CheckZeroBit(std::uint64_t length, std::uint64_t at) {
+    if (zeroBitCount++ == 0 || length < zeroBitShortest) {
+        zeroBitShortest = length;
+        zeroBitShortestAt = at;
+    }
+    if (length > zeroBitLongest) {
+        zeroBitLongest = length;
+        zeroBitLongestAt = at;
+    }
+    if (length < zeroBitsInsideFrom || length > zeroBitsInsideTo) [[unlikely]] {
+        CountZeroBitOutside(length);
+    }
+}
+
+void TimingAnalyzer::CountZeroBitOutside(std::uint64_t length) {
+    for (RuleTally& tally : rulesBySubject[SubjectIndex(RuleSubject::ZeroBit)]) {
+        tally.outside += length < tally.low || length > tally.high ? 1 : 0;
+    }
+}
+
+// A rule's badness falls towards the middle of its window and grows away from
+// it, so the worst of all the zero bits is the shortest or the longest; taken
+// in the order they came, the first of equal badness stays, as checking each
+// bit as it came kept it.
+void TimingAnalyzer::FromZeroBits(RuleTally& tally) const {
+    tally.checked = zeroBitCount;
+    if (zeroBitCount == 0) return;
+    const bool shortestFirst = zeroBitShortestAt <= zeroBitLongestAt;
+    tally.Consider(shortestFirst ? zeroBitShortest : zeroBitLongest,
+                   shortestFirst ? zeroBitShortestAt : zeroBitLongestAt);
+    tally.Consider(shortestFirst ? zeroBitLongest : zeroBitShortest,
+                   shortestFirst ? zeroBitLongestAt : zeroBitShortestAt);
 }
 
 // The run of ones began inside the cutout after the last end bit or right

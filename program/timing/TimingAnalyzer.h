@@ -151,6 +151,9 @@ private:
     void CountPreambles(RuleTally& tally) const;
     [[gnu::always_inline]] inline void Check(RuleSubject subject, std::uint64_t value,
                                              std::uint64_t at);
+    [[gnu::always_inline]] inline void CheckZeroBit(std::uint64_t length, std::uint64_t at);
+    void CountZeroBitOutside(std::uint64_t length);
+    void FromZeroBits(RuleTally& tally) const;
     std::int64_t DistanceToWindows(std::uint64_t width) const;
     bool RunIsComplete() const;
     bool PreambleFollowsCutout() const;
@@ -226,10 +229,21 @@ private:
     std::uint64_t leadInHalfBits = 0;
     std::uint64_t leadInPackets = 0;
 
-    // The rules of each subject side by side. Those on half-bits, one bits and
-    // preambles are counted from the statistics when asked for; the rest as
-    // their values come.
+    // The rules of each subject side by side. Those on half-bits, one bits,
+    // zero bits and preambles are counted from the statistics when asked for;
+    // the rest as their values come.
     std::array<std::vector<RuleTally>, 8> rulesBySubject;
+    // Zero bits: a rule's worst value is the shortest or the longest (the
+    // first seen of each), so a bit inside every zero-bit rule's window costs
+    // a count and two compares; only one outside some window is checked on
+    // each rule (its outside count).
+    std::uint64_t zeroBitsInsideFrom = 0;  // inside every zero-bit rule from here...
+    std::uint64_t zeroBitsInsideTo = 0;    // ... to here, both included
+    std::uint64_t zeroBitCount = 0;
+    std::uint64_t zeroBitShortest = 0;
+    std::uint64_t zeroBitShortestAt = 0;
+    std::uint64_t zeroBitLongest = 0;
+    std::uint64_t zeroBitLongestAt = 0;
 };
 
 }  // namespace timing

@@ -191,6 +191,25 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Of zero bits equally far outside, the worst is the first: where a reader of
+// the report finds the fault first.
+TEST(ComplianceRules, TheFirstOfEquallyLongZeroBitsIsTheWorst) {
+    DccSignal signal = Lead();
+    std::vector<U64> secondHalves;
+    for (int packet = 0; packet < 3; ++packet) {
+        signal.Ones(17).Half(6000);
+        secondHalves.push_back(signal.Here());
+        signal.Half(packet == 1 ? 5990 : 6001).Byte(0x03).Zero().Byte(0x90).Zero().Byte(0x93).One();
+    }
+    const TimingAnalyzer timing = Measure(signal);
+    ASSERT_EQ(timing.Packets(), 3u);
+    const RuleTally tally = Rule(timing, NmraStation, "zero bit at most 12000 µs");
+    EXPECT_EQ(tally.outside, 2u);
+    EXPECT_EQ(tally.worstValue, 12001u);
+    EXPECT_EQ(tally.worstSample, secondHalves[0]);
+    EXPECT_EQ(tally.checked, 3u * 19u);  // each packet: start bit, two separators, 16 data zeros
+}
+
 // A width is known to a sample period for each edge: a worst value that
 // close to its limit is neither met nor failed, and the rate that would tell
 // is named. The first preamble bit's halves carry the widths, in samples.
