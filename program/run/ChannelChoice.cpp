@@ -141,6 +141,15 @@ unsigned FindDccChannel(const capture::CaptureReader& source, U32 sampleRateHz,
                  [](const ChannelActivity& channel) { return channel.dcc; });
     const bool anyEdges = std::any_of(channels.begin(), channels.end(),
                                       [](const ChannelActivity& channel) { return channel.edges; });
+    if (!anyEdges && probe.stoppedAtLimit) {
+        // The signal may start later: decoding channel 0 would show nothing
+        // and say nothing.
+        throw UserError(source.Name() + ": no channel changes level in the first " +
+                        std::to_string(ProbeSeconds) +
+                        " s, the part searched for the DCC signal; its channels: " +
+                        EdgeList(channels, sampleRateHz) +
+                        "; give --channel NAME or INDEX to decode one from its start");
+    }
     if (!anyEdges) {
         return 0;  // a capture with no signal at all decodes to nothing, whichever channel
     }

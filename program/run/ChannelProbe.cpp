@@ -44,12 +44,15 @@ public:
             return false;
         }
         const bool besideWants = beside && beside->Reached(sample);
-        return (sample < sampleLimit && !Decided()) || besideWants;
+        const bool goOn = (sample < sampleLimit && !Decided()) || besideWants;
+        if (!goOn && sample >= sampleLimit) stoppedAtLimit = true;
+        return goOn;
     }
 
     ProbeResult Result(const std::vector<std::string>& names) {
         ProbeResult result;
         result.interrupted = interrupted;
+        result.stoppedAtLimit = stoppedAtLimit;
         for (std::size_t channel = 0; channel < edges.size(); ++channel) {
             if (!judged[channel]) Judge(channel);
             result.channels.push_back({static_cast<unsigned>(channel), names.at(channel),
@@ -79,6 +82,7 @@ private:
     std::vector<bool> dcc;
     U64 reached = 0;
     bool interrupted = false;
+    bool stoppedAtLimit = false;
 };
 
 }  // namespace

@@ -23,6 +23,7 @@ struct ChannelActivity {
 struct ProbeResult {
     std::vector<ChannelActivity> channels;
     bool interrupted = false;
+    bool stoppedAtLimit = false;  // ProbeSeconds were read and the capture went on
 };
 
 // Reads the fresh reader's channels in one pass until each has shown enough

@@ -182,6 +182,23 @@ TEST_F(ChannelChoice, NoDccInWhatWasLookedAtIsSaidInAShortMessage) {
     EXPECT_LT(run.err.size(), 600u) << run.err;
 }
 
+TEST_F(ChannelChoice, EveryChannelQuietThroughTheSearchIsSaidNotDecodedSilently) {
+    // DCC only after 61 s: the search sees no edge on any channel, so no
+    // channel is chosen, and --channel still decodes it.
+    const std::string path = dir / "later.vcd";
+    WriteFile(path, ManyVariablesVcd(3, 61'000'000, true));
+    const Outcome run = RunProgram({"decode", path, "--quiet"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("no channel changes level in the first 60 s"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("3 'dcc' 0 edges in"), std::string::npos)
+        << run.err;
+    const Outcome named = RunProgram({"decode", path, "--quiet", "--channel", "dcc"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_NE(named.out.find("packets:        25\n"), std::string::npos) << named.out;
+}
+
 TEST_F(ChannelChoice, AFifoIsReadOnce) {
     // A FIFO cannot be opened again for a look at its channels: it is read
     // once, as standard input is (raw), and a VCD through one decodes whole.
