@@ -192,8 +192,7 @@ TEST_F(ChannelChoice, EveryChannelQuietThroughTheSearchIsSaidNotDecodedSilently)
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("no channel changes level in the first 60 s"), std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("3 'dcc' 0 edges in"), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("3 'dcc' 0 edges in"), std::string::npos) << run.err;
     const Outcome named = RunProgram({"decode", path, "--quiet", "--channel", "dcc"});
     ASSERT_EQ(named.status, 0) << named.err;
     EXPECT_NE(named.out.find("packets:        25\n"), std::string::npos) << named.out;
