@@ -138,15 +138,16 @@ void PrintAnswerReport(const AnswerTotals& t, std::ostream& out) {
             for (const auto& [address, count] : t.addresses) {
                 out << "  address " << address << ":     " << count << " answers in channel 1\n";
             }
-            out << "  faults:         ";
-            if (t.faults.empty()) out << "none";
-            bool first = true;
-            for (const auto& [type, count] : t.faults) {
-                out << (first ? "" : ", ") << count << " " << type;
-                first = false;
-            }
-            out << "\n";
         }
+        // The cutouts' own faults are judged without the answers too.
+        out << "  faults:         ";
+        if (t.faults.empty()) out << "none";
+        bool first = true;
+        for (const auto& [type, count] : t.faults) {
+            out << (first ? "" : ", ") << count << " " << type;
+            first = false;
+        }
+        out << "\n";
     }
     if (t.rails) {
         out << "\nRails:\n";

@@ -128,6 +128,10 @@ TEST_F(Answers, BelowTheReadableRateTheCutoutsAreReportedAndTheAnswersAreNot) {
     EXPECT_NE(report.out.find("\nRailCom:\n  cutouts:        7, "), std::string::npos)
         << report.out;
     EXPECT_NE(report.out.find("  answers:        cannot be read at this rate"), std::string::npos);
+    // The cutouts' own faults are judged all the same.
+    EXPECT_NE(report.out.find("  faults:         1 cutout_late, 1 cutout_short\n"),
+              std::string::npos)
+        << report.out;
     const Outcome json = RunProgram(
         {"timing", path, "--json", "--no-progress", "--channel", "P", "--railcom", "RailCom"});
     ASSERT_EQ(json.status, 0) << json.err;
