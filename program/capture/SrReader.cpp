@@ -8,6 +8,7 @@
 #include <charconv>
 #include <iostream>
 #include <mutex>
+#include <set>
 
 #include "capture/CaptureError.h"
 #include "capture/QuotedText.h"
@@ -22,6 +23,15 @@ namespace {
 
 constexpr std::size_t PieceBytes = 256 * 1024;
 constexpr U64 MetadataLimit = 1024 * 1024;
+
+// A run opens one session several times (the channel search, the side
+// channels' readers): a note on the file is told on its first opening only.
+bool FirstNoteOn(const std::string& name) {
+    static std::mutex lock;
+    static std::set<std::string> noted;
+    const std::lock_guard<std::mutex> hold(lock);
+    return noted.insert(name).second;
+}
 
 std::string ZipOpenError(int code) {
     zip_error_t error;
@@ -117,10 +127,12 @@ void SrReader::ReadEntries() {
             padding = ZipPaddingBytes(file);
         } catch (const ZipLayoutError&) {
         }
-        if (padding > 0) {
+        if (padding > 0 && FirstNoteOn(Name())) {
             std::cerr << "railsnoop: note: " << EscapedMessage(Name()) << ": " << padding
                       << (padding == 1 ? " zero byte" : " zero bytes")
                       << " after the session's end record, ignored as padding\n";
+        }
+        if (padding > 0) {
             code = ZIP_ER_OK;
         }
     }

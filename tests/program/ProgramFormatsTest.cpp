@@ -116,6 +116,20 @@ TEST(SessionPadding, ZeroBytesAfterTheEndRecordAreIgnoredAndSaidSo) {
               std::string::npos)
         << padded.err;
 
+    // A session of several channels is opened again for the channel search
+    // and the side channels: the padding is still told once.
+    WriteFile(dir / "list.txt", "03 3F 9D answer ch1 adr_low=3\n81 F8\n");
+    const std::string five = dir / "five.sr";
+    ASSERT_EQ(
+        RunProgram({"simulate", "-o", five, "--packets", dir / "list.txt", "--answers"}).status, 0);
+    WriteFile(dir / "five-padded.sr", ReadFile(five) + std::string(100, '\0'));
+    const Outcome searched = RunProgram({"decode", dir / "five-padded.sr", "--quiet"});
+    ASSERT_EQ(searched.status, 0) << searched.err;
+    const std::string note = "ignored as padding";
+    const std::size_t first = searched.err.find(note);
+    ASSERT_NE(first, std::string::npos) << searched.err;
+    EXPECT_EQ(searched.err.find(note, first + 1), std::string::npos) << searched.err;
+
     // Bytes that are not padding still make the archive suspect.
     WriteFile(dir / "appended.sr", bytes + std::string(100, 'x'));
     const Outcome appended = RunProgram({"decode", dir / "appended.sr", "--json"});
