@@ -45,7 +45,9 @@ public:
 struct FrameTexts {
     bool bubble = true;  // FrameView::text
     bool value = true;   // FrameView::value
-    bool note = true;    // FrameView::note (the packet's texts on its last frame)
+    // FrameView::note (the packet's texts on its last frame) and the faults'
+    // markers' notes (Output::WriteMarkerNote).
+    bool note = true;
 };
 
 // What an output asks of the pass, beside the events.

@@ -101,7 +101,7 @@ bool MeasureMarker(const hostside::Marker& marker, timing::FaultLog& log,
 
 }  // namespace
 
-FaultNotes::FaultNotes(Output& inner) : inner(inner) {}
+FaultNotes::FaultNotes(Output& inner) : inner(inner), markerNotes(inner.TextsNeeded().note) {}
 
 void FaultNotes::Taker::WriteMarker(const hostside::Marker& marker) {
     Noted note;
@@ -144,7 +144,7 @@ const FaultNotes::Noted* FaultNotes::Kept(std::uint64_t sample, std::uint32_t ma
 
 void FaultNotes::WriteMarker(const hostside::Marker& marker) {
     const Noted* found = Measurable(marker.type) ? Next(marker.sample, marker.type) : nullptr;
-    if (found == nullptr) {
+    if (found == nullptr || !markerNotes) {
         inner.WriteMarker(marker);
         return;
     }
@@ -197,7 +197,8 @@ void FaultNotes::Measure(packets::Packet& packet) const {
             const FaultType own = fault.type;
             fault = n->fault;
             fault.byte = byte;
-            fault.type = (shownAs == FaultType::LeadIn || shownAs == FaultType::Cutout) ? shownAs : own;
+            fault.type =
+                (shownAs == FaultType::LeadIn || shownAs == FaultType::Cutout) ? shownAs : own;
             break;
         }
         // A preamble cut by the start of the capture is no fault of the station.

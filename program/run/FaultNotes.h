@@ -15,8 +15,8 @@
 #include <array>
 #include <string>
 
-#include "run/PacketGate.h"
 #include "output/Output.h"
+#include "run/PacketGate.h"
 #include "timing/DecoderWindows.h"
 #include "timing/FaultLog.h"
 
@@ -91,6 +91,8 @@ private:
     const Noted* Kept(std::uint64_t sample, std::uint32_t markerType) const;
 
     Output& inner;
+    // The markers' notes are written for an output that shows them (the table).
+    bool markerNotes;
     std::array<Noted, Keep> noted{};
     std::uint64_t kept = 0;   // notes kept since the start
     std::uint64_t shown = 0;  // notes before this one written or dropped
