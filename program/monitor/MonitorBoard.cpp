@@ -15,7 +15,7 @@ void MonitorBoard::Take(const packets::Packet& packet, const packets::Reading& r
     ++packets;
     latest = std::max(latest, packet.end);
     CountInSecond(packet.end);
-    for (const packets::Fault& fault : packet.Faults()) CountFault(fault);
+    for (const packets::Fault& fault : packet.Faults()) CountFault(fault, packet);
     if (!reading.meaningful) {
         ++withoutMeaning;
         return;
@@ -79,7 +79,7 @@ std::uint64_t MonitorBoard::PacketsLastSecond() const {
     return sum;
 }
 
-void MonitorBoard::CountFault(const packets::Fault& fault) {
+void MonitorBoard::CountFault(const packets::Fault& fault, const packets::Packet& packet) {
     FaultTally& tally = faults[std::string(packets::FaultTypeWord(fault.type))];
     ++tally.count;
     tally.lastSample = fault.sample;
@@ -92,6 +92,14 @@ void MonitorBoard::CountFault(const packets::Fault& fault) {
     if (!numbers.empty()) numbers += " µs";
     if (!fault.Limit().empty()) {
         numbers += (numbers.empty() ? "limit " : " against ") + std::string(fault.Limit());
+    }
+    if (fault.type == packets::FaultType::Checksum &&
+        packet.checksum == packets::ChecksumVerdict::Bad) {
+        // A checksum's numbers are the byte sent and the one the others ask for.
+        char text[48];
+        std::snprintf(text, sizeof text, "sent 0x%02X, expected 0x%02X", packet.lastByte,
+                      packet.expectedChecksum);
+        numbers = text;
     }
     tally.lastNumbers = numbers;
 }

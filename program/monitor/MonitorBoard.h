@@ -75,7 +75,7 @@ private:
     static constexpr unsigned Buckets = 10;  // tenths of the last second
 
     void CountInSecond(std::uint64_t endSample);
-    void CountFault(const packets::Fault& fault);
+    void CountFault(const packets::Fault& fault, const packets::Packet& packet);
 
     std::uint32_t rateHz;
     std::uint64_t bucketSamples;

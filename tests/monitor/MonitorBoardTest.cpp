@@ -63,10 +63,24 @@ TEST(MonitorBoard, FaultsByKindWithTheLastNumbersAndClearingKeepsTheLayout) {
     timing.SetLimit("zero 90-10000 µs");
     packets::Packet slow = WholePacket("03 74", 2'500'000);
     slow.AddFault(timing);
+    packets::Packet sum;
+    sum.start = 1'200'000;
+    sum.end = 1'205'000;
+    sum.preambleBits = 14;
+    sum.AddByte(0x03);  // two bytes, then a checksum that does not fit them
+    sum.AddByte(0x74);
+    sum.AddByte(0x00);
+    sum.checksum = packets::ChecksumVerdict::Bad;
+    sum.expectedChecksum = 0x77;
+    sum.AddFault({.type = packets::FaultType::Checksum, .byte = 2, .sample = 1'204'000});
     Take(board, reader, bad);
+    Take(board, reader, sum);
     Take(board, reader, slow);
     std::string screen = Screen(board);
-    EXPECT_NE(screen.find("packets:        2, 1 in the last second; 1 without meaning"),
+    EXPECT_NE(screen.find("  checksum        1       last at 1.204 s: sent 0x00, expected 0x77\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("packets:        3, 1 in the last second; 2 without meaning"),
               std::string::npos)
         << screen;
     EXPECT_NE(screen.find("  out-of-profile  1       last at 2.500 s: 86.0 µs against zero "
