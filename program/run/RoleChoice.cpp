@@ -96,6 +96,11 @@ void ChooseNamed(RunPlan& plan, const DecodeOptions& options, const std::vector<
     }
 }
 
+// A channel already named for a role is not looked at for another.
+bool HasRole(const ChannelRoles& c, unsigned index) {
+    return c.railP == index || c.railN == index || c.railcom == index || c.ack == index;
+}
+
 bool LooksLikeDetector(const ChannelLook& look) {
     return look.idleAtStart && look.bytes >= 4 && look.goodBytes * 4 >= look.bytes * 3;
 }
@@ -104,12 +109,16 @@ bool LooksLikeAckSense(const ChannelLook& look) {
     return look.idleAtStart && look.lasting > 0 && look.otherPulses == 0;
 }
 
-void LookForRoles(RunPlan& plan, const std::vector<std::string>& names,
-                  const std::vector<ChannelLook>& looks) {
+// The roles a user named are kept; the others are looked for. A channel
+// named by --channel is the probe the track is read from, so then no rails
+// are looked for to read it from instead.
+void LookForRoles(RunPlan& plan, const DecodeOptions& options,
+                  const std::vector<std::string>& names, const std::vector<ChannelLook>& looks) {
     const U32 rate = plan.rateHz;
     // Rails: a complementary pair, one without the track's own channel first.
     std::optional<std::pair<unsigned, unsigned>> rails;
-    for (int pass = 0; pass < 2 && !rails; ++pass) {
+    const bool railsWanted = options.rails.empty() && options.channel.empty();
+    for (int pass = 0; pass < 2 && !rails && railsWanted; ++pass) {
         for (unsigned a = 0; a < names.size() && !rails; ++a) {
             for (unsigned b = a + 1; b < names.size() && !rails; ++b) {
                 const bool withTrack = a == plan.channels.dcc || b == plan.channels.dcc;
@@ -132,7 +141,7 @@ void LookForRoles(RunPlan& plan, const std::vector<std::string>& names,
     }
     for (unsigned i = 0; i < names.size(); ++i) {
         const ChannelLook& look = looks[i];
-        if (look.dcc || i == plan.channels.dcc) continue;
+        if (look.dcc || i == plan.channels.dcc || HasRole(plan.channels, i)) continue;
         if (!plan.channels.railcom && LooksLikeDetector(look)) {
             plan.channels.railcom = i;
             std::cerr << "railsnoop: channel " << Named(names, i)
@@ -167,8 +176,9 @@ std::vector<ChannelLook> LookAtChannels(capture::CaptureReader& reader, U32 rate
 }  // namespace
 
 bool RolesLookedFor(const RunPlan& plan, const DecodeOptions& options) {
-    const bool named = !options.rails.empty() || !options.railcom.empty() || !options.ack.empty();
-    return !named && plan.source->ChannelNames().size() > 1 && plan.reopen;
+    const bool railsKnown = !options.rails.empty() || !options.channel.empty();
+    const bool allNamed = railsKnown && !options.railcom.empty() && !options.ack.empty();
+    return !allNamed && plan.source->ChannelNames().size() > 1 && plan.reopen;
 }
 
 void ChooseRoles(RunPlan& plan, const DecodeOptions& options, RoleLooks* looked) {
@@ -184,9 +194,9 @@ void ChooseRoles(RunPlan& plan, const DecodeOptions& options, RoleLooks* looked)
     if (!RolesLookedFor(plan, options)) return;
     if (looked && looked->Watched()) {
         if (InterruptWatch::Requested()) throw capture::ReadStopped(source);
-        LookForRoles(plan, names, looked->Result());
+        LookForRoles(plan, options, names, looked->Result());
     } else {
-        LookForRoles(plan, names, LookAtChannels(*plan.reopen(), plan.rateHz));
+        LookForRoles(plan, options, names, LookAtChannels(*plan.reopen(), plan.rateHz));
     }
 }
 

@@ -500,6 +500,32 @@ TEST_F(Answers, RailsNamedWhoseDifferenceGivesNoPacketAreSaidToBeDoubtful) {
     }
 }
 
+// Naming one role keeps the search for the others; naming the track's probe
+// (--channel) or the rails leaves the rails alone.
+TEST_F(Answers, RolesNotNamedAreStillLookedFor) {
+    const std::string path = Simulate("1M");
+    struct Case {
+        std::vector<std::string> named;
+        bool railsTaken, detectorTaken;
+    };
+    for (const Case& c :
+         {Case{{"--rails", "P,N"}, false, true}, Case{{"--railcom", "RailCom"}, true, false},
+          Case{{"--ack", "4"}, true, true}, Case{{"--channel", "DCC"}, false, true},
+          Case{{"--channel", "DCC", "--railcom", "3"}, false, false}}) {
+        std::vector<std::string> args = {"decode", path, "--json", "--no-progress"};
+        args.insert(args.end(), c.named.begin(), c.named.end());
+        SCOPED_TRACE(c.named[0] + " " + c.named[1]);
+        const Outcome run = RunProgram(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Said(run.out), Expected);
+        EXPECT_EQ(run.err.find("taken as rails P and N") != std::string::npos, c.railsTaken)
+            << run.err;
+        EXPECT_EQ(run.err.find("taken as the RailCom detector") != std::string::npos,
+                  c.detectorTaken)
+            << run.err;
+    }
+}
+
 TEST_F(Answers, ChannelsNamedForARoleAreCheckedAndTheMessageNamesTheOption) {
     const std::string path = Simulate("1000000");  // 0 DCC, 1 P, 2 N, 3 RailCom, 4 ACK
     const struct {
