@@ -24,6 +24,7 @@
 #include "capture/CaptureReader.h"
 #include "capture/EdgeExtractor.h"
 #include "capture/SampleFeed.h"
+#include "device/DeviceRequest.h"
 #include "device/DeviceScan.h"
 #include "device/SigrokContext.h"
 
@@ -35,13 +36,6 @@ class SrWriter;
 }
 
 namespace device {
-
-struct DeviceRequest {
-    std::string spec;       // "fx2lafw", "demo:logic_channels=4", ...
-    U64 sampleRateHz = 0;   // 0: the device's lowest rate from 1 MHz up
-    double seconds = 0;     // 0: until the capture is ended
-    std::string keepPath;   // a .sr file to keep the samples in; empty: none
-};
 
 class DeviceReader : public capture::CaptureReader {
 public:

@@ -10,7 +10,7 @@
 
 #include "capture/FormatSniff.h"
 #include "commands/UserError.h"
-#include "device/DeviceReader.h"
+#include "device/DeviceModule.h"
 #include "run/SimulatedSource.h"
 
 namespace app {
@@ -100,7 +100,7 @@ bool InputMayPause(const DecodeOptions& options) {
 std::unique_ptr<capture::CaptureReader> OpenSource(const DecodeOptions& options,
                                                    hostside::AnalyzerSession& session) {
     if (!options.device.empty()) {
-        return std::make_unique<device::DeviceReader>(device::DeviceRequest{
+        return device::OpenDeviceReader(device::DeviceRequest{
             options.device, options.sampleRateHz.value_or(0),
             options.durationGiven ? options.durationSeconds : 0.0, options.keepPath});
     }
