@@ -186,6 +186,15 @@ void ChooseRoles(RunPlan& plan, const DecodeOptions& options, RoleLooks* looked)
     const std::string source = plan.source->Name();
     ChooseNamed(plan, options, names, source);
     const bool named = !options.rails.empty() || !options.railcom.empty() || !options.ack.empty();
+    if (named && !plan.reopen && !options.device.empty()) {
+        // -o keeps the track's channel only: the others come from sigrok-cli.
+        throw UserError(source +
+                        " is read through the track's channel alone, so no channel can be read "
+                        "beside it: record them all with sigrok-cli (e.g. sigrok-cli -d " +
+                        options.device +
+                        " --config samplerate=1M --channels D0,D1 --time 10s -o layout.sr) "
+                        "and decode that file");
+    }
     if (named && !plan.reopen) {
         throw UserError(source +
                         " is read once, so no channel can be read beside the track; "

@@ -173,6 +173,9 @@ TEST(DeviceSource, MistakesAreNamedWithWhatToDo) {
         {{"decode", "--device", "demo:nokey=1"}, "libsigrok knows no option 'nokey'"},
         {{"decode", "--device", "demo", "--channel", "D9"}, "D9"},
         {{"decode", "-", "-o", "kept.sr"}, "keeping the samples is for a device's capture"},
+        {{"decode", "--device", "demo", "--railcom", "D2"},
+         "record them all with sigrok-cli (e.g. sigrok-cli -d demo --config samplerate=1M "
+         "--channels D0,D1"},
         {{"devices", "--driver", "nosuch"}, "libsigrok has no driver 'nosuch'"},
     };
     for (const Case& each : cases) {
