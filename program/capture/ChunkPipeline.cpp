@@ -26,7 +26,14 @@ ChunkPipeline::ChunkPipeline(const RandomAccessFile& source, std::vector<const Z
     for (unsigned i = 0; i < 2 * count + 1; ++i)
         slots.push_back(std::make_unique<Slot>(unitSize, channels));
     workers.reserve(count);
-    for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { Work(); });
+    try {
+        for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { Work(); });
+    } catch (...) {
+        // Out of threads or memory (an address-space or process limit): the
+        // workers that started read every chunk, if slower. With none, the
+        // failure is the caller's to tell.
+        if (workers.empty()) throw;
+    }
 }
 
 ChunkPipeline::~ChunkPipeline() {

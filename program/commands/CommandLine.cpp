@@ -7,14 +7,15 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include "capture/QuotedText.h"
 #include "capture/ReadStop.h"
 #include "commands/DecodeCommand.h"
 #include "commands/DevicesCommand.h"
-#include "commands/MonitorCommand.h"
 #include "commands/InfoCommand.h"
 #include "commands/ManyCaptures.h"
+#include "commands/MonitorCommand.h"
 #include "commands/Options.h"
 #include "commands/SimulateCommand.h"
 #include "commands/Suggestion.h"
@@ -169,16 +170,19 @@ CLI::Option* AddInputOptions(CLI::App& command, DecodeOptions& decode, bool seve
     command.add_option("--channel", decode.channel,
                        "Channel carrying the DCC signal, by name (any case) or index (default: the "
                        "one with a DCC signal)");
-    command.add_option("--rails", decode.rails,
-                       "The two rails, each probed against the booster's ground: P,N by name "
-                       "or index (the track is read from their difference)")
+    command
+        .add_option("--rails", decode.rails,
+                    "The two rails, each probed against the booster's ground: P,N by name "
+                    "or index (the track is read from their difference)")
         ->type_name("P,N");
-    command.add_option("--railcom", decode.railcom,
-                       "The RailCom detector's output (UART, 250 kbaud), by name or index")
+    command
+        .add_option("--railcom", decode.railcom,
+                    "The RailCom detector's output (UART, 250 kbaud), by name or index")
         ->type_name("CHANNEL");
-    command.add_option("--ack", decode.ack,
-                       "The programming track's current sense (acknowledgement pulses), by name "
-                       "or index")
+    command
+        .add_option("--ack", decode.ack,
+                    "The programming track's current sense (acknowledgement pulses), by name "
+                    "or index")
         ->type_name("CHANNEL");
     command
         .add_option("--samplerate", decode.sampleRateHz,
@@ -379,9 +383,9 @@ CLI::App* AddMonitor(CLI::App& app, MonitorOptions& monitor, CommonOptions& comm
 // ---------------------------------------------------------------- devices
 
 CLI::App* AddDevices(CLI::App& app, DevicesOptions& devices) {
-    CLI::App* command =
-        app.add_subcommand("devices", "List the logic analyzers libsigrok finds, with their "
-                                      "channels and sample rates");
+    CLI::App* command = app.add_subcommand("devices",
+                                           "List the logic analyzers libsigrok finds, with their "
+                                           "channels and sample rates");
     command->footer(DevicesExamples);
     command->add_option("--driver", devices.driver,
                         "Scan with this libsigrok driver only: DRIVER[:conn=...] (default: every "
@@ -565,6 +569,16 @@ int RunCommandLine(int argc, char** argv) {
         return InterruptedStatus;
     } catch (const hostside::HostError& error) {
         return Fail(error.what());
+    } catch (const std::system_error& error) {
+        // A thread that cannot start: the machine's limits, not the input.
+        if (error.code() != std::errc::resource_unavailable_try_again) {
+            std::cerr << "railsnoop: unexpected failure: " << error.what() << "\n";
+            return 1;
+        }
+        std::cerr << "railsnoop: could not start a thread (" << error.what()
+                  << "): the memory or process limits are reached (ulimit -v, ulimit -u); free "
+                     "system resources or raise the limits and start again\n";
+        return BadInputStatus;
     } catch (const std::exception& error) {
         std::cerr << "railsnoop: unexpected failure: " << error.what() << "\n";
         return 1;

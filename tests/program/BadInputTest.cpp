@@ -946,9 +946,9 @@ TEST(BadInputBeside, AnEmptyCaptureDecodesToNothing) {
         R"j({"capture":{"source":")j" + (dir / "empty.raw").string() +
             R"j(","format":"raw","sampleRate":1000000,"channels":{"dcc":{"index":0,"name":"0"}},"reader":"plug-in"}})j"
             "\n"
-        R"j({"summary":{"packets":0,"frames":{"Preamble":0,"Data":0,"Checksum":0,"Unknown":0},"flagged":0,"markers":{},"samples":0,"sampleRate":1000000,"edges":0,)j"
-        R"j("kinds":{},"addresses":{},"faulty":0,"broken":0,"cutOff":0,"layout":{"locos":[],"accessories":[],"cvs":[]}}})j"
-        "\n");
+            R"j({"summary":{"packets":0,"frames":{"Preamble":0,"Data":0,"Checksum":0,"Unknown":0},"flagged":0,"markers":{},"samples":0,"sampleRate":1000000,"edges":0,)j"
+            R"j("kinds":{},"addresses":{},"faulty":0,"broken":0,"cutOff":0,"layout":{"locos":[],"accessories":[],"cvs":[]}}})j"
+            "\n");
 }
 
 TEST(BadInputBeside, DamageAfterGoodDataShowsAndExportsWhatCameBeforeInText) {
@@ -999,6 +999,31 @@ TEST(BadInputBeside, APipeThatIsNoSessionIsNotCopiedWhole) {
         }
         EXPECT_EQ(program.Finish(), 2);
         EXPECT_NE(program.Err().find(said), std::string::npos) << program.Err();
+    }
+}
+
+// In an address space too small for the threads' stacks a thread cannot
+// start: that is the machine's limit, said with what to do, never an
+// "unexpected failure" with status 1.
+TEST(BadInputBeside, AThreadThatCannotStartIsSaidAsTheMachinesLimit) {
+    if (SanitizerShadow) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
+    ScratchDir dir;
+    // Several chunks: the session is read by a pipeline of workers.
+    const std::string session = dir / "dcc.sr";
+    ASSERT_EQ(RunProgram({"simulate", "-o", session, "--duration", "20s"}).status, 0);
+    // Where a limit falls among the threads' stacks and the arenas decides
+    // which start fails: a range of limits meets each.
+    for (rlim_t megabytes = 24; megabytes <= 128; megabytes += 2) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        RunOptions options;
+        options.childSetup = [megabytes] {
+            const struct rlimit limit { megabytes << 20, megabytes << 20 };
+            setrlimit(RLIMIT_AS, &limit);
+        };
+        const Outcome run = RunProgram({"decode", session, "--quiet"}, options);
+        EXPECT_EQ(run.err.find("unexpected failure"), std::string::npos) << run.err;
+        EXPECT_EQ(run.signal, 0) << run.err;
+        EXPECT_NE(run.status, 1) << run.err;
     }
 }
 
