@@ -73,12 +73,12 @@ int ListDevices(const std::string& driverSpec, std::ostream& out, std::ostream& 
     }
     if (found > 0) return 0;
     err << "railsnoop: no logic analyzer found: " << UsbAccessNote() << ".\n"
-              << (driverSpec.empty()
-                      ? "'railsnoop devices --driver demo' shows libsigrok's demo device (test "
-                        "patterns, not DCC). "
-                      : "")
-              << "Logic analyzer drivers tried (" << tried.size() << "):\n"
-              << Wrapped(tried);
+        << (driverSpec.empty()
+                ? "'railsnoop devices --driver demo' shows libsigrok's demo device (test "
+                  "patterns, not DCC). "
+                : "")
+        << "Logic analyzer drivers tried (" << tried.size() << "):\n"
+        << Wrapped(tried);
     std::string library = SigrokContext::TakeLastError();
     if (!library.empty()) err << "libsigrok said: " << library << "\n";
     return 1;

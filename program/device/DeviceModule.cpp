@@ -50,8 +50,8 @@ void* Load(const std::filesystem::path& path) {
         throw capture::CaptureError("devices need libsigrok, which cannot be loaded (" + reason +
                                     "): install it (on Debian: apt-get install libsigrok4)");
     }
-    throw capture::CaptureError("cannot load railsnoop's device support " + path.string() +
-                                ": " + reason + ". Build it again with `make`");
+    throw capture::CaptureError("cannot load railsnoop's device support " + path.string() + ": " +
+                                reason + ". Build it again with `make`");
 }
 
 template <typename Entry>
@@ -59,8 +59,8 @@ Entry Resolve(void* handle, const std::filesystem::path& path, const char* name)
     dlerror();  // clear an earlier error so a null result is judged on its own
     void* symbol = dlsym(handle, name);
     if (symbol == nullptr) {
-        throw capture::CaptureError("railsnoop's device support " + path.string() +
-                                    " lacks " + name + " (" + LoaderError() +
+        throw capture::CaptureError("railsnoop's device support " + path.string() + " lacks " +
+                                    name + " (" + LoaderError() +
                                     "): it is from another build; build it again with `make`");
     }
     return reinterpret_cast<Entry>(symbol);

@@ -15,8 +15,8 @@ __attribute__((visibility("default"))) capture::CaptureReader* RailsnoopOpenDevi
 }
 
 __attribute__((visibility("default"))) int RailsnoopListDevices(const std::string& driverSpec,
-                                                                 std::ostream& out,
-                                                                 std::ostream& err) {
+                                                                std::ostream& out,
+                                                                std::ostream& err) {
     return device::ListDevices(driverSpec, out, err);
 }
 

@@ -50,8 +50,8 @@ TEST(DeviceModule, WithoutTheModuleADeviceRunSaysWhatToBuild) {
 
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{program.string(), "devices", "--driver", "demo"},
-          std::vector<std::string>{program.string(), "decode", "--device",
-                                   "demo", "--duration", "0.1", "--quiet"}}) {
+          std::vector<std::string>{program.string(), "decode", "--device", "demo", "--duration",
+                                   "0.1", "--quiet"}}) {
         const Outcome run = RunCommand(args, RunOptions{});
         EXPECT_NE(run.status, 0) << args[1] << ": " << run.out;
         EXPECT_TRUE(Contains(run.err, (scratch / "libRailsnoopDevice.so").string()))
