@@ -12,10 +12,16 @@ MonitorBoard::MonitorBoard(std::uint32_t sampleRateHz)
     : rateHz(sampleRateHz), bucketSamples(std::max<std::uint64_t>(1, sampleRateHz / Buckets)) {}
 
 void MonitorBoard::Take(const packets::Packet& packet, const packets::Reading& reading) {
-    ++packets;
     latest = std::max(latest, packet.end);
-    CountInSecond(packet.end);
     for (const packets::Fault& fault : packet.Faults()) CountFault(fault, packet);
+    // Counted as decode's summary counts them: a packet read to its end bit,
+    // the others by how they ended.
+    if (packet.broken) {
+        ++(packet.cutOff ? cutOff : brokenOff);
+        return;
+    }
+    ++packets;
+    CountInSecond(packet.end);
     if (!reading.meaningful) {
         ++withoutMeaning;
         return;
@@ -23,8 +29,8 @@ void MonitorBoard::Take(const packets::Packet& packet, const packets::Reading& r
     layout.Apply(reading.meaning);
     const packets::Meaning& meaning = reading.meaning;
     std::string who(packets::WhoText(meaning).View());
-    Refresh& address = refresh[{static_cast<int>(meaning.space), meaning.longAddress,
-                                meaning.address, who}];
+    Refresh& address =
+        refresh[{static_cast<int>(meaning.space), meaning.longAddress, meaning.address, who}];
     if (address.who.empty()) address.who = std::move(who);
     if (address.packets > 0) {
         address.widestGap = std::max(address.widestGap, packet.end - address.lastEnd);
@@ -52,6 +58,8 @@ void MonitorBoard::TakeAnswer(const railcom::CutoutAnswer& answer,
 void MonitorBoard::ClearCounts() {
     packets = 0;
     withoutMeaning = 0;
+    brokenOff = 0;
+    cutOff = 0;
     bucketCount.fill(0);
     refresh.clear();
     faults.clear();

@@ -51,6 +51,9 @@ public:
     std::uint32_t SampleRate() const { return rateHz; }
     std::uint64_t Packets() const { return packets; }
     std::uint64_t WithoutMeaning() const { return withoutMeaning; }
+    // Packets the signal broke off, and the one the end of the input cut off.
+    std::uint64_t BrokenOff() const { return brokenOff; }
+    std::uint64_t CutOff() const { return cutOff; }
     // Packets whose end bit lies in the last second before the latest one.
     std::uint64_t PacketsLastSecond() const;
     std::uint64_t LatestSample() const { return latest; }
@@ -82,6 +85,8 @@ private:
     packets::Layout layout;
     std::uint64_t packets = 0;
     std::uint64_t withoutMeaning = 0;
+    std::uint64_t brokenOff = 0;
+    std::uint64_t cutOff = 0;
     std::uint64_t latest = 0;
     std::array<std::uint64_t, Buckets> bucketCount{};
     std::array<std::uint64_t, Buckets> bucketId{};

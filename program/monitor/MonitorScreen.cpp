@@ -43,11 +43,13 @@ void AddRefresh(const MonitorBoard& board, std::vector<std::string>& lines) {
         return;
     }
     for (const auto& [key, refresh] : board.RefreshByAddress()) {
-        std::string line = "  " + Padded(refresh.who, 20) + std::to_string(refresh.packets) + " packets";
+        std::string line =
+            "  " + Padded(refresh.who, 20) + std::to_string(refresh.packets) + " packets";
         if (refresh.packets > 1) {
-            line += ", every " +
-                    Milliseconds((refresh.lastEnd - refresh.firstEnd) / (refresh.packets - 1), rate) +
-                    ", widest gap " + Milliseconds(refresh.widestGap, rate);
+            line +=
+                ", every " +
+                Milliseconds((refresh.lastEnd - refresh.firstEnd) / (refresh.packets - 1), rate) +
+                ", widest gap " + Milliseconds(refresh.widestGap, rate);
         }
         lines.push_back(line);
     }
@@ -85,8 +87,8 @@ void AddGlitches(const MonitorBoard& board, const ScreenStatus& status,
         line += timing.measured ? "no pulse under 20 µs" : "none yet";
     } else {
         line += std::to_string(timing.glitches) + (timing.glitches == 1 ? " pulse" : " pulses") +
-                " under 20 µs, widest " + Microseconds(timing.widestGlitch, rate) +
-                "; last at " + Seconds(timing.lastGlitch.sample, rate) + ", " +
+                " under 20 µs, widest " + Microseconds(timing.widestGlitch, rate) + "; last at " +
+                Seconds(timing.lastGlitch.sample, rate) + ", " +
                 Microseconds(timing.lastGlitch.width, rate);
     }
     lines.push_back(line);
@@ -104,7 +106,8 @@ void AddTiming(const MonitorBoard& board, const ScreenStatus& status,
         lines.push_back("timing:         nothing measured yet");
         return;
     }
-    lines.push_back("timing:         as measured up to " + Seconds(timing.reached, board.SampleRate()));
+    lines.push_back("timing:         as measured up to " +
+                    Seconds(timing.reached, board.SampleRate()));
     for (const std::string& verdict : timing.verdicts) lines.push_back("  " + verdict);
 }
 
@@ -133,12 +136,15 @@ std::vector<std::string> ScreenLines(const MonitorBoard& board, const ScreenStat
     lines.push_back("packets:        " + std::to_string(board.Packets()) + ", " +
                     std::to_string(board.PacketsLastSecond()) + " in the last second; " +
                     std::to_string(board.WithoutMeaning()) + " without meaning");
+    if (board.BrokenOff() != 0 || board.CutOff() != 0) {
+        lines.push_back("incomplete:     " + std::to_string(board.BrokenOff()) + " broken off, " +
+                        std::to_string(board.CutOff()) + " cut off by the end of the capture");
+    }
     // A detector's channel finds every cutout; else those measured after packets.
     const auto measured = board.FaultsByKind().find("cutout");
-    const std::uint64_t cutouts =
-        board.RailcomAnswers().detector ? board.RailcomAnswers().cutouts
-        : measured == board.FaultsByKind().end() ? 0
-                                                  : measured->second.count;
+    const std::uint64_t cutouts = board.RailcomAnswers().detector ? board.RailcomAnswers().cutouts
+                                  : measured == board.FaultsByKind().end() ? 0
+                                                                           : measured->second.count;
     lines.push_back("cutouts:        " + std::to_string(cutouts));
     AddGlitches(board, status, lines);
     if (!status.input.empty()) lines.push_back("input:          " + status.input);

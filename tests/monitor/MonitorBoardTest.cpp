@@ -8,8 +8,8 @@
 
 #include "monitor/MonitorBoard.h"
 #include "monitor/MonitorScreen.h"
-#include "packets/PacketReader.h"
 #include "packets/PacketBuilder.h"
+#include "packets/PacketReader.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ void Take(monitor::MonitorBoard& board, packets::PacketReader& reader,
 
 std::string Screen(const monitor::MonitorBoard& board) {
     std::string all;
-    for (const std::string& line : monitor::ScreenLines(board, {"test", 0, "following the input"})) {
+    for (const std::string& line :
+         monitor::ScreenLines(board, {"test", 0, "following the input"})) {
         all += line + "\n";
     }
     return all;
@@ -73,10 +74,22 @@ TEST(MonitorBoard, FaultsByKindWithTheLastNumbersAndClearingKeepsTheLayout) {
     sum.checksum = packets::ChecksumVerdict::Bad;
     sum.expectedChecksum = 0x77;
     sum.AddFault({.type = packets::FaultType::Checksum, .byte = 2, .sample = 1'204'000});
+    // Counted apart, as decode's summary counts them: one the signal broke
+    // off, one the end of the input cut off.
+    packets::Packet brokenOff = WholePacket("03 74", 2'600'000);
+    brokenOff.broken = true;
+    packets::Packet cutOff = WholePacket("03 74", 2'700'000);
+    cutOff.broken = true;
+    cutOff.cutOff = true;
     Take(board, reader, bad);
     Take(board, reader, sum);
     Take(board, reader, slow);
+    Take(board, reader, brokenOff);
+    Take(board, reader, cutOff);
     std::string screen = Screen(board);
+    EXPECT_NE(screen.find("incomplete:     1 broken off, 1 cut off by the end of the capture\n"),
+              std::string::npos)
+        << screen;
     EXPECT_NE(screen.find("  checksum        1       last at 1.204 s: sent 0x00, expected 0x77\n"),
               std::string::npos)
         << screen;
@@ -95,7 +108,9 @@ TEST(MonitorBoard, FaultsByKindWithTheLastNumbersAndClearingKeepsTheLayout) {
               std::string::npos)
         << screen;
     EXPECT_NE(screen.find("faults:         none"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("  loco 3                speed"), std::string::npos) << "kept: " << screen;
+    EXPECT_EQ(screen.find("incomplete:"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("  loco 3                speed"), std::string::npos)
+        << "kept: " << screen;
 }
 
 TEST(MonitorScreen, DrawingFitsTheTerminalAndNeverEndsTheLastRow) {
