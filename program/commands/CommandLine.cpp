@@ -177,7 +177,8 @@ CLI::Option* AddInputOptions(CLI::App& command, DecodeOptions& decode, bool seve
         ->type_name("P,N");
     command
         .add_option("--railcom", decode.railcom,
-                    "The RailCom detector's output (UART, 250 kbaud), by name or index")
+                    "The RailCom detector's output (UART, 250 kbaud), by name or index "
+                    "(a device acquires only the roles named: none is looked for)")
         ->type_name("CHANNEL");
     command
         .add_option("--ack", decode.ack,
@@ -248,8 +249,8 @@ CLI::App* AddDecode(CLI::App& app, DecodeOptions& decode, CommonOptions& common)
                         "Also write one row per packet to this CSV file (time, bytes, checksum, "
                         "faults, meaning)");
     command->add_option("-o,--output", decode.keepPath,
-                        "With --device: keep the channel's samples in this sigrok session "
-                        "(FILE.sr) while decoding");
+                        "With --device: keep the samples of every channel acquired in this "
+                        "sigrok session (FILE.sr) while decoding");
     command->add_option("--export", decode.exportPath, "Write the plug-in's text/CSV export here")
         ->check([](const std::string& path) { return ExportNameProblem(path); });
     AddPacketOptions(*command, decode.packetReading);

@@ -2,6 +2,7 @@
 
 #include <libsigrok/libsigrok.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include "capture/CaptureError.h"
 #include "capture/ReaderChecks.h"
 #include "capture/SampleRateText.h"
+#include "hostside/HostError.h"
 #include "writers/SrWriter.h"
 
 namespace device {
@@ -69,8 +71,8 @@ DeviceReader::DeviceReader(const DeviceRequest& wanted) : request(wanted) {
     name = "device '" + spec.driver + "'";
     if (const int status = sr_dev_open(device); status != SR_OK) {
         throw capture::CaptureError(WithLibraryError(
-            name + " (" + description.vendor + " " + description.model +
-            ") cannot be opened (" + SigrokErrorText(status) +
+            name + " (" + description.vendor + " " + description.model + ") cannot be opened (" +
+            SigrokErrorText(status) +
             "): close any other program using it (sigrok-cli, a logic analyzer's window), check "
             "this user may open it, then try again"));
     }
@@ -78,7 +80,8 @@ DeviceReader::DeviceReader(const DeviceRequest& wanted) : request(wanted) {
     if (description.logicChannels.empty()) {
         throw capture::CaptureError(name + " has no logic channels to read a track signal from");
     }
-    rateHz = request.sampleRateHz ? request.sampleRateHz : description.rates.LowestFrom(UsualRateHz);
+    rateHz =
+        request.sampleRateHz ? request.sampleRateHz : description.rates.LowestFrom(UsualRateHz);
     if (rateHz == 0) rateHz = UsualRateHz;
     length = static_cast<U64>(request.seconds * rateHz + 0.5);
 }
@@ -106,10 +109,28 @@ void DeviceReader::Configure(unsigned channelIndex, U32 sampleRateHz) {
     sr_dev_channel_enable(chosen, TRUE);
     bit = static_cast<unsigned>(chosen->index);
     channelName = chosen->name;
+    std::vector<unsigned> acquired{channelIndex};
+    for (Side& side : sides) {
+        sr_channel* other = LogicChannel(device, side.index);
+        sr_dev_channel_enable(other, TRUE);
+        side.bit = static_cast<unsigned>(other->index);
+        acquired.push_back(side.index);
+    }
+    if (!sides.empty()) {
+        // Kept in the device's order, so a channel's number reads the same.
+        std::sort(acquired.begin(), acquired.end());
+        acquired.erase(std::unique(acquired.begin(), acquired.end()), acquired.end());
+        for (const unsigned index : acquired) {
+            sr_channel* each = LogicChannel(device, index);
+            keptBits.push_back(static_cast<unsigned>(each->index));
+            keptNames.push_back(each->name);
+            keepMask |= U64{1} << each->index;
+        }
+    }
     const auto set = [&](uint32_t key, GVariant* value, const char* what) {
         if (const int status = sr_config_set(device, nullptr, key, value); status != SR_OK) {
-            throw capture::CaptureError(WithLibraryError(name + " refuses " + what + " (" +
-                                                         SigrokErrorText(status) + ")"));
+            throw capture::CaptureError(
+                WithLibraryError(name + " refuses " + what + " (" + SigrokErrorText(status) + ")"));
         }
     };
     set(SR_CONF_SAMPLERATE, g_variant_new_uint64(sampleRateHz), "the sample rate");
@@ -142,10 +163,7 @@ std::shared_ptr<hostside::Capture> DeviceReader::Open(unsigned channelIndex, U32
         throw capture::CaptureError(why);
     }
     try {
-        if (!request.keepPath.empty()) {
-            keep = std::make_unique<capture::SrWriter>(request.keepPath, sampleRateHz,
-                                                       keepScan->InitialLevel(), channelName);
-        }
+        if (!request.keepPath.empty()) OpenKeep(sampleRateHz, keepFirst.data());
     } catch (...) {
         lock.unlock();
         StopAcquisition();
@@ -153,6 +171,7 @@ std::shared_ptr<hostside::Capture> DeviceReader::Open(unsigned channelIndex, U32
         throw;
     }
     capture = feed->Attach(sampleRateHz);
+    for (Side& side : sides) side.attached(side.feed->Attach(sampleRateHz));
     attached.store(true, std::memory_order_release);
     lock.unlock();
     changed.notify_all();
@@ -169,7 +188,10 @@ void DeviceReader::Stream() {
     acquisition.join();
     // What came is kept, however the run ended (the interrupt may have cut
     // the run off in the middle of a block the file took).
-    if (keep) keep->Finish(keepScan->SampleCount());
+    if (keep) keep->Finish(keptBits.empty() ? keepScan->SampleCount() : keepSample);
+    // The sides end first: a reader of the track from its rails takes N's
+    // edges up to the end before P's last.
+    EndSides(failure.empty() ? nullptr : &failure);
     if (!failure.empty()) {
         capture->Fail(failure);
         throw capture::CaptureError(failure);
@@ -231,8 +253,8 @@ void DeviceReader::Acquire() {
 
 int DeviceReader::CheckStop(void* self) {
     auto* reader = static_cast<DeviceReader*>(self);
-    const bool runEnded = reader->attached.load(std::memory_order_acquire) &&
-                          reader->capture->IsComplete();
+    const bool runEnded =
+        reader->attached.load(std::memory_order_acquire) && reader->capture->IsComplete();
     const U64 length = reader->length;
     const bool reachedLength = length && reader->samplesTaken.load() >= length;
     if (reader->stopAsked.load() || runEnded || reachedLength) {
@@ -262,6 +284,7 @@ void DeviceReader::OnPacket(const sr_dev_inst*, const sr_datafeed_packet* packet
 }
 
 void DeviceReader::TakeLogic(const U8* bytes, U64 samples, unsigned unitSize) {
+    if (samples == 0) return;
     if (length) {
         const U64 room = length - std::min(length, samplesTaken.load());
         samples = std::min(samples, room);
@@ -270,7 +293,10 @@ void DeviceReader::TakeLogic(const U8* bytes, U64 samples, unsigned unitSize) {
     const std::size_t count = samples * unitSize;
     if (attached.load(std::memory_order_acquire)) {
         // The run first: a block the run no longer takes (it was ended) is
-        // not kept either, so the file holds what was decoded.
+        // not kept either, so the file holds what was decoded. The sides
+        // before the track: the rails' reader takes P's edges only once N's
+        // up to them have come.
+        PushSides(bytes, count);
         feed->Push(bytes, count);
         Keep(bytes, count);
         samplesTaken.fetch_add(samples);
@@ -285,7 +311,11 @@ void DeviceReader::TakeLogic(const U8* bytes, U64 samples, unsigned unitSize) {
     if (!feed) {
         feed.emplace(unitSize, bit, count);
         keepScan.emplace(unitSize, bit);
+        for (Side& side : sides) side.feed.emplace(unitSize, side.bit, count);
+        this->unitSize = unitSize;
+        if (!keptBits.empty()) keepFirst.assign(bytes, bytes + count);
     }
+    for (Side& side : sides) side.feed->Push(bytes, count);
     feed->Push(bytes, count);
     keepEdges.resize(keepHeld + keepScan->MaxEdges(count));
     keepHeld += keepScan->Extract(bytes, count, keepEdges.data() + keepHeld);
@@ -293,17 +323,98 @@ void DeviceReader::TakeLogic(const U8* bytes, U64 samples, unsigned unitSize) {
     samplesArrived = true;
     changed.notify_all();
     changed.wait(lock, [this] { return streaming.load() || stopAsked.load(); });
-    if (keep && keepHeld) keep->AddEdges(keepEdges.data(), keepHeld);
+    if (keep && keepHeld && keptBits.empty()) keep->AddEdges(keepEdges.data(), keepHeld);
     keepHeld = 0;
+    if (keep && !keepFirst.empty()) KeepLevels(keepFirst.data(), keepFirst.size());
+    keepFirst.clear();
+    keepFirst.shrink_to_fit();
 }
 
 void DeviceReader::Keep(const U8* bytes, std::size_t count) {
     if (!keep) return;
+    if (!keptBits.empty()) {
+        KeepLevels(bytes, count);
+        return;
+    }
     // Grows only for a block larger than any before.
     const std::size_t room = keepScan->MaxEdges(count);
     if (keepEdges.size() < room) keepEdges.resize(room);
     const std::size_t found = keepScan->Extract(bytes, count, keepEdges.data());
     keep->AddEdges(keepEdges.data(), found);
+}
+
+}  // namespace device
+
+namespace device {
+
+bool DeviceReader::ReadBeside(unsigned channelIndex, Attached attached) {
+    if (acquisition.joinable() || channelIndex >= description.logicChannels.size()) return false;
+    sides.push_back(Side{channelIndex, std::move(attached)});
+    return true;
+}
+
+void DeviceReader::PushSides(const U8* bytes, std::size_t count) {
+    for (Side& side : sides) {
+        if (side.gone) continue;
+        try {
+            side.feed->Push(bytes, count);
+        } catch (const hostside::HostError&) {
+            // Its reader in the run is done with it: the others go on.
+            if (!side.feed->Target()->IsComplete()) throw;
+            side.gone = true;
+        }
+    }
+}
+
+// With failure null: the sides were read to the end.
+void DeviceReader::EndSides(const std::string* failure) {
+    for (Side& side : sides) {
+        hostside::Capture* target = side.feed ? side.feed->Target() : nullptr;
+        if (!target || target->IsComplete()) continue;
+        if (failure) {
+            target->Fail(*failure);
+        } else {
+            target->Complete();
+        }
+    }
+}
+
+namespace {
+
+U64 SampleWord(const U8* sample, unsigned unitSize) {
+    U64 word = 0;
+    for (unsigned i = 0; i < unitSize && i < 8; ++i) word |= U64{sample[i]} << (8 * i);
+    return word;
+}
+
+}  // namespace
+
+void DeviceReader::OpenKeep(U32 sampleRateHz, const U8* first) {
+    if (keptBits.empty()) {
+        keep = std::make_unique<capture::SrWriter>(request.keepPath, sampleRateHz,
+                                                   keepScan->InitialLevel(), channelName);
+        return;
+    }
+    keepLast = SampleWord(first, unitSize) & keepMask;
+    U8 levels = 0;
+    for (std::size_t k = 0; k < keptBits.size(); ++k) {
+        if ((keepLast >> keptBits[k]) & 1) levels |= static_cast<U8>(1u << k);
+    }
+    keep = std::make_unique<capture::SrWriter>(request.keepPath, sampleRateHz, levels, keptNames);
+}
+
+// Every acquired channel, written where any of them changes.
+void DeviceReader::KeepLevels(const U8* bytes, std::size_t count) {
+    for (std::size_t at = 0; at + unitSize <= count; at += unitSize, ++keepSample) {
+        const U64 word = SampleWord(bytes + at, unitSize) & keepMask;
+        if (word == keepLast) continue;
+        keepLast = word;
+        U8 levels = 0;
+        for (std::size_t k = 0; k < keptBits.size(); ++k) {
+            if ((word >> keptBits[k]) & 1) levels |= static_cast<U8>(1u << k);
+        }
+        keep->SetLevels(keepSample, levels);
+    }
 }
 
 }  // namespace device

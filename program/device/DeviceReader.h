@@ -10,6 +10,11 @@
 // stops by itself, which is a failure told with the time it happened. With a
 // file to keep, the channel's samples are written to a sigrok session as they
 // come, finished however the run ends.
+//
+// Channels asked for beside the track's (ReadBeside: the rails, a RailCom
+// detector, an ACK sense) are switched on too and fed from the same blocks,
+// each into a capture of its own; the kept file then holds all of them, each
+// with the device's name for it.
 #pragma once
 
 #include <atomic>
@@ -53,6 +58,8 @@ public:
     // Follows the acquisition to its end, then completes the capture, or
     // marks it failed with the time the device stopped.
     void Stream() override;
+    // Before Open: acquires that channel too (see CaptureReader).
+    bool ReadBeside(unsigned channelIndex, Attached attached) override;
     U64 ExpectedSamples() const override { return length; }
 
     const DeviceDescription& Description() const { return description; }
@@ -66,6 +73,19 @@ private:
     void StopAcquisition();
     void Configure(unsigned channelIndex, U32 sampleRateHz);
     std::string StoppedText() const;
+    void PushSides(const U8* bytes, std::size_t count);
+    void EndSides(const std::string* failure);
+    void OpenKeep(U32 sampleRateHz, const U8* first);
+    void KeepLevels(const U8* bytes, std::size_t count);
+
+    // A channel acquired beside the track's.
+    struct Side {
+        unsigned index;  // among the logic channels
+        Attached attached;
+        unsigned bit = 0;
+        std::optional<capture::SampleFeed> feed;
+        bool gone = false;  // its capture was ended by the run
+    };
 
     DeviceRequest request;
     SigrokContext context;
@@ -74,7 +94,7 @@ private:
     DeviceDescription description;
     std::string name;
     U64 rateHz = 0;
-    U64 length = 0;  // samples to take; 0: until the capture is ended
+    U64 length = 0;    // samples to take; 0: until the capture is ended
     unsigned bit = 0;  // the chosen channel's bit in a sample
     std::string channelName;
 
@@ -98,6 +118,18 @@ private:
     std::vector<U64> keepEdges;
     std::size_t keepHeld = 0;
     std::unique_ptr<capture::SrWriter> keep;
+
+    std::vector<Side> sides;
+    unsigned unitSize = 0;
+    // With sides, the kept file holds every acquired channel (bit k: the
+    // k-th in the device's order; five at most: the track, two rails, a
+    // detector, an ACK sense) and is written from the levels.
+    std::vector<unsigned> keptBits;
+    std::vector<std::string> keptNames;
+    std::vector<U8> keepFirst;  // the first block, kept once the file is open
+    U64 keepMask = 0;
+    U64 keepLast = 0;
+    U64 keepSample = 0;
 };
 
 }  // namespace device

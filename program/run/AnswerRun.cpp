@@ -37,10 +37,9 @@ AnswerRun::AnswerRun(const RunPlan& plan, Output& outputs)
 
 void AnswerRun::ReadRails(RunPlan& plan, const RunNeeds& needs) {
     if (!plan.channels.railP || !plan.channels.railN) return;
-    auto source =
-        std::make_unique<RailsSource>(std::move(plan.source), plan.reopen, *plan.channels.railP,
-                                      *plan.channels.railN, hub, needs.railPEdges,
-                                      needs.railNEdges);
+    auto source = std::make_unique<RailsSource>(std::move(plan.source), plan.reopen,
+                                                *plan.channels.railP, *plan.channels.railN, hub,
+                                                needs.railPEdges, needs.railNEdges);
     rails = source.get();
     plan.source = std::move(source);
 }
@@ -61,7 +60,8 @@ void AnswerRun::Measured() {
 }
 
 std::unique_ptr<AnswerRun> MakeAnswerRun(const RunPlan& plan, Output& outputs) {
-    if (!plan.channels.Answers() || !plan.reopen) return nullptr;
+    // A device reads the sides in the track's own pass.
+    if (!plan.channels.Answers() || (!plan.reopen && plan.format != "device")) return nullptr;
     if (plan.channels.railcom && !railcom::AnswersReadable(plan.rateHz)) {
         std::cerr << "railsnoop: " << capture::SigrokRateText(plan.rateHz)
                   << " is too low to read the RailCom answers (a 4 µs UART bit needs a rate "

@@ -50,10 +50,20 @@ std::string RateCause(const RunFacts& facts) {
            "; --samplerate overrides it)";
 }
 
+// Two channels that are not the rails differ never, or not as DCC.
+std::string RailsDoubt(const RunFacts& facts) {
+    return "rail P " + capture::QuotedText(facts.channels[*facts.railP]) + " and rail N " +
+           capture::QuotedText(facts.channels[*facts.railN]) +
+           " may not be the track's two rails (--rails names others; without --rails, "
+           "--channel takes one probe across them), ";
+}
+
 // A device's rate is the one it samples at: the channel and the probe are
 // what to look at.
 std::string DeviceNote(const RunFacts& facts, std::string note) {
-    if (facts.channels.size() > 1) {
+    if (facts.railP && facts.railN) {
+        note += RailsDoubt(facts);
+    } else if (facts.channels.size() > 1) {
         note += "the probe may be on another channel (this device also has " +
                 OtherChannels(facts) + "; --channel picks one), ";
     }
@@ -70,11 +80,7 @@ std::string NoPacketNote(const RunFacts& facts) {
                        " but no DCC packet: ";
     if (facts.device) return DeviceNote(facts, std::move(note));
     if (facts.railP && facts.railN) {
-        // Two channels that are not the rails differ never, or not as DCC.
-        note += "rail P " + capture::QuotedText(facts.channels[*facts.railP]) + " and rail N " +
-                capture::QuotedText(facts.channels[*facts.railN]) +
-                " may not be the track's two rails (--rails names others; without --rails, "
-                "--channel takes one probe across them), ";
+        note += RailsDoubt(facts);
     } else if (facts.channels.size() > 1 && facts.fittingRateHz == 0) {
         // Widths that fit DCC at another rate put this channel beyond doubt.
         note += "the signal may be on another channel (this capture also has " +

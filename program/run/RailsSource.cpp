@@ -15,7 +15,8 @@ constexpr U64 MostUnread = 256 * 1024;
 
 class RailTap : public hostside::EdgeTap {
 public:
-    RailTap(RailsSource& rails, bool isP, EdgeWatch* watch) : rails(rails), isP(isP), watch(watch) {}
+    RailTap(RailsSource& rails, bool isP, EdgeWatch* watch)
+        : rails(rails), isP(isP), watch(watch) {}
     // The rail's own capture stores none of its edges.
     hostside::EdgeBatch Pass(const U64* edges, U64 count) override {
         if (watch != nullptr && count > 0) watch->Edges(edges, count);
@@ -50,13 +51,18 @@ RailsSource::RailsSource(std::unique_ptr<capture::CaptureReader> pReader, const 
                          unsigned railP, unsigned railN, AnswerHub& hub, EdgeWatch* watchP,
                          EdgeWatch* watchN)
     : p(std::move(pReader)),
-      n(reopen()),
+      n(reopen ? reopen() : nullptr),
       railP(railP),
       railN(railN),
       watchP(watchP),
       watchN(watchN),
       hub(hub) {
     hub.Expect(HubSource::Track);
+    if (n) return;
+    // Read once (a device): N comes in P's own pass.
+    const bool beside = p->ReadBeside(
+        railN, [this](std::shared_ptr<hostside::Capture> opened) { nCapture = std::move(opened); });
+    if (!beside) throw capture::CaptureError(p->Name() + " cannot read rail N beside rail P");
 }
 
 RailsSource::~RailsSource() {
@@ -72,12 +78,12 @@ RailsSource::~RailsSource() {
 std::shared_ptr<hostside::Capture> RailsSource::Open(unsigned, U32 sampleRateHz) {
     rate = sampleRateHz;
     pCapture = p->Open(railP, sampleRateHz);
-    nCapture = n->Open(railN, sampleRateHz);
+    if (n) nCapture = n->Open(railN, sampleRateHz);
     pLevel = pCapture->InitialLevel() == BitHigh;
     nLevel = nCapture->InitialLevel() == BitHigh;
     pair.emplace(sampleRateHz, pLevel, nLevel);
-    difference = std::make_shared<hostside::Capture>(
-        sampleRateHz, pair->DccLevelAtStart() ? BitHigh : BitLow);
+    difference = std::make_shared<hostside::Capture>(sampleRateHz,
+                                                     pair->DccLevelAtStart() ? BitHigh : BitLow);
     // P's tap waits for N's edges: it is set once N is being read (Stream).
     nCapture->SetEdgeTap(std::make_shared<RailTap>(*this, false, watchN));
     return difference;
@@ -134,6 +140,29 @@ void RailsSource::Publish(U64 reached) {
 }
 
 void RailsSource::Stream() {
+    if (n) StartN();
+    try {
+        // The edges P's reader has stored already go through the tap first.
+        pCapture->SetEdgeTap(std::make_shared<RailTap>(*this, true, watchP));
+        p->Stream();
+    } catch (...) {
+        hub.Done(HubSource::Track);
+        throw;
+    }
+    if (nThread.joinable()) nThread.join();
+    if (!nFailure.empty()) {
+        hub.Done(HubSource::Track);
+        throw capture::CaptureError(nFailure);
+    }
+    const U64 total = std::max(pCapture->TotalSamples(), nCapture->TotalSamples());
+    TakeNUpTo(total + 1);
+    Publish(total);
+    difference->ExtendTo(total);
+    difference->Complete();
+    hub.Done(HubSource::Track);
+}
+
+void RailsSource::StartN() {
     nThread = std::thread([this] {
         try {
             n->Stream();
@@ -147,25 +176,6 @@ void RailsSource::Stream() {
         }
         changed.notify_all();
     });
-    try {
-        // The edges P's reader has stored already go through the tap first.
-        pCapture->SetEdgeTap(std::make_shared<RailTap>(*this, true, watchP));
-        p->Stream();
-    } catch (...) {
-        hub.Done(HubSource::Track);
-        throw;
-    }
-    nThread.join();
-    if (!nFailure.empty()) {
-        hub.Done(HubSource::Track);
-        throw capture::CaptureError(nFailure);
-    }
-    const U64 total = std::max(pCapture->TotalSamples(), nCapture->TotalSamples());
-    TakeNUpTo(total + 1);
-    Publish(total);
-    difference->ExtendTo(total);
-    difference->Complete();
-    hub.Done(HubSource::Track);
 }
 
 }  // namespace app

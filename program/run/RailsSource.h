@@ -58,6 +58,8 @@ private:
     // N's edges up to sample, in order, merged with P's.
     void TakeNUpTo(U64 sample);
     void Publish(U64 reached);
+    // N's reader of its own, on its thread (a capture read again for N).
+    void StartN();
 
     std::unique_ptr<capture::CaptureReader> p;
     std::unique_ptr<capture::CaptureReader> n;

@@ -186,19 +186,17 @@ void ChooseRoles(RunPlan& plan, const DecodeOptions& options, RoleLooks* looked)
     const std::string source = plan.source->Name();
     ChooseNamed(plan, options, names, source);
     const bool named = !options.rails.empty() || !options.railcom.empty() || !options.ack.empty();
-    if (named && !plan.reopen && !options.device.empty()) {
-        // -o keeps the track's channel only: the others come from sigrok-cli.
-        throw UserError(source +
-                        " is read through the track's channel alone, so no channel can be read "
-                        "beside it: record them all with sigrok-cli (e.g. sigrok-cli -d " +
-                        options.device +
-                        " --config samplerate=1M --channels D0,D1 --time 10s -o layout.sr) "
-                        "and decode that file");
-    }
-    if (named && !plan.reopen) {
+    // A device acquires the channels named beside the track's in the same
+    // pass; it cannot be read again to look for the others.
+    if (named && !plan.reopen && options.device.empty()) {
         throw UserError(source +
                         " is read once, so no channel can be read beside the track; "
                         "write it to a file first and give that");
+    }
+    if (!options.device.empty() && !named && names.size() > 1) {
+        std::cerr << "railsnoop: " << source
+                  << " is read once, so no channel is looked for as the rails, a RailCom "
+                     "detector or an ACK sense: name them with --rails P,N, --railcom or --ack\n";
     }
     if (!RolesLookedFor(plan, options)) return;
     if (looked && looked->Watched()) {

@@ -71,20 +71,25 @@ TEST(DeviceSource, NothingFoundSaysWhyAndWhichDriversWereTried) {
 TEST(DeviceSource, SetLengthAtAChosenRateKeepsASessionOtherToolsRead) {
     ScratchDir dir;
     const std::string kept = dir / "kept.sr";
-    const Outcome run = RunProgram({"decode", "--device", "demo", "--channel", "D0",
-                                    "--samplerate", "2M", "--duration", "250ms", "--quiet",
-                                    "-o", kept});
+    const Outcome run = RunProgram({"decode", "--device", "demo", "--channel", "D0", "--samplerate",
+                                    "2M", "--duration", "250ms", "--quiet", "-o", kept});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string live = CaptureLine(run.out);
     EXPECT_EQ(SamplesOf(live), 500000u) << live;
     EXPECT_TRUE(Contains(live, "at 2 MHz")) << live;
     EXPECT_FALSE(Contains(live, " 0 edges")) << live;  // D0 carries the demo's pattern
     // A device samples at the rate it is set to: the note points at the probe.
-    EXPECT_TRUE(Contains(run.out, " edges but no DCC packet: the probe may be on another channel "
-                                  "(this device also has D1, D2, D3, D4, D5, D6, D7; --channel "
-                                  "picks one), the probe may not be on the track signal, or the "
-                                  "signal is not DCC\n"))
+    EXPECT_TRUE(Contains(run.out,
+                         " edges but no DCC packet: the probe may be on another channel "
+                         "(this device also has D1, D2, D3, D4, D5, D6, D7; --channel "
+                         "picks one), the probe may not be on the track signal, or the "
+                         "signal is not DCC\n"))
         << run.out;
+    EXPECT_TRUE(Contains(run.err,
+                         "device 'demo' is read once, so no channel is looked for as the "
+                         "rails, a RailCom detector or an ACK sense: name them with "
+                         "--rails P,N, --railcom or --ack"))
+        << run.err;
 
     // The kept session is the capture the run decoded, edge for edge.
     const Outcome again = RunProgram({"decode", kept, "--quiet"});
@@ -94,6 +99,60 @@ TEST(DeviceSource, SetLengthAtAChosenRateKeepsASessionOtherToolsRead) {
     EXPECT_TRUE(Contains(sigrok, "Samplerate: 2000000")) << sigrok;
     EXPECT_TRUE(Contains(sigrok, "Logic sample count: 500000")) << sigrok;
     EXPECT_TRUE(Contains(sigrok, "- D0: logic")) << sigrok;
+}
+
+std::string LineOf(const std::string& out, const std::string& start) {
+    for (const std::string& line : Lines(out)) {
+        if (line.rfind(start, 0) == 0) return line;
+    }
+    return "";
+}
+
+TEST(DeviceSource, RolesNamedAreAcquiredKeptWithTheirNamesAndReadBack) {
+    // The demo sends patterns, not DCC: what is checked is that every channel
+    // named is acquired beside the track, read by its role without error
+    // (the ACK sense counts the demo's pulses, the rails make the track),
+    // and kept under its name, so the kept session read with the same roles
+    // gives the same figures. The demo fills only as many of its channels as
+    // are switched on, from D0 up: the roles take the first ones.
+    ScratchDir dir;
+    struct Case {
+        std::vector<std::string> roles;
+        std::vector<std::string> kept;  // the channels in the session
+    };
+    const std::vector<Case> cases{
+        {{"--rails", "D0,D1", "--railcom", "D2", "--ack", "D3"}, {"D0", "D1", "D2", "D3"}},
+        // Kept in the device's order, whatever the order named.
+        {{"--channel", "D1", "--ack", "D2", "--railcom", "D0"}, {"D0", "D1", "D2"}},
+    };
+    for (const Case& each : cases) {
+        const std::string kept = dir / "roles.sr";
+        std::vector<std::string> args{"decode",     "--device", "demo",    "--samplerate", "2M",
+                                      "--duration", "250ms",    "--quiet", "-o",           kept};
+        args.insert(args.end(), each.roles.begin(), each.roles.end());
+        const Outcome run = RunProgram(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(Contains(run.err, "no channel is looked for")) << run.err;
+        EXPECT_EQ(SamplesOf(CaptureLine(run.out)), 500000u) << run.out;
+        const std::string acks = LineOf(run.out, "acks:");
+        EXPECT_FALSE(Contains(acks, " 0 pulses")) << run.out;
+        EXPECT_NE(LineOf(run.out, "railcom:"), "") << run.out;
+
+        const std::string sigrok = ShellOutput("sigrok-cli -i '" + kept + "' --show 2>&1");
+        EXPECT_TRUE(Contains(sigrok, "Channels: " + std::to_string(each.kept.size()))) << sigrok;
+        for (const std::string& name : each.kept) {
+            EXPECT_TRUE(Contains(sigrok, "- " + name + ": logic")) << sigrok;
+        }
+        EXPECT_TRUE(Contains(sigrok, "Logic sample count: 500000")) << sigrok;
+
+        std::vector<std::string> back{"decode", kept, "--quiet"};
+        back.insert(back.end(), each.roles.begin(), each.roles.end());
+        const Outcome again = RunProgram(back);
+        ASSERT_EQ(again.status, 0) << again.err;
+        for (const char* line : {"capture:", "railcom:", "acks:"}) {
+            EXPECT_EQ(LineOf(again.out, line), LineOf(run.out, line)) << line;
+        }
+    }
 }
 
 TEST(DeviceSource, AMeasuredRunDecodesTheEdgesTheDeviceSent) {
@@ -117,9 +176,9 @@ TEST(DeviceSource, AMeasuredRunDecodesTheEdgesTheDeviceSent) {
 TEST(DeviceSource, InterruptedRunKeepsEverythingCapturedUntilThen) {
     ScratchDir dir;
     const std::string kept = dir / "kept.sr";
-    LiveProgram program({"decode", "--device", "demo", "--channel", "D0", "--quiet",
-                         "--no-progress", "-o", kept},
-                        {});
+    LiveProgram program(
+        {"decode", "--device", "demo", "--channel", "D0", "--quiet", "--no-progress", "-o", kept},
+        {});
     // The session file is made once the first samples came: the run is on.
     for (int i = 0; i < 1000 && !std::filesystem::exists(kept); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -141,8 +200,8 @@ TEST(DeviceSource, ADeviceThatStopsByItselfIsToldWithTheTime) {
     // pulled out mid-run stops sending.
     ScratchDir dir;
     const std::string kept = dir / "kept.sr";
-    const Outcome run = RunProgram({"decode", "--device", "demo:limit_frames=3", "--channel",
-                                    "D0", "--quiet", "-o", kept});
+    const Outcome run = RunProgram(
+        {"decode", "--device", "demo:limit_frames=3", "--channel", "D0", "--quiet", "-o", kept});
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(std::regex_search(run.err, std::regex("device 'demo' stopped sending at "
                                                       R"(\d+\.\d{6} s \(sample \d+\))")))
@@ -173,9 +232,9 @@ TEST(DeviceSource, MistakesAreNamedWithWhatToDo) {
         {{"decode", "--device", "demo:nokey=1"}, "libsigrok knows no option 'nokey'"},
         {{"decode", "--device", "demo", "--channel", "D9"}, "D9"},
         {{"decode", "-", "-o", "kept.sr"}, "keeping the samples is for a device's capture"},
-        {{"decode", "--device", "demo", "--railcom", "D2"},
-         "record them all with sigrok-cli (e.g. sigrok-cli -d demo --config samplerate=1M "
-         "--channels D0,D1"},
+        {{"decode", "--device", "demo", "--channel", "D0", "--railcom", "D0"},
+         "--railcom names channel 0 'D0', the track's channel"},
+        {{"decode", "--device", "demo", "--rails", "D0"}, "--rails takes two channels, P,N"},
         {{"devices", "--driver", "nosuch"}, "libsigrok has no driver 'nosuch'"},
     };
     for (const Case& each : cases) {
