@@ -174,25 +174,35 @@ TEST(DeviceSource, AMeasuredRunDecodesTheEdgesTheDeviceSent) {
 }
 
 TEST(DeviceSource, InterruptedRunKeepsEverythingCapturedUntilThen) {
-    ScratchDir dir;
-    const std::string kept = dir / "kept.sr";
-    LiveProgram program(
-        {"decode", "--device", "demo", "--channel", "D0", "--quiet", "--no-progress", "-o", kept},
-        {});
-    // The session file is made once the first samples came: the run is on.
-    for (int i = 0; i < 1000 && !std::filesystem::exists(kept); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(std::filesystem::exists(kept)) << program.Err();
-    program.Signal(SIGINT);
-    EXPECT_EQ(program.Finish(), 130) << program.Err();
-    const std::string live = CaptureLine(program.Out());
-    EXPECT_GT(SamplesOf(live), 0u) << program.Out();
-    EXPECT_TRUE(Contains(program.Out(), "interrupted at")) << program.Out();
+    // The track alone, and with channels beside it (each ended with the run).
+    for (const bool sides : {false, true}) {
+        SCOPED_TRACE(sides ? "with --railcom and --ack" : "the track alone");
+        ScratchDir dir;
+        const std::string kept = dir / "kept.sr";
+        std::vector<std::string> roles{"--channel", "D0"};
+        if (sides) roles.insert(roles.end(), {"--railcom", "D1", "--ack", "D2"});
+        std::vector<std::string> args{"decode",        "--device", "demo", "--quiet",
+                                      "--no-progress", "-o",       kept};
+        args.insert(args.end(), roles.begin(), roles.end());
+        LiveProgram program(args, {});
+        // The session file is made once the first samples came: the run is on.
+        for (int i = 0; i < 1000 && !std::filesystem::exists(kept); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(std::filesystem::exists(kept)) << program.Err();
+        program.Signal(SIGINT);
+        EXPECT_EQ(program.Finish(), 130) << program.Err();
+        const std::string live = CaptureLine(program.Out());
+        EXPECT_GT(SamplesOf(live), 0u) << program.Out();
+        EXPECT_TRUE(Contains(program.Out(), "interrupted at")) << program.Out();
 
-    const Outcome again = RunProgram({"decode", kept, "--quiet"});
-    EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(CaptureLine(again.out), live);
+        std::vector<std::string> back{"decode", kept, "--quiet"};
+        back.insert(back.end(), roles.begin(), roles.end());
+        const Outcome again = RunProgram(back);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(CaptureLine(again.out), live);
+        EXPECT_EQ(LineOf(again.out, "acks:"), LineOf(program.Out(), "acks:"));
+    }
 }
 
 TEST(DeviceSource, ADeviceThatStopsByItselfIsToldWithTheTime) {
