@@ -296,6 +296,11 @@ void DeviceReader::TakeLogic(const U8* bytes, U64 samples, unsigned unitSize) {
         // not kept either, so the file holds what was decoded. The sides
         // before the track: the rails' reader takes P's edges only once N's
         // up to them have come.
+        // A run already ended takes no more: the sides neither.
+        if (!sides.empty() && capture->IsComplete()) {
+            StopAcquisition();
+            return;
+        }
         PushSides(bytes, count);
         feed->Push(bytes, count);
         Keep(bytes, count);
