@@ -71,8 +71,8 @@ DeviceReader::DeviceReader(const DeviceRequest& wanted) : request(wanted) {
     name = "device '" + spec.driver + "'";
     if (const int status = sr_dev_open(device); status != SR_OK) {
         throw capture::CaptureError(WithLibraryError(
-            name + " (" + description.vendor + " " + description.model + ") cannot be opened (" +
-            SigrokErrorText(status) +
+            name + " (" + description.vendor + (description.vendor.empty() ? "" : " ") +
+            description.model + ") cannot be opened (" + SigrokErrorText(status) +
             "): close any other program using it (sigrok-cli, a logic analyzer's window), check "
             "this user may open it, then try again"));
     }

@@ -16,6 +16,7 @@
 
 #include "support/LiveProgram.h"
 #include "support/ProgramRun.h"
+#include "support/SanitizerShadow.h"
 
 namespace {
 
@@ -229,6 +230,28 @@ TEST(DeviceSource, ADeviceThatStopsByItselfIsToldWithTheTime) {
     const Outcome again = RunProgram({"decode", kept, "--quiet"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(CaptureLine(again.out), live);
+}
+
+// libsigrok's open fails as for an analyzer another program holds: the run
+// says so and what to do, keeps no session, and ends with status 2. Under the
+// sanitizers their runtime must be the first library, so nothing is preloaded.
+TEST(DeviceSource, ABusyDeviceIsToldWithWhatToDo) {
+    if (SanitizerShadow) GTEST_SKIP() << "the sanitizers' runtime must come before a preload";
+    ScratchDir dir;
+    const std::string kept = dir / "kept.sr";
+    RunOptions options;
+    options.environment = {std::string("LD_PRELOAD=") + BUSY_DEVICE_PATH};
+    const Outcome run = RunProgram(
+        {"decode", "--device", "demo", "--channel", "D0", "--duration", "0.1s", "-o", kept},
+        options);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(
+        Contains(run.err, "railsnoop: device 'demo' (Demo device) cannot be opened (SR_ERR: "))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "close any other program using it")) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    const Outcome listed = RunProgram({"devices", "--driver", "demo"}, options);
+    EXPECT_EQ(listed.status, 0) << "listing does not open the device: " << listed.err;
 }
 
 TEST(DeviceSource, MistakesAreNamedWithWhatToDo) {
