@@ -3,16 +3,14 @@
 #include "CaptureCursor.h"
 
 AnalyzerChannelData::AnalyzerChannelData(std::unique_ptr<CaptureCursor> owned)
-    : stop(&owned->StopFlag()), cursor(std::move(owned)) {}
+    : cursor(std::move(owned)) {}
 
 AnalyzerChannelData::~AnalyzerChannelData() = default;
 
+// NextStretch throws once the run is stopped, before it hands anything out.
 void AnalyzerChannelData::AdvanceSlowly() {
-    if (next == end) {
-        const CaptureCursor::Stretch stretch = cursor->NextStretch();
-        next = stretch.begin;
-        end = stretch.end;
-    }
-    cursor->ThrowIfStopped();
+    const CaptureCursor::Stretch stretch = cursor->NextStretch();
+    next = stretch.begin;
+    end = stretch.end;
     currentSample = *next++;
 }

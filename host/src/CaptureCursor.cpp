@@ -27,7 +27,8 @@ CaptureCursor::Stretch CaptureCursor::NextStretch() {
     if (storage.releaseOnceRead.load(std::memory_order_acquire)) ClaimOrRelease();
     const U64 count = storage.edgeCount.load(std::memory_order_acquire);
     const U64 blockIndex = nextIndex / CaptureStorage::Edges::BlockSize;
-    const U64 limit = std::min(count, (blockIndex + 1) * CaptureStorage::Edges::BlockSize);
+    const U64 limit = std::min({count, (blockIndex + 1) * CaptureStorage::Edges::BlockSize,
+                                nextIndex + MostInStretch});
     const U64* block = storage.edges.Block(blockIndex);
     const Stretch stretch{block + (nextIndex & CaptureStorage::Edges::BlockMask),
                           block + ((limit - 1) & CaptureStorage::Edges::BlockMask) + 1};
@@ -73,9 +74,14 @@ void CaptureCursor::ClaimOrRelease() {
 
 // Every edge below nextIndex has been read by the plug-in (it asks for a new
 // stretch only after the last one is used up), so whole blocks below the
-// block of nextIndex are done with. Once per block: the lock is not per edge.
+// block of nextIndex are done with. Once per block: the lock is not per
+// stretch (only the claiming cursor moves releasedBelow).
 void CaptureCursor::ReleaseConsumedBlocks() {
     const U64 firstKept = nextIndex / CaptureStorage::Edges::BlockSize;
+    if (firstKept * CaptureStorage::Edges::BlockSize <=
+        storage.releasedBelow.load(std::memory_order_relaxed)) {
+        return;
+    }
     std::lock_guard<std::mutex> lock(storage.releaseMutex);
     const U64 released = storage.releasedBelow.load(std::memory_order_relaxed);
     for (U64 b = released / CaptureStorage::Edges::BlockSize; b < firstKept; ++b) {

@@ -1,7 +1,8 @@
 // Read position of one run over one capture channel, behind the inline fast
 // path of AnalyzerChannelData: it hands out the stored edges a stretch at a
-// time (the published edges of one storage block), waits when the capture has
-// no further edge yet, and idles the run once a complete capture is consumed.
+// time (published edges of one storage block, at most MostInStretch of them),
+// waits when the capture has no further edge yet, and idles the run once a
+// complete capture is consumed. The stop flag is looked at once a stretch.
 //
 // On a capture whose edges are released once read, the cursor that claims it
 // frees each block it has moved past; any other cursor on it fails clearly.
@@ -24,13 +25,16 @@ public:
 
     CaptureCursor(std::shared_ptr<hostside::Capture> capture, RunState& run);
 
+    // How far a worker may decode past a stop: a few microseconds of edges,
+    // and a stretch fetched for so many costs nothing an edge.
+    static constexpr U64 MostInStretch = 4096;
+
     // The edges after those handed out so far; throws WorkerStopped once the
     // run is stopped, HostError when they were released by another reader.
     Stretch NextStretch();
     void ThrowIfStopped() const {
         if (run.stop.load(std::memory_order_relaxed)) Stopped();
     }
-    const std::atomic<bool>& StopFlag() const { return run.stop; }
 
     hostside::CaptureStorage& Storage() { return storage; }
 

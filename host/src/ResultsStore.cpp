@@ -32,42 +32,26 @@ void ReleaseBlocks(Array& array, std::atomic<U64>& freed, U64 below) {
 
 }  // namespace
 
-U64 ResultsStore::AddFrame(const Frame& frame) {
-    const U64 index = framesAdded.load(std::memory_order_relaxed);
+Frame* ResultsStore::NewFrameBlock(U64 index) {
     if (index >= decltype(frames)::Capacity) StoreFull("frames", decltype(frames)::Capacity);
-    frames.Slot(index) = frame;
-    framesAdded.store(index + 1, std::memory_order_relaxed);
-    return index;
+    return frames.WriterBlock(index);
 }
 
-// The plug-in places markers on one channel or a few: the last one's number
-// is the usual answer, the others are looked up in the short list.
-U32 ResultsStore::ChannelNumber(const Channel& channel) {
-    if (channelCount > 0 && channels.At(lastChannel) == channel) return lastChannel;
-    for (U64 i = 0; i < channelCount; ++i) {
-        if (channels.At(i) == channel) {
-            lastChannel = static_cast<U32>(i);
-            return lastChannel;
-        }
-    }
-    channels.Slot(channelCount) = channel;
-    lastChannel = static_cast<U32>(channelCount++);
+ResultsStore::StoredMarker* ResultsStore::NewMarkerBlock(U64 index) {
+    if (index >= decltype(markers)::Capacity) StoreFull("markers", decltype(markers)::Capacity);
+    return markers.WriterBlock(index);
+}
+
+U32 ResultsStore::LookUpChannel(const Channel& channel) {
+    U64 number = 0;
+    while (number < channelCount && !(channels.At(number) == channel)) ++number;
+    if (number == channelCount) channels.Slot(channelCount++) = channel;
+    lastChannel = static_cast<U32>(number);
+    lastChannelSeen = channel;
     return lastChannel;
 }
 
-void ResultsStore::AddMarker(U64 sample, MarkerType type, const Channel& channel) {
-    const U64 index = markersAdded.load(std::memory_order_relaxed);
-    if (index >= decltype(markers)::Capacity) StoreFull("markers", decltype(markers)::Capacity);
-    markers.Slot(index) = StoredMarker{sample, framesAdded.load(std::memory_order_relaxed), type,
-                                       ChannelNumber(channel)};
-    markersAdded.store(index + 1, std::memory_order_relaxed);
-}
-
-// Markers before frames: a reader that loads the frame count first, then the
-// marker count, has every marker added before the frames it counts.
-void ResultsStore::Commit() {
-    markersCommitted.store(markersAdded.load(std::memory_order_relaxed), std::memory_order_release);
-    framesCommitted.store(framesAdded.load(std::memory_order_relaxed), std::memory_order_release);
+void ResultsStore::PaceWorker() {
     if (RunState* run = pacer.load(std::memory_order_acquire); run != nullptr && Held() > MostHeld) {
         WaitForRoom(*run);
     }

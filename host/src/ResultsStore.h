@@ -32,9 +32,31 @@
 
 class ResultsStore {
 public:
-    U64 AddFrame(const Frame& frame);
-    void AddMarker(U64 sample, MarkerType type, const Channel& channel);
-    void Commit();
+    // The worker's calls, once a frame or marker: inline, so that the
+    // plug-in's call into the library is the only call. Each list is filled
+    // a block at a time; only a new block, or a channel not seen last, goes
+    // out of line.
+    U64 AddFrame(const Frame& frame) {
+        const U64 index = framesAdded;
+        if ((index & decltype(frames)::BlockMask) == 0) [[unlikely]] frameBlock = NewFrameBlock(index);
+        frameBlock[index & decltype(frames)::BlockMask] = frame;
+        framesAdded = index + 1;
+        return index;
+    }
+    void AddMarker(U64 sample, MarkerType type, const Channel& channel) {
+        const U64 index = markersAdded;
+        if ((index & decltype(markers)::BlockMask) == 0) [[unlikely]] markerBlock = NewMarkerBlock(index);
+        markerBlock[index & decltype(markers)::BlockMask] =
+            StoredMarker{sample, framesAdded, type, ChannelNumber(channel)};
+        markersAdded = index + 1;
+    }
+    // Markers before frames: a reader that loads the frame count first, then
+    // the marker count, has every marker added before the frames it counts.
+    void Commit() {
+        markersCommitted.store(markersAdded, std::memory_order_release);
+        framesCommitted.store(framesAdded, std::memory_order_release);
+        if (pacer.load(std::memory_order_acquire) != nullptr) [[unlikely]] PaceWorker();
+    }
     // Publishes everything added; only while the worker cannot add (parked or gone).
     void PublishAll() { Commit(); }
 
@@ -80,7 +102,22 @@ private:
     };
     static_assert(sizeof(StoredMarker) == 24);
 
-    U32 ChannelNumber(const Channel& channel);
+    // The plug-in places markers on one channel or a few: the last one's
+    // number is the usual answer, the others are looked up in the short list.
+    U32 ChannelNumber(const Channel& channel) {
+        if (channelCount > 0 && channel.deviceId == lastChannelSeen.deviceId &&
+            channel.channelIndex == lastChannelSeen.channelIndex &&
+            channel.dataType == lastChannelSeen.dataType) {
+            return lastChannel;
+        }
+        return LookUpChannel(channel);
+    }
+    U32 LookUpChannel(const Channel& channel);
+    // The first slot of the block a new frame or marker at index opens.
+    Frame* NewFrameBlock(U64 index);
+    StoredMarker* NewMarkerBlock(U64 index);
+    // Worker side, at a commit once the host frees results: waits for room.
+    void PaceWorker();
     // Worker side: waits while more than MostHeld committed frames are unfreed.
     void WaitForRoom(RunState& run);
     U64 Held() const {
@@ -92,13 +129,18 @@ private:
     SegmentedArray<Frame, 13> frames;
     SegmentedArray<StoredMarker, 13> markers;
     SegmentedArray<Channel, 4> channels;  // each channel markers were placed on, once
-    // The worker's own counts, written at every frame and marker, on a cache
+    // The worker's own state, written at every frame and marker, on a cache
     // line apart from the counts the host reads: a host polling for results
-    // would otherwise take the line from the worker at each of them.
-    alignas(64) std::atomic<U64> framesAdded{0};  // written by the worker only
-    std::atomic<U64> markersAdded{0};
-    U64 channelCount = 0;  // worker only
-    U32 lastChannel = 0;   // worker only: the channel of the last marker
+    // would otherwise take the line from the worker at each of them. Only the
+    // one writer touches it (the host adds only while the worker is parked
+    // or gone, after taking the run's mutex the worker parked under).
+    alignas(64) U64 framesAdded = 0;
+    U64 markersAdded = 0;
+    Frame* frameBlock = nullptr;          // the block holding framesAdded - 1
+    StoredMarker* markerBlock = nullptr;  // the block holding markersAdded - 1
+    U64 channelCount = 0;
+    U32 lastChannel = 0;  // the number of the last marker's channel
+    Channel lastChannelSeen;
     // Written by the worker at every commit (a frame), read by the host.
     alignas(64) std::atomic<U64> framesCommitted{0};
     std::atomic<U64> markersCommitted{0};

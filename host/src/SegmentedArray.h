@@ -9,6 +9,8 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <new>
+#include <type_traits>
 
 #include "analyzer/AnalyzerTypes.h"
 
@@ -31,7 +33,7 @@ public:
             Page* page = entry.load(std::memory_order_relaxed);
             if (page == nullptr) continue;
             for (std::atomic<T*>& block : page->blocks)
-                delete[] block.load(std::memory_order_relaxed);
+                DeleteBlock(block.load(std::memory_order_relaxed));
             delete page;
         }
     }
@@ -42,11 +44,15 @@ public:
         std::atomic<T*>& entry = WriterEntry(index >> BlockShift);
         T* block = entry.load(std::memory_order_relaxed);
         if (block == nullptr) {
-            block = new T[BlockSize];
+            block = NewBlock();
             entry.store(block, std::memory_order_release);
         }
         return block[index & BlockMask];
     }
+
+    // Writer only: the first slot of the block holding index, allocated if new.
+    // A writer filling slots in order keeps it for the block's BlockSize slots.
+    T* WriterBlock(U64 index) { return &Slot(index & ~BlockMask); }
 
     // Reader: index must be below a count published after the slot was written.
     const T& At(U64 index) const { return Block(index >> BlockShift)[index & BlockMask]; }
@@ -64,14 +70,35 @@ public:
         std::atomic<Page*>& pageEntry = pages[blockIndex >> PageShift];
         Page* page = pageEntry.load(std::memory_order_acquire);
         if (page == nullptr) return;
-        delete[] page->blocks[blockIndex & (PageSize - 1)].exchange(nullptr,
-                                                                    std::memory_order_acq_rel);
+        DeleteBlock(page->blocks[blockIndex & (PageSize - 1)].exchange(nullptr,
+                                                                       std::memory_order_acq_rel));
         if ((blockIndex & (PageSize - 1)) == PageSize - 1) {
             delete pageEntry.exchange(nullptr, std::memory_order_acq_rel);
         }
     }
 
 private:
+    // Elements that are only ever copied in and out (implicit-lifetime types)
+    // live in raw memory: a new block would otherwise run a constructor for
+    // each of its slots, every one of which is assigned before it is read.
+    static constexpr bool RawBlocks =
+        std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
+
+    static T* NewBlock() {
+        if constexpr (RawBlocks) {
+            return static_cast<T*>(::operator new(sizeof(T) * BlockSize, std::align_val_t{alignof(T)}));
+        } else {
+            return new T[BlockSize];
+        }
+    }
+    static void DeleteBlock(T* block) {
+        if constexpr (RawBlocks) {
+            ::operator delete(block, std::align_val_t{alignof(T)});
+        } else {
+            delete[] block;
+        }
+    }
+
     struct Page {
         std::array<std::atomic<T*>, PageSize> blocks{};
     };

@@ -155,14 +155,19 @@ public:
         AnalyzerChannelData* data = GetAnalyzerChannelData(settings.channel);
         results->AddMarker(data->GetSampleNumber(), StartMarker, settings.channel);
         for (U64 index = 0;; ++index) {
+            if (index == stopAtFrame) KillThread();  // unwinds at a later edge
             data->AdvanceToNextEdge();
             Frame frame;
             frame.startSample = data->GetSampleNumber();
             frame.endSample = frame.startSample;
             frame.dataValue = index;
             results->AddFrame(frame);
-            if (settings.markEdges)
+            if (!markerChannels.empty()) {
+                const Channel& channel = markerChannels[(index / 3) % markerChannels.size()];
+                results->AddMarker(frame.startSample, EdgeMarker, channel);
+            } else if (settings.markEdges) {
                 results->AddMarker(frame.startSample, EdgeMarker, settings.channel);
+            }
             if ((index + 1) % commitEvery == 0) results->CommitResults();
             ReportProgress(frame.startSample);
             lastSample.store(frame.startSample, std::memory_order_relaxed);
@@ -182,6 +187,10 @@ public:
     std::unique_ptr<WalkResults> results;
     SimulationChannelDescriptor simulated[2];
     U64 commitEvery = 1;
+    // The run stops itself before this frame (KillThread from the worker).
+    U64 stopAtFrame = ~U64{0};
+    // When set: a marker after each frame, three in a row on each channel in turn.
+    std::vector<Channel> markerChannels;
     const char* failWith = nullptr;
     U64 simulationAsked = 0;
     static inline std::atomic<int> unwound{0};
@@ -360,6 +369,29 @@ TEST(Run, StopEndsABusyRun) {
     EXPECT_EQ(session->FrameAt(frames - 1).startSample, frames);
 }
 
+// The stop flag is looked at once a stretch of edges, not at every edge: a
+// stretch must stay short, or a stop would wait for a whole storage block
+// (64Ki edges) to be decoded.
+TEST(Run, ARunStoppedMidCaptureUnwindsWithinAFewThousandEdges) {
+    const int unwoundBefore = Walker::unwound;
+    auto session = SessionOn(CompleteCapture(200'000));
+    WalkerOf(*session).stopAtFrame = 10;
+    session->Start();
+    ASSERT_TRUE(session->WaitUntilIdle(HangGuard));
+    EXPECT_EQ(session->WorkerFailure(), "");
+    EXPECT_EQ(Walker::unwound, unwoundBefore + 1);
+    EXPECT_GE(session->FrameCount(), 10u);
+    EXPECT_LT(session->FrameCount(), 10u + 8192u);
+    // A stopped run's next start reads from the first edge again.
+    WalkerOf(*session).stopAtFrame = 70'000;
+    session->Start();
+    ASSERT_TRUE(session->WaitUntilIdle(HangGuard));
+    EXPECT_GE(session->FrameCount(), 70'000u);
+    EXPECT_LT(session->FrameCount(), 70'000u + 8192u);
+    EXPECT_EQ(session->FrameAt(0).startSample, 1u);
+    EXPECT_EQ(session->FrameAt(69'999).startSample, 70'000u);
+}
+
 TEST(Run, DestroyingTheAnalyzerMidRunIsSafe) {
     const int unwoundBefore = Walker::unwound;
     const int destroyedBefore = Walker::destroyed;
@@ -459,6 +491,35 @@ TEST(Results, MarkersKeepTheirPlaceAndUncommittedItemsShowOnceIdle) {
     EXPECT_EQ(beyond.startSample, 0u);
     EXPECT_EQ(beyond.dataValue, 0u);
     EXPECT_EQ(session->MarkerAt(99'999).sample, 0u);
+}
+
+// The store fills its lists a block (8Ki items) at a time and remembers the
+// last marker's channel: items on both sides of each block's edge, and
+// markers that switch between channels, old and new, read back as added.
+TEST(Results, FramesAndMarkersOnSeveralChannelsReadBackAcrossStorageBlocks) {
+    // Each next to one that differs from it in one field only.
+    const std::vector<Channel> channels = {Channel(0, 0, DigitalChannel),
+                                           Channel(0, 3, DigitalChannel),
+                                           Channel(0, 3, AnalogChannel),
+                                           Channel(7, 3, AnalogChannel)};
+    auto session = SessionOn(CompleteCapture(20'000, 5));
+    WalkerOf(*session).markerChannels = channels;
+    session->Start();
+    ASSERT_TRUE(session->WaitUntilIdle(HangGuard));
+
+    ASSERT_EQ(session->FrameCount(), 20'000u);
+    const std::vector<Frame> frames = session->Frames();
+    const std::vector<hostside::Marker> markers = session->Markers();
+    ASSERT_EQ(markers.size(), 20'001u);  // the start marker, then one a frame
+    EXPECT_EQ(markers[0].channel, channels[0]);
+    for (U64 i = 0; i < frames.size(); ++i) {
+        ASSERT_EQ(frames[i].dataValue, i);
+        ASSERT_EQ(frames[i].startSample, 5 * (i + 1)) << "frame " << i;
+        const hostside::Marker& marker = markers[i + 1];
+        ASSERT_EQ(marker.sample, 5 * (i + 1)) << "marker " << i + 1;
+        ASSERT_EQ(marker.framesBefore, i + 1) << "marker " << i + 1;
+        ASSERT_EQ(marker.channel, channels[(i / 3) % channels.size()]) << "marker " << i + 1;
+    }
 }
 
 TEST(Results, EveryBatchHoldsTheMarkersAddedBeforeItsFrames) {

@@ -8,12 +8,13 @@
 // unwinds the worker thread. There is no end test: the host ends the run.
 //
 // Advancing runs once per edge, so its common case is inline: a compare of
-// two pointers into the stretch of stored edges handed out last, a relaxed
-// load of the run's stop flag and one load of the edge. Everything else
-// (fetching the next stretch, waiting, stopping) is out of line.
+// two pointers into the stretch of stored edges handed out last and one load
+// of the edge. Everything else (fetching the next stretch, waiting, stopping)
+// is out of line. The run's stop flag is looked at with each stretch, and a
+// stretch is at most a few thousand edges: a stopped run unwinds within
+// microseconds, without a load of the flag at every edge.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 #include "analyzer/AnalyzerExport.h"
@@ -31,7 +32,7 @@ public:
     U64 GetSampleNumber() const { return currentSample; }
 
     void AdvanceToNextEdge() {
-        if (next == end || stop->load(std::memory_order_relaxed)) [[unlikely]] {
+        if (next == end) [[unlikely]] {
             AdvanceSlowly();
             return;
         }
@@ -47,6 +48,5 @@ private:
     U64 currentSample = 0;
     const U64* next = nullptr;  // the edge after currentSample, while next != end
     const U64* end = nullptr;
-    const std::atomic<bool>* stop;
     std::unique_ptr<CaptureCursor> cursor;
 };
