@@ -24,6 +24,7 @@ public:
     RunNeeds Needs() const override { return {.faultNotes = measuredFaults}; }
 
     FrameTexts TextsNeeded() const override { return {true, false, false}; }
+    WriterPlace Place() const override { return WriterPlace::OwnThread; }
     // The first line: what the capture is, so that a consumer can turn
     // samples into times as they come.
     void WriteStart(const CaptureHeader& header) override;

@@ -79,11 +79,26 @@ struct RunNeeds {
     bool recentFrames = false;
 };
 
+// Where an output's events may be written. Its summary is written on the
+// run's thread whatever the place.
+enum class WriterPlace : std::uint8_t {
+    // It reads the session, the run or the terminal as events come.
+    RunThread,
+    // It reads only what each event holds and writes to a stream of its own,
+    // but writes little or nothing for each one (a summary, an export).
+    AnyThread,
+    // As AnyThread, and it builds text for every event: worth a thread of
+    // its own beside the run's.
+    OwnThread,
+};
+
 class Output {
 public:
     virtual ~Output() = default;
     virtual RunNeeds Needs() const { return {}; }
     virtual FrameTexts TextsNeeded() const { return {}; }
+    // Where its events may be written (see WriterThread).
+    virtual WriterPlace Place() const { return WriterPlace::RunThread; }
     // Before any other event, once the plan is whole: what the pass reads.
     virtual void WriteStart(const CaptureHeader&) {}
     virtual void WriteFrame(const FrameView&) {}

@@ -37,6 +37,16 @@ FrameTexts Outputs::TextsNeeded() const {
     return all;
 }
 
+WriterPlace Outputs::Place() const {
+    WriterPlace place = WriterPlace::AnyThread;
+    for (const auto& output : outputs) {
+        const WriterPlace one = output->Place();
+        if (one == WriterPlace::RunThread) return one;
+        if (one == WriterPlace::OwnThread) place = one;
+    }
+    return place;
+}
+
 void Outputs::WriteStart(const CaptureHeader& header) {
     for (const auto& output : outputs) output->WriteStart(header);
 }

@@ -16,6 +16,9 @@ public:
 
     RunNeeds Needs() const override;
     FrameTexts TextsNeeded() const override;
+    // The nearest of theirs to the run's thread; OwnThread when one asks for
+    // it and the others may go anywhere.
+    WriterPlace Place() const override;
     void WriteStart(const CaptureHeader& header) override;
     void WriteFrame(const FrameView& frame) override;
     void WriteMarker(const hostside::Marker& marker) override;

@@ -22,6 +22,9 @@ public:
     RunNeeds Needs() const override { return {.faultNotes = !quiet}; }
 
     FrameTexts TextsNeeded() const override { return {false, false, false}; }
+    WriterPlace Place() const override {
+        return quiet ? WriterPlace::AnyThread : WriterPlace::OwnThread;
+    }
     void WriteFrame(const FrameView&) override {}
     void WriteMarker(const hostside::Marker&) override {}
     void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;

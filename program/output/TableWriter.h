@@ -28,6 +28,10 @@ public:
     RunNeeds Needs() const override { return {.faultNotes = style.frames}; }
 
     FrameTexts TextsNeeded() const override { return {style.frames, style.frames, style.frames}; }
+    // --quiet writes only the summary.
+    WriterPlace Place() const override {
+        return style.frames ? WriterPlace::OwnThread : WriterPlace::AnyThread;
+    }
     void WriteFrame(const FrameView& frame) override;
     void WriteMarker(const hostside::Marker& marker) override;
     void WriteMarkerNote(const hostside::Marker& marker, std::string_view note) override;

@@ -4,6 +4,8 @@
 // plug-in's worker reads them; the pump hands the plug-in's frames and
 // markers, as it commits them, through the fault notes and the packet gate
 // to the outputs.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -14,6 +16,7 @@
 #include "commands/UserError.h"
 #include "hostside/HostError.h"
 #include "output/RunFindings.h"
+#include "output/WriterThread.h"
 #include "run/AnswerRun.h"
 #include "run/CaptureLength.h"
 #include "run/FaultNotes.h"
@@ -61,7 +64,7 @@ struct Measurement {
 // when the output is slower than the decoding.
 bool RunToIdle(hostside::AnalyzerSession& session, const capture::CaptureReader& source,
                const hostside::Capture& capture, ResultPump& pump, ProgressBar& progress,
-               LiveFeed& live) {
+               LiveFeed& live, bool checkOutput) {
     using namespace std::chrono_literals;
     for (;;) {
         if (InterruptWatch::Requested()) {
@@ -73,7 +76,7 @@ bool RunToIdle(hostside::AnalyzerSession& session, const capture::CaptureReader&
         }
         const bool drained = pump.DrainBatch();
         live.Look(source, capture, &progress);
-        StandardOutput::Check();
+        if (checkOutput) StandardOutput::Check();
         progress.Update(session.Progress(), ExpectedLength(source, capture), capture.SampleRate());
         // Wait only with nothing to pass on: results committed meanwhile are
         // passed on at once, so a writer slower than the run never idles.
@@ -90,12 +93,13 @@ bool RunToIdle(hostside::AnalyzerSession& session, const capture::CaptureReader&
 std::optional<Interruption> DecodeWhileReading(hostside::AnalyzerSession& session,
                                                const capture::CaptureReader& source,
                                                const hostside::Capture& capture, ResultPump& pump,
-                                               LiveFeed& live, bool showProgress) {
+                                               LiveFeed& live, bool showProgress,
+                                               bool checkOutput) {
     std::optional<Interruption> stop;
     {
         ProgressBar progress(showProgress, "decoding");
         session.Start();
-        if (RunToIdle(session, source, capture, pump, progress, live)) {
+        if (RunToIdle(session, source, capture, pump, progress, live, checkOutput)) {
             stop = Interruption{0, ExpectedLength(source, capture)};
         }
     }
@@ -130,6 +134,18 @@ std::shared_ptr<hostside::Capture> AttachCapture(hostside::AnalyzerSession& sess
 // reads every frame (and no marker), the view the texts of recent ones, and
 // otherwise they are freed as they go, so a capture of any length decodes in
 // flat memory.
+// The outputs' rows and objects are built on a thread of their own when each
+// of them may be and one of them builds text for every event, unless standard
+// output is a terminal: its rows share it with the progress bar, and a
+// terminal is no faster for it. That thread checks standard output after its
+// batches (the run's thread then must not).
+std::unique_ptr<WriterThread> WriterFor(Output& outputs) {
+    if (outputs.Place() != WriterPlace::OwnThread || isatty(STDOUT_FILENO)) return nullptr;
+    auto writer = std::make_unique<WriterThread>(outputs);
+    writer->AfterEachBatch(&StandardOutput::Check);
+    return writer;
+}
+
 Written WrittenFor(const RunNeeds& needs) {
     if (needs.frames) return Written::MarkersReleased;
     if (needs.recentFrames) return Written::RecentKept;
@@ -150,15 +166,17 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     hostside::AnalyzerSession& session = host.Session();
     const RunNeeds needs = outputs.Needs();
     host.Configure({plan.settingsText, plan.strict, plan.channels.dcc});
+    const std::unique_ptr<WriterThread> writer = WriterFor(outputs);
+    Output& written = writer ? static_cast<Output&>(*writer) : outputs;
     // The decoders' answers, read beside the track, go in front of the outputs;
     // with the two rails, the track is read from their difference.
-    std::unique_ptr<AnswerRun> answers = MakeAnswerRun(plan, outputs);
+    std::unique_ptr<AnswerRun> answers = MakeAnswerRun(plan, written);
     if (answers) answers->ReadRails(plan, needs);
     const capture::CaptureReader& source = *plan.source;
     const std::shared_ptr<hostside::Capture> capture = AttachCapture(session, plan);
     Measurement measured(plan, needs);
-    Output& shown = answers ? static_cast<Output&>(answers->stage) : outputs;
-    LiveFeed live(plan, outputs);
+    Output& shown = answers ? static_cast<Output&>(answers->stage) : written;
+    LiveFeed live(plan, written);
     std::shared_ptr<RunTap> tap;
     if (plan.maxPulseSamples || measured.timing || answers || needs.trackEdges) {
         tap = std::make_shared<RunTap>(plan.maxPulseSamples, measured.timing.get());
@@ -187,7 +205,7 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     ResultPump pump(session, *first, plan.base, WrittenFor(needs));
     SourceReader reader(*plan.source, capture);
     const std::optional<Interruption> stop =
-        DecodeWhileReading(session, source, *capture, pump, live, plan.progress);
+        DecodeWhileReading(session, source, *capture, pump, live, plan.progress, !writer);
     // Damage found before an interrupt is still damage; the interrupt's own
     // stop of the reading is not.
     const bool damaged = capture->IsDamaged();

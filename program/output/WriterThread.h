@@ -1,0 +1,83 @@
+// An output written on a thread of its own: the run's stages (the packets
+// read, the fault notes, the answers) go on building events on the run's
+// thread while the rows and objects of the events before them are built and
+// written here. The events are copied into batches, handed over a batch at a
+// time (one lock a batch, not an event) and written in the order they came,
+// so what is written is byte for byte what the output writes on the run's
+// thread. A few batches wait at most: a run faster than its output waits for
+// it, and memory stays flat.
+//
+// Only for outputs that read nothing of the session or the run while events
+// come (Output::Place). The summary is written on the caller's thread,
+// once every event before it is. A failure on the writer's thread (memory
+// that ran out, say) comes out of the next call that hands a batch over.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "output/Output.h"
+
+namespace app {
+
+class WriterThread : public Output {
+public:
+    explicit WriterThread(Output& inner);
+    ~WriterThread() override;
+    WriterThread(const WriterThread&) = delete;
+    WriterThread& operator=(const WriterThread&) = delete;
+
+    RunNeeds Needs() const override { return inner.Needs(); }
+    FrameTexts TextsNeeded() const override { return inner.TextsNeeded(); }
+    void WriteStart(const CaptureHeader& header) override;
+    void WriteFrame(const FrameView& frame) override;
+    void WriteMarker(const hostside::Marker& marker) override;
+    void WriteMarkerNote(const hostside::Marker& marker, std::string_view note) override;
+    void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
+    void BeginAnswers() override;
+    void WriteAnswer(const AnswerEvent& answer) override;
+    void WriteAck(const AckEvent& ack) override;
+    void WriteOperation(const OperationEvent& operation) override;
+    void WriteTimingSoFar(const monitor::TimingSoFar& soFar) override;
+    void WriteInputNote(const InputNote& note) override;
+    void EndBatch() override;
+    void WriteSummary(const Summary& summary) override;
+
+    // Called on the writer's thread after each batch it wrote (the run's
+    // check of standard output, which must not race the writing).
+    void AfterEachBatch(void (*check)()) { afterBatch = check; }
+
+    struct Batch;
+
+private:
+    Batch& Filling() { return *filling; }
+    // The batch filled so far goes to the writer; waits for room.
+    void HandOver();
+    // Waits until the writer has written every batch handed over.
+    void AwaitWritten();
+    void RethrowFailure();
+    void Work();
+    void Replay(Batch& batch);
+
+    Output& inner;
+    void (*afterBatch)() = nullptr;
+    std::vector<std::unique_ptr<Batch>> batches;
+    Batch* filling = nullptr;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Batch*> full;  // handed over, in order
+    std::vector<Batch*> free;
+    bool writing = false;      // the writer holds a batch
+    bool stopping = false;
+    std::exception_ptr failure;
+    std::thread writer;
+};
+
+}  // namespace app
