@@ -305,14 +305,14 @@ int RunManyCaptures(const ManyCaptures& many, const CaptureRun& run) {
     InterruptWatch interrupts;  // the runs' own watches share this one
     // Nothing goes through std::cout meanwhile (see WriteOut): a message on
     // std::cerr, from a run or from here, must not flush it on the way.
-    std::ostream* const tied = std::cerr.tie(nullptr);
+    // Untied here, before the runs start: theirs then leave the tie as it is.
+    const StandardErrorUntied untied(true);
     CaptureQueue queue(many, run);
     queue.atOnce = CapturesAtOnce(many.files.size());
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < queue.atOnce; ++i) workers.emplace_back([&queue] { queue.Work(); });
     const int status = queue.PrintInOrder();
     for (std::thread& worker : workers) worker.join();
-    std::cerr.tie(tied);
     return status;
 }
 

@@ -137,10 +137,14 @@ std::shared_ptr<hostside::Capture> AttachCapture(hostside::AnalyzerSession& sess
 // The outputs' rows and objects are built on a thread of their own when each
 // of them may be and one of them builds text for every event, unless standard
 // output is a terminal: its rows share it with the progress bar, and a
-// terminal is no faster for it. That thread checks standard output after its
-// batches (the run's thread then must not).
-std::unique_ptr<WriterThread> WriterFor(Output& outputs) {
-    if (outputs.Place() != WriterPlace::OwnThread || isatty(STDOUT_FILENO)) return nullptr;
+// terminal is no faster for it.
+bool OnAThreadOfTheirOwn(const Output& outputs) {
+    return outputs.Place() == WriterPlace::OwnThread && !isatty(STDOUT_FILENO);
+}
+
+// That thread checks standard output after its batches (the run's must not).
+std::unique_ptr<WriterThread> WriterFor(Output& outputs, bool ownThread) {
+    if (!ownThread) return nullptr;
     auto writer = std::make_unique<WriterThread>(outputs);
     writer->AfterEachBatch(&StandardOutput::Check);
     return writer;
@@ -166,7 +170,9 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     hostside::AnalyzerSession& session = host.Session();
     const RunNeeds needs = outputs.Needs();
     host.Configure({plan.settingsText, plan.strict, plan.channels.dcc});
-    const std::unique_ptr<WriterThread> writer = WriterFor(outputs);
+    const bool ownThread = OnAThreadOfTheirOwn(outputs);
+    const StandardErrorUntied untied(ownThread);  // until the writer below has ended
+    const std::unique_ptr<WriterThread> writer = WriterFor(outputs, ownThread);
     Output& written = writer ? static_cast<Output&>(*writer) : outputs;
     // The decoders' answers, read beside the track, go in front of the outputs;
     // with the two rails, the track is read from their difference.

@@ -78,6 +78,26 @@ private:
 
 StandardOutput::Buffer* StandardOutput::active = nullptr;
 
+namespace {
+
+std::mutex untying;
+int untiedHolders = 0;
+std::ostream* tiedBefore = nullptr;
+
+}  // namespace
+
+StandardErrorUntied::StandardErrorUntied(bool wanted) : held(wanted) {
+    if (!held) return;
+    std::lock_guard<std::mutex> lock(untying);
+    if (untiedHolders++ == 0) tiedBefore = std::cerr.tie(nullptr);
+}
+
+StandardErrorUntied::~StandardErrorUntied() {
+    if (!held) return;
+    std::lock_guard<std::mutex> lock(untying);
+    if (--untiedHolders == 0) std::cerr.tie(tiedBefore);
+}
+
 StandardOutput::StandardOutput() : buffer(std::make_unique<Buffer>()) {
     previous = std::cout.rdbuf(buffer.get());
     active = buffer.get();

@@ -38,4 +38,19 @@ private:
     static Buffer* active;
 };
 
+// While another thread writes standard output, a run's thread must leave it
+// alone: std::cerr, tied to std::cout, flushes it before every message. While
+// one of these lives (several runs at once may each hold one), std::cerr is
+// not tied; the writing thread flushes standard output after its batches.
+class StandardErrorUntied {
+public:
+    explicit StandardErrorUntied(bool wanted);
+    ~StandardErrorUntied();
+    StandardErrorUntied(const StandardErrorUntied&) = delete;
+    StandardErrorUntied& operator=(const StandardErrorUntied&) = delete;
+
+private:
+    bool held;
+};
+
 }  // namespace app
