@@ -103,8 +103,22 @@ bool MeasureMarker(const hostside::Marker& marker, timing::FaultLog& log,
 
 FaultNotes::FaultNotes(Output& inner) : inner(inner), markerNotes(inner.TextsNeeded().note) {}
 
+// The batch's counts were fixed before its first marker came here, and the
+// plug-in committed each of its markers after reading only edges the capture
+// had stored; the tap hands every edge to the measurement before the capture
+// stores it. So the edges stored now bound what the plug-in had read for any
+// marker of the batch, and once the measurement has fed that many, the record
+// of every one of them is in the log (or never will be). Read here, after the
+// batch began, not before: a bound read earlier could miss edges the plug-in
+// read in between.
+void FaultNotes::Taker::CatchUp() {
+    caughtUp = true;
+    if (measuring != nullptr) measuring->AwaitFed(capture->EdgeCount());
+}
+
 void FaultNotes::Taker::WriteMarker(const hostside::Marker& marker) {
     Noted note;
+    if (Measurable(marker.type) && !caughtUp) CatchUp();
     if (Measurable(marker.type) && MeasureMarker(marker, log, limits, note)) {
         note.sample = marker.sample;
         note.markerType = marker.type;

@@ -6,7 +6,8 @@
 //
 // Two stages around PacketGate: the Taker in front of it takes the
 // measurement of every marker from the run's FaultLog (see timing/FaultLog.h)
-// as the markers come, so the log keeps up however many the filters drop;
+// as the markers come, so the log keeps up however many the filters drop
+// (waiting, once a batch, for the measurement to read as far as the plug-in);
 // the gate asks for the measurements of a packet's faults before it reads
 // and shows the packet; FaultNotes behind it puts them on the markers the
 // filters let through, which come out in the order they went in.
@@ -15,7 +16,9 @@
 #include <array>
 #include <string>
 
+#include "hostside/Capture.h"
 #include "output/Output.h"
+#include "run/MeasuringThread.h"
 #include "run/PacketGate.h"
 #include "timing/DecoderWindows.h"
 #include "timing/FaultLog.h"
@@ -56,17 +59,34 @@ public:
               const timing::ProfileUs& profile)
             : gate(gate), notes(notes), log(log), limits(profile) {}
 
+        // The log is filled on the measuring thread, which reads the edges
+        // of this capture (set before the run starts).
+        void SetMeasuring(const hostside::Capture& read, MeasuringThread& thread) {
+            capture = &read;
+            measuring = &thread;
+        }
+
         FrameTexts TextsNeeded() const override { return gate.TextsNeeded(); }
         void WriteFrame(const FrameView& frame) override { gate.WriteFrame(frame); }
         void WriteMarker(const hostside::Marker& marker) override;
-        void EndBatch() override { gate.EndBatch(); }
+        void EndBatch() override {
+            caughtUp = false;
+            gate.EndBatch();
+        }
         void WriteSummary(const Summary& summary) override { gate.WriteSummary(summary); }
 
     private:
+        // Before the first marker of a batch is measured: the measurement
+        // has read every edge the plug-in had read for the batch's markers.
+        void CatchUp();
+
         Output& gate;
         FaultNotes& notes;
         timing::FaultLog& log;
         Limits limits;
+        const hostside::Capture* capture = nullptr;
+        MeasuringThread* measuring = nullptr;
+        bool caughtUp = false;  // in this batch
     };
 
     // A fault as its marker showed it, kept until the marker and its packet

@@ -1,9 +1,9 @@
 // The pass at the plug-in's rates: the source's reader fills the capture on
 // a thread of its own; on that thread the run's tap drops the pulses of
-// --ignore-pulses and measures the edges it keeps (timing), before the
-// plug-in's worker reads them; the pump hands the plug-in's frames and
-// markers, as it commits them, through the fault notes and the packet gate
-// to the outputs.
+// --ignore-pulses and hands the edges it keeps to the timing measurement, on
+// a thread of its own too, before the plug-in's worker reads them; the pump
+// hands the plug-in's frames and markers, as it commits them, through the
+// fault notes and the packet gate to the outputs.
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +21,7 @@
 #include "run/CaptureLength.h"
 #include "run/FaultNotes.h"
 #include "run/LiveFeed.h"
+#include "run/MeasuringThread.h"
 #include "run/NoPacketNote.h"
 #include "run/PacketGate.h"
 #include "run/Pass.h"
@@ -183,11 +184,17 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     Measurement measured(plan, needs);
     Output& shown = answers ? static_cast<Output&>(answers->stage) : written;
     LiveFeed live(plan, written);
+    // Outlives the reader's thread, which hands it the edges, and is gone
+    // before the analyzer it feeds.
+    std::optional<MeasuringThread> measuring;
+    if (measured.timing) {
+        measuring.emplace(*measured.timing, live.Publisher(),
+                          measured.log ? &*measured.log : nullptr);
+    }
     std::shared_ptr<RunTap> tap;
     if (plan.maxPulseSamples || measured.timing || answers || needs.trackEdges) {
-        tap = std::make_shared<RunTap>(plan.maxPulseSamples, measured.timing.get());
+        tap = std::make_shared<RunTap>(plan.maxPulseSamples, measuring ? &*measuring : nullptr);
         if (answers && !answers->rails) tap->SetObserver(&answers->watch);
-        tap->SetPublisher(live.Publisher());
         tap->SetWatch(needs.trackEdges);
         capture->SetEdgeTap(tap);
     }
@@ -206,6 +213,7 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     if (notes) {
         gate.SetMeasure(notes.get());
         first = &taker.emplace(gate, *notes, *measured.log, *plan.faultProfile);
+        taker->SetMeasuring(*capture, *measuring);
     }
 
     ResultPump pump(session, *first, plan.base, WrittenFor(needs));
@@ -218,6 +226,11 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     live.Finish(source, *capture, damaged);
     if (reader.RanOutOfMemory()) throw std::bad_alloc();  // said as such, not as damage
     const bool readerEnded = !stop || reader.StopWithin(std::chrono::milliseconds(500));
+    // The tap has been finished by now: the capture is complete (the run
+    // idles only then) or the interrupt's stop has failed it, so the
+    // measurement ends once it has fed what it was handed. Everything below
+    // reads it only after that.
+    if (measuring) measuring->Join();
     Summary& totals = pump.Totals();
     FillTotals(totals, plan, *capture, damaged);
     totals.interrupted = stop;
@@ -234,7 +247,8 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
         totals.dropped =
             Summary::DroppedPulses{filter.MaxPulse(), filter.Dropped(), filter.WidestDropped()};
     }
-    // The measurement is the reader's until its thread has ended.
+    // With the reader's thread still running, the summary stays as it was
+    // when the reader measured: no timing, no findings.
     totals.inputStillOpen = !readerEnded;
     if (readerEnded) {
         totals.timing = measured.timing.get();

@@ -1,8 +1,9 @@
 // The program's tap on a run's capture: on the reader's thread, before the
 // plug-in's cursor reads (and frees) them, every edge goes first through the
-// glitch filter of --ignore-pulses, if asked for, and then to the timing
-// measurement, if asked for. The plug-in decodes the edges the filter keeps,
-// and timing measures the same edges, in the same pass.
+// glitch filter of --ignore-pulses, if asked for; a copy of the edges it keeps
+// goes to the timing measurement on its own thread (MeasuringThread), if
+// asked for. The plug-in decodes the edges the filter keeps, and timing
+// measures the same edges, in the same pass.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +11,9 @@
 #include <optional>
 
 #include "hostside/EdgeTap.h"
-#include "run/TimingPublisher.h"
+#include "run/MeasuringThread.h"
 #include "output/Output.h"
 #include "timing/GlitchFilter.h"
-#include "timing/TimingAnalyzer.h"
 
 namespace app {
 
@@ -29,8 +29,9 @@ public:
 
 class RunTap : public hostside::EdgeTap {
 public:
-    // maxPulseSamples: drop pulses up to this width; timing: measure (may be null).
-    RunTap(std::optional<std::uint64_t> maxPulseSamples, timing::TimingAnalyzer* timing);
+    // maxPulseSamples: drop pulses up to this width; measuring: the thread
+    // that measures the kept edges (may be null).
+    RunTap(std::optional<std::uint64_t> maxPulseSamples, MeasuringThread* measuring);
 
     hostside::EdgeBatch Pass(const U64* edges, U64 count) override;
     hostside::EdgeBatch Reach(U64 totalSamples) override;
@@ -40,9 +41,6 @@ public:
     const timing::GlitchFilter* Filter() const { return filter ? &*filter : nullptr; }
     // Set before the run starts; sees the edges the filter keeps.
     void SetObserver(EdgeObserver* edgeObserver) { observer = edgeObserver; }
-    // Set before the run starts: the measurement so far is copied there
-    // after a batch, a few times a second.
-    void SetPublisher(TimingPublisher* timingPublisher) { publisher = timingPublisher; }
     // Set before the run starts; an output's watch of the edges the filter keeps.
     void SetWatch(EdgeWatch* edgeWatch) { watch = edgeWatch; }
 
@@ -50,9 +48,8 @@ private:
     hostside::EdgeBatch Measure(std::span<const std::uint64_t> kept);
 
     std::optional<timing::GlitchFilter> filter;
-    timing::TimingAnalyzer* timing;
+    MeasuringThread* measuring;
     EdgeObserver* observer = nullptr;
-    TimingPublisher* publisher = nullptr;
     EdgeWatch* watch = nullptr;
 };
 

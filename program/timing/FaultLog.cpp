@@ -59,9 +59,9 @@ void FaultLog::AwaitRoom() {
     constexpr auto Patience = std::chrono::milliseconds(100);
     const std::uint64_t at = tail.load(std::memory_order_relaxed);
     std::uint64_t seen = head.load(std::memory_order_acquire);
-    if (at - seen <= MaxWaiting / 2 || seen == gaveUpAt) return;
+    if (at - seen <= MaxWaiting / 2 || seen == gaveUpAt || ConsumerWaiting()) return;
     auto deadline = Clock::now() + Patience;
-    while (at - seen > MaxWaiting / 2) {
+    while (at - seen > MaxWaiting / 2 && !ConsumerWaiting()) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         const std::uint64_t now = head.load(std::memory_order_acquire);
         if (now != seen) {

@@ -14,6 +14,8 @@
 // only when more records wait than ever before. Far ahead, the producer
 // waits between batches for the consumer (AwaitRoom); past MaxWaiting a
 // record is dropped and counted: its fault is then shown without numbers.
+// A consumer that waits for the producer to read further says so
+// (SetConsumerWaiting), and the producer then does not wait for it.
 #pragma once
 
 #include <array>
@@ -64,7 +66,7 @@ public:
     // Producer, between batches of edges: while more than half the limit
     // waits, gives the writers time to catch up, so records are not dropped.
     // Never for long without progress: should no marker come to take what
-    // waits, the reading goes on.
+    // waits, the reading goes on; never while the consumer waits for it.
     void AwaitRoom();
     // The lead-in ends at this sample (the first complete preamble).
     void SetLeadInEnd(std::uint64_t sample) { leadInEnd.store(sample, std::memory_order_release); }
@@ -76,6 +78,13 @@ public:
         return sample < leadInEnd.load(std::memory_order_acquire);
     }
     std::uint64_t Dropped() const { return dropped.load(std::memory_order_relaxed); }
+    // Consumer: it waits for the producer to read further (the producer on a
+    // thread of its own, behind the plug-in), so the producer must not wait
+    // for it meanwhile.
+    void SetConsumerWaiting(bool waiting) {
+        consumerWaiting.store(waiting, std::memory_order_release);
+    }
+    bool ConsumerWaiting() const { return consumerWaiting.load(std::memory_order_acquire); }
 
 private:
     struct Block {
@@ -112,6 +121,7 @@ private:
     Place read;
 
     std::atomic<std::uint64_t> dropped{0};
+    std::atomic<bool> consumerWaiting{false};
     std::atomic<std::uint64_t> leadInEnd{std::numeric_limits<std::uint64_t>::max()};
     std::uint64_t staleAfter;
 };
