@@ -190,9 +190,13 @@ void WriterThread::EndBatch() {
     HandOver();
 }
 
-void WriterThread::WriteSummary(const Summary& summary) {
+void WriterThread::Flush() {
     if (!Filling().events.empty()) HandOver();
     AwaitWritten();
+}
+
+void WriterThread::WriteSummary(const Summary& summary) {
+    Flush();
     inner.WriteSummary(summary);
 }
 

@@ -49,6 +49,10 @@ public:
     void EndBatch() override;
     void WriteSummary(const Summary& summary) override;
 
+    // Hands over what is filling and waits until everything is written: the
+    // output is then the caller's to read until the next event.
+    void Flush();
+
     // Called on the writer's thread after each batch it wrote (the run's
     // check of standard output, which must not race the writing).
     void AfterEachBatch(void (*check)()) { afterBatch = check; }
