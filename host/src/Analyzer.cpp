@@ -21,9 +21,10 @@ void Analyzer::SetAnalyzerSettings(AnalyzerSettings* settings) {
 void Analyzer::SetAnalyzerResults(AnalyzerResults* results) {
     std::unique_lock<std::shared_mutex> guard(core->resultsGuard);
     core->results = results;
-    if (results != nullptr && core->paceResults.load(std::memory_order_relaxed)) {
-        ResultsAccess::Store(*results).PaceWith(core->Run());
-    }
+    if (results == nullptr) return;
+    ResultsStore& store = ResultsAccess::Store(*results);
+    store.WatchedBy(core->Run());
+    if (core->paceResults.load(std::memory_order_relaxed)) store.PaceWith(core->Run());
 }
 
 U32 Analyzer::GetSampleRate() const {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "CaptureCursor.h"
+#include "ResultsAccess.h"
 #include "WorkerStopped.h"
 #include "analyzer/Analyzer.h"
 #include "hostside/HostError.h"
@@ -97,6 +98,19 @@ bool AnalyzerCore::WaitUntilIdle(std::chrono::milliseconds timeout) {
         return true;
     }
     return run.changed.wait_until(lock, now + timeout, quiet);
+}
+
+// The results guard before the run's mutex, as a release of results takes them.
+bool AnalyzerCore::WaitUntilIdleOrFrames(U64 frames, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::shared_lock<std::shared_mutex> guard(resultsGuard);
+    std::unique_lock<std::mutex> lock(run.mutex);
+    run.framesReady = false;
+    if (run.idle || run.ended) return true;
+    if (results != nullptr && ResultsAccess::Store(*results).WakeAtFrames(frames)) return false;
+    guard.unlock();
+    run.changed.wait_until(lock, deadline, [this] { return run.idle || run.ended || run.framesReady; });
+    return run.idle || run.ended;
 }
 
 bool AnalyzerCore::IsRunning() {

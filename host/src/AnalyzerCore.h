@@ -33,6 +33,8 @@ public:
     // Sets the stop flag, wakes every waiter and joins (unless called by the worker).
     void Stop();
     bool WaitUntilIdle(std::chrono::milliseconds timeout);
+    // As WaitUntilIdle, but also returns (false) once the run has committed frames frames.
+    bool WaitUntilIdleOrFrames(U64 frames, std::chrono::milliseconds timeout);
     bool IsRunning();
     bool IsQuiet();  // the worker is parked at the end of its edges, or gone
     std::string Failure();

@@ -51,6 +51,18 @@ U32 ResultsStore::LookUpChannel(const Channel& channel) {
     return lastChannel;
 }
 
+void ResultsStore::WakeReader() {
+    RunState* run = watcher.load(std::memory_order_acquire);
+    U64 asked = wakeAt.load(std::memory_order_relaxed);
+    // Once: a host that timed out and asks anew sets a new count meanwhile.
+    if (run == nullptr || !wakeAt.compare_exchange_strong(asked, NoWake, std::memory_order_relaxed)) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(run->mutex);
+    run->framesReady = true;
+    run->changed.notify_all();
+}
+
 void ResultsStore::PaceWorker() {
     if (RunState* run = pacer.load(std::memory_order_acquire); run != nullptr && Held() > MostHeld) {
         WaitForRoom(*run);

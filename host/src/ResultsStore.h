@@ -55,7 +55,19 @@ public:
     void Commit() {
         markersCommitted.store(markersAdded, std::memory_order_release);
         framesCommitted.store(framesAdded, std::memory_order_release);
+        if (framesAdded >= wakeAt.load(std::memory_order_relaxed)) [[unlikely]] WakeReader();
         if (pacer.load(std::memory_order_acquire) != nullptr) [[unlikely]] PaceWorker();
+    }
+
+    // The run whose host waits for this store's frames (set as it is registered).
+    void WatchedBy(RunState& run) { watcher.store(&run, std::memory_order_release); }
+    // Host side, holding the watcher's mutex: the worker sets its framesReady
+    // and wakes its waiters at the first commit that has frames frames. True
+    // when they are committed already. A commit that crosses frames just as it
+    // is set may miss it; the next commit, or the run going idle, wakes then.
+    bool WakeAtFrames(U64 frames) {
+        wakeAt.store(frames, std::memory_order_seq_cst);
+        return FrameCount() >= frames;
     }
     // Publishes everything added; only while the worker cannot add (parked or gone).
     void PublishAll() { Commit(); }
@@ -118,6 +130,9 @@ private:
     StoredMarker* NewMarkerBlock(U64 index);
     // Worker side, at a commit once the host frees results: waits for room.
     void PaceWorker();
+    // Worker side, at the commit that reached wakeAt: wakes the waiting host.
+    void WakeReader();
+    static constexpr U64 NoWake = ~U64{0};
     // Worker side: waits while more than MostHeld committed frames are unfreed.
     void WaitForRoom(RunState& run);
     U64 Held() const {
@@ -146,6 +161,8 @@ private:
     std::atomic<U64> markersCommitted{0};
     // Written by the host, read by the worker at a commit.
     alignas(64) std::atomic<U64> framesFreed{0};  // the first frame still stored
+    std::atomic<U64> wakeAt{NoWake};  // the frame count a waiting host wants waking at
+    std::atomic<RunState*> watcher{nullptr};
     std::atomic<RunState*> pacer{nullptr};  // the run being paced, once the host frees
     std::atomic<bool> pacingEnded{false};   // the host stopped freeing: no more waits
     std::atomic<U64> markersFreed{0};

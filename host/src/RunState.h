@@ -30,5 +30,6 @@ public:
     std::condition_variable changed;
     bool idle = true;  // no run has started yet: nothing to wait for
     bool ended = true;
+    bool framesReady = false;  // the frames a waiting reader asked for are committed
     std::string failure;
 };

@@ -32,6 +32,10 @@ bool AnalyzerSession::WaitUntilIdle(std::chrono::milliseconds timeout) {
     return AnalyzerAccess::Core(*analyzer).WaitUntilIdle(timeout);
 }
 
+bool AnalyzerSession::WaitUntilIdleOrFrames(U64 frames, std::chrono::milliseconds timeout) {
+    return AnalyzerAccess::Core(*analyzer).WaitUntilIdleOrFrames(frames, timeout);
+}
+
 void AnalyzerSession::Stop() {
     analyzer->KillThread();
 }

@@ -80,8 +80,12 @@ bool RunToIdle(hostside::AnalyzerSession& session, const capture::CaptureReader&
         if (checkOutput) StandardOutput::Check();
         progress.Update(session.Progress(), ExpectedLength(source, capture), capture.SampleRate());
         // Wait only with nothing to pass on: results committed meanwhile are
-        // passed on at once, so a writer slower than the run never idles.
-        if (drained && !pump.Pending() && session.WaitUntilIdle(20ms)) {
+        // passed on at once, so a writer slower than the run never idles; and
+        // wait for a stretch of frames, not the whole time-out, so that the
+        // run's end does not find a long backlog still to pass on.
+        constexpr U64 WakeForFrames = 4096;
+        if (drained && !pump.Pending() &&
+            session.WaitUntilIdleOrFrames(session.FrameCount() + WakeForFrames, 20ms)) {
             // A signal that came as the run ended still had its say.
             return InterruptWatch::Requested();
         }

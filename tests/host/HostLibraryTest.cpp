@@ -392,6 +392,35 @@ TEST(Run, ARunStoppedMidCaptureUnwindsWithinAFewThousandEdges) {
     EXPECT_EQ(session->FrameAt(69'999).startSample, 70'000u);
 }
 
+// A reader passing results on as they come waits for a stretch of frames:
+// it returns as soon as they are committed (not at the end of its time-out),
+// at once when they already are, and says so once the run is idle.
+TEST(Run, WaitingForFramesReturnsOnceTheyAreCommittedOrTheRunIsIdle) {
+    auto capture = std::make_shared<Capture>(1'000'000, BitLow);
+    auto session = SessionOn(capture);
+    session->Start();
+    for (U64 sample = 1; sample <= 100; ++sample) capture->AppendEdge(sample);
+    WaitForProgress(*session, 100);
+    EXPECT_FALSE(session->WaitUntilIdleOrFrames(100, HangGuard));  // there already
+
+    std::thread writer([&] {
+        for (U64 sample = 101; sample <= 20'000; ++sample) capture->AppendEdge(sample);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const bool idle = session->WaitUntilIdleOrFrames(10'000, HangGuard);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    writer.join();
+    EXPECT_FALSE(idle);  // the capture is not complete: the run waits for more
+    EXPECT_GE(session->FrameCount(), 10'000u);
+    EXPECT_LT(waited, HangGuard / 2) << "woken by the time-out, not by the frames";
+
+    // No frames to come yet: the time-out ends the wait.
+    EXPECT_FALSE(session->WaitUntilIdleOrFrames(1'000'000, 1ms));
+    capture->Complete();
+    EXPECT_TRUE(session->WaitUntilIdleOrFrames(1'000'000, HangGuard));
+    EXPECT_EQ(session->FrameCount(), 20'000u);
+}
+
 TEST(Run, DestroyingTheAnalyzerMidRunIsSafe) {
     const int unwoundBefore = Walker::unwound;
     const int destroyedBefore = Walker::destroyed;

@@ -90,6 +90,10 @@ public:
     // capture is consumed (or the worker has ended), false on time-out.
     void Start();
     bool WaitUntilIdle(std::chrono::milliseconds timeout = std::chrono::milliseconds::max());
+    // The same, but also returns (false) as soon as the run has committed
+    // frames frames: a reader that passes results on as they come waits
+    // with it for a batch worth passing on, not for the whole time-out.
+    bool WaitUntilIdleOrFrames(U64 frames, std::chrono::milliseconds timeout);
     void Stop();
     bool IsRunning() const;
     U64 Progress() const;               // last ReportProgress sample
