@@ -4,6 +4,11 @@
 // any capture a machine can hold. One writer fills slots; readers on other
 // threads read slots below a count the owner publishes with release ordering
 // (and reads with acquire), so no lock is needed on either side.
+//
+// A released block is kept as a spare (two at most) for the writer's next new
+// one: a writer a few blocks ahead of a reader that releases what it has read
+// goes on in the same memory, where fresh blocks would cost a page fault a
+// page and their freeing an unmap that interrupts every thread of the process.
 #pragma once
 
 #include <array>
@@ -29,6 +34,7 @@ public:
     SegmentedArray(const SegmentedArray&) = delete;
     SegmentedArray& operator=(const SegmentedArray&) = delete;
     ~SegmentedArray() {
+        for (std::atomic<T*>& spare : spares) DeleteBlock(spare.load(std::memory_order_relaxed));
         for (std::atomic<Page*>& entry : pages) {
             Page* page = entry.load(std::memory_order_relaxed);
             if (page == nullptr) continue;
@@ -44,7 +50,8 @@ public:
         std::atomic<T*>& entry = WriterEntry(index >> BlockShift);
         T* block = entry.load(std::memory_order_relaxed);
         if (block == nullptr) {
-            block = NewBlock();
+            block = TakeSpare();
+            if (block == nullptr) block = NewBlock();
             entry.store(block, std::memory_order_release);
         }
         return block[index & BlockMask];
@@ -70,8 +77,8 @@ public:
         std::atomic<Page*>& pageEntry = pages[blockIndex >> PageShift];
         Page* page = pageEntry.load(std::memory_order_acquire);
         if (page == nullptr) return;
-        DeleteBlock(page->blocks[blockIndex & (PageSize - 1)].exchange(nullptr,
-                                                                       std::memory_order_acq_rel));
+        KeepOrDelete(page->blocks[blockIndex & (PageSize - 1)].exchange(nullptr,
+                                                                        std::memory_order_acq_rel));
         if ((blockIndex & (PageSize - 1)) == PageSize - 1) {
             delete pageEntry.exchange(nullptr, std::memory_order_acq_rel);
         }
@@ -92,11 +99,34 @@ private:
         }
     }
     static void DeleteBlock(T* block) {
+        if (block == nullptr) return;
         if constexpr (RawBlocks) {
             ::operator delete(block, std::align_val_t{alignof(T)});
         } else {
             delete[] block;
         }
+    }
+
+    // The releasing side (any one thread at a time) and the writer meet here.
+    void KeepOrDelete(T* block) {
+        if (block == nullptr) return;
+        for (std::atomic<T*>& spare : spares) {
+            T* empty = nullptr;
+            if (spare.compare_exchange_strong(empty, block, std::memory_order_release,
+                                              std::memory_order_relaxed)) {
+                return;
+            }
+        }
+        DeleteBlock(block);
+    }
+    // Writer: a released block to fill again (its old contents are overwritten
+    // slot by slot before they are read), or null.
+    T* TakeSpare() {
+        for (std::atomic<T*>& spare : spares) {
+            if (spare.load(std::memory_order_relaxed) == nullptr) continue;
+            if (T* block = spare.exchange(nullptr, std::memory_order_acquire)) return block;
+        }
+        return nullptr;
     }
 
     struct Page {
@@ -114,4 +144,5 @@ private:
     }
 
     std::array<std::atomic<Page*>, PageCount> pages{};
+    std::array<std::atomic<T*>, 2> spares{};
 };
