@@ -41,21 +41,26 @@ namespace {
 
 // What the pass measures of the edges, as its outputs asked: the timing, and
 // with it the measurement at each fault the plug-in marks (read by the
-// plug-in's own profile, standard or strict).
+// plug-in's own profile, standard or strict). For the notes alone it reads
+// only what they need, and no output is given the timing.
 struct Measurement {
     Measurement(const RunPlan& plan, const RunNeeds& needs) {
         const bool notes = needs.faultNotes && plan.faultProfile;
+        const bool wanted = needs.timing || needs.timingEvents || needs.timingSoFar;
         if (notes) {
             timing = std::make_unique<timing::TimingAnalyzer>(
                 plan.rateHz, timing::ProfileWindows(plan.rateHz, *plan.faultProfile));
             log.emplace(plan.rateHz);
             timing->SetFaultLog(&*log);
-        } else if (needs.timing || needs.timingEvents || needs.timingSoFar) {
+            if (!wanted) timing->MeasureFaultsOnly();
+            shown = wanted;
+        } else if (wanted) {
             timing = std::make_unique<timing::TimingAnalyzer>(plan.rateHz);
         }
         if (timing && needs.timingEvents) timing->KeepEvents(&findings.cutouts, needs.glitches);
     }
     std::unique_ptr<timing::TimingAnalyzer> timing;
+    bool shown = true;  // the timing is the outputs' to read (not the notes' alone)
     std::optional<timing::FaultLog> log;  // with the fault notes only
     RunFindings findings;
 };
@@ -266,7 +271,7 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
     // when the reader measured: no timing, no findings.
     totals.inputStillOpen = !readerEnded;
     if (readerEnded) {
-        totals.timing = measured.timing.get();
+        totals.timing = measured.shown ? measured.timing.get() : nullptr;
         totals.findings = &measured.findings;
         if (answers) answers->Measured();
     }

@@ -142,7 +142,7 @@ void TimingAnalyzer::OnInterval(std::uint64_t width, std::uint64_t open, std::ui
         RecordGlitch(open, width);
     }
     const CutoutWatch::Seen seen = cutoutWatch.Observe(width, open);
-    if (seen == CutoutWatch::Seen::Cutout) [[unlikely]] {
+    if (seen == CutoutWatch::Seen::Cutout && statistics) [[unlikely]] {
         CheckCutout();
     }
     // A short half-bit straight after a cutout belongs to the cutout.
@@ -163,28 +163,28 @@ void TimingAnalyzer::OnInterval(std::uint64_t width, std::uint64_t open, std::ui
             return;
         case Step::PreambleEnd:
             startBitAt = open;
-            if (!inAttempt) return;
+            if (!inAttempt || !statistics) return;
             AddHalf(HalfClass::Zero, width, open);
             AddPreamble(structure.PreambleBits());
             PairPreamble();
             return;
         case Step::FirstHalf:
-            if (inAttempt) AddHalf(structure.Class(), width, open);
+            if (inAttempt && statistics) AddHalf(structure.Class(), width, open);
             return;
         case Step::Bit:
-            if (!inAttempt) return;
+            if (!inAttempt || !statistics) return;
             AddHalf(structure.Class(), width, open);
             AddBit(structure.BitIsOne(), structure.FirstHalfWidth(), width, open);
             return;
         case Step::PacketEnd:
-            if (inAttempt) {
+            if (inAttempt && statistics) {
                 AddHalf(structure.Class(), width, open);
                 AddBit(true, structure.FirstHalfWidth(), width, open);
             }
             OnPacketDone(close);
             return;
         case Step::Broken:
-            if (inAttempt) {
+            if (inAttempt && statistics) {
                 AddHalf(structure.Class(), width, open);
                 if (structure.BrokeOnBit()) {
                     AddBit(structure.BitIsOne(), structure.FirstHalfWidth(), width, open);
@@ -267,7 +267,7 @@ void TimingAnalyzer::OnRun(PacketStructure::Step step, std::uint64_t width, std:
                            bool artefact) {
     using Step = PacketStructure::Step;
     if (step == Step::RunBroken) {
-        if (inAttempt) AddHalf(HalfClass::Invalid, width, open);
+        if (inAttempt && statistics) AddHalf(HalfClass::Invalid, width, open);
         if (inAttempt || inLeadInPacket) EndAttempt(false, open + width);
         return;
     }
@@ -281,7 +281,8 @@ void TimingAnalyzer::OnRun(PacketStructure::Step step, std::uint64_t width, std:
         attemptHalves = 0;
     }
     // A short half-bit straight after a cutout belongs to the cutout.
-    if (!artefact) {
+    // The run's widths are kept for the statistics only.
+    if (!artefact && statistics) {
         runWidth[runHeld % RunRing] = width;
         runAt[runHeld % RunRing] = open;
         ++runHeld;
@@ -311,6 +312,7 @@ void TimingAnalyzer::CommitRun() {
         leadInHalfBits = runStartInterval;
     }
     inAttempt = true;
+    if (!statistics) return;
     const std::uint64_t held = std::min<std::uint64_t>(runHeld, RunRing);
     for (std::uint64_t i = runHeld - held; i < runHeld; ++i) {
         AddHalf(HalfClass::One, runWidth[i % RunRing], runAt[i % RunRing]);
@@ -460,7 +462,7 @@ void TimingAnalyzer::EndAttempt(bool complete, std::uint64_t) {
 }
 
 void TimingAnalyzer::OnPacketDone(std::uint64_t close) {
-    if (inAttempt) {
+    if (inAttempt && statistics) {
         if (havePreviousEnd) gaps.Add(startBitAt - previousEnd, previousEnd);
         const std::size_t address =
             LocoAddress(structure.Bytes(), structure.FirstByte(), structure.SecondByte());

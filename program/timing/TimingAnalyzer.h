@@ -57,6 +57,11 @@ public:
     void Feed(const std::uint64_t* edges, std::size_t count);
     // Measures each place the plug-in will mark a fault into log (set before Feed).
     void SetFaultLog(FaultLog* faultLog) { log = faultLog; }
+    // Reads only what the fault log needs (set before Feed): the packets'
+    // structure, the cutouts and the lead-in. The statistics, the rules and
+    // the counts of half-bits, bits, preambles and gaps stay empty: for a run
+    // that shows the numbers at its faults and no timing.
+    void MeasureFaultsOnly() { statistics = false; }
     // The capture holds totalSamples samples and no more edges come.
     void Finish(std::uint64_t totalSamples);
 
@@ -161,6 +166,7 @@ private:
     SampleClock clock;
     DecoderWindows windows;
     FaultLog* log = nullptr;
+    bool statistics = true;  // false: the fault log's needs only
     PacketStructure structure;
     std::uint64_t glitchBelow;
     std::uint64_t stretchedAbove;

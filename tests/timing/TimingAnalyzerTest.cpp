@@ -482,21 +482,27 @@ TEST(PacketTiming, GapsRateAndPacketsToOneAddressUnderFiveMilliseconds) {
 // The measurement reads the signal as the plug-in's decoder does, with its
 // standard profile and with its strict one: the same packets and preambles,
 // faults and all, at a rate where the limits truncate.
+// Every fault the decoder marks, and a cutout with a short preamble after it.
+DccSignal FaultySignal(U32 rate) {
+    DccSignal signal = Lead(rate);
+    signal.Packet(14, {0x03, 0x90, 0x93});
+    signal.Ones(12).Halves({58, 66}).Zero().Byte(0x03).One();                // flagged skew
+    signal.Ones(8).Zero().Byte(0x05).Zero().Byte(0x05).One();                // short but read
+    signal.Ones(5).Zero().Byte(0x07).One();                                  // no preamble
+    signal.Ones(14).Zero().Byte(0x03).Halves({58, 100}).One();               // halves differ
+    signal.Ones(14).Zero().Halves({74, 100}).Byte(0x03).One();               // no class
+    signal.Ones(14).Zero().Byte(0x03).Halves({100, 6000}).Byte(0x03).One();  // stretched
+    signal.Ones(14).Zero().Byte(0x03).Halves({58, 70}).Byte(0x03).One();     // rejected
+    signal.Ones(20).Zero().Byte(0xFF).Zero().Byte(0x00).Zero().Byte(0xFF).One();
+    signal.Ones(3).Halves({29, 442}).Packet(17, {0x03, 0x90, 0x93});
+    return signal;
+}
+
 TEST(DecoderAgreement, SamePacketsAndPreamblesAsThePlugin) {
     for (const bool strict : {false, true})
     for (U32 rate : {1'000'000u, 1'500'000u, 4'000'000u}) {
         SCOPED_TRACE(strict ? "strict" : "standard");
-        DccSignal signal = Lead(rate);
-        signal.Packet(14, {0x03, 0x90, 0x93});
-        signal.Ones(12).Halves({58, 66}).Zero().Byte(0x03).One();                // flagged skew
-        signal.Ones(8).Zero().Byte(0x05).Zero().Byte(0x05).One();                // short but read
-        signal.Ones(5).Zero().Byte(0x07).One();                                  // no preamble
-        signal.Ones(14).Zero().Byte(0x03).Halves({58, 100}).One();               // halves differ
-        signal.Ones(14).Zero().Halves({74, 100}).Byte(0x03).One();               // no class
-        signal.Ones(14).Zero().Byte(0x03).Halves({100, 6000}).Byte(0x03).One();  // stretched
-        signal.Ones(14).Zero().Byte(0x03).Halves({58, 70}).Byte(0x03).One();     // rejected
-        signal.Ones(20).Zero().Byte(0xFF).Zero().Byte(0x00).Zero().Byte(0xFF).One();
-        signal.Ones(3).Halves({29, 442}).Packet(17, {0x03, 0x90, 0x93});
+        const DccSignal signal = FaultySignal(rate);
         TimingAnalyzer timing(rate, strict ? timing::StrictProfileWindows(rate)
                                            : timing::StandardProfileWindows(rate));
         timing::FaultLog log(rate);
@@ -534,6 +540,52 @@ TEST(DecoderAgreement, SamePacketsAndPreamblesAsThePlugin) {
         }
         EXPECT_EQ(counted, preambles.size()) << rate;
         for (U64 bits : preambles) EXPECT_GE(timing.PreambleCounts()[bits], 1u) << rate;
+    }
+}
+
+// A run that shows only the faults' numbers skips the statistics: its fault
+// records and its lead-in are those of the whole measurement.
+TEST(FaultsOnly, TheSameRecordsAndLeadInAsTheWholeMeasurement) {
+    for (const bool strict : {false, true})
+    for (U32 rate : {1'000'000u, 4'000'000u}) {
+        SCOPED_TRACE(strict ? "strict" : "standard");
+        DccSignal signal(rate);
+        signal.Ones(9).Zero().Byte(0x03).One();  // a preamble cut by the capture's start
+        const DccSignal faulty = FaultySignal(rate);
+        const U64 offset = signal.Here();
+        for (U64 edge : faulty.Edges()) signal.HalfInSamples(edge + offset - signal.Here());
+        const timing::DecoderWindows windows = strict ? timing::StrictProfileWindows(rate)
+                                                      : timing::StandardProfileWindows(rate);
+        timing::FaultLog wholeLog(rate), onlyLog(rate);
+        TimingAnalyzer whole(rate, windows), only(rate, windows);
+        whole.SetFaultLog(&wholeLog);
+        only.SetFaultLog(&onlyLog);
+        only.MeasureFaultsOnly();
+        for (TimingAnalyzer* timing : {&whole, &only}) {
+            timing->Feed(signal.Edges().data(), signal.Edges().size());
+            timing->Finish(signal.Here() + 1);
+        }
+        EXPECT_EQ(only.Packets(), whole.Packets());
+        EXPECT_EQ(only.One().stats.Count(), 0u);  // no statistics kept
+        EXPECT_GT(whole.One().stats.Count(), 0u);
+        const DecodeResult decoded = Decode(signal, strict);
+        U64 found = 0;
+        for (const hostside::Marker& marker : decoded.markers) {
+            timing::FaultRecord a, b;
+            const bool inWhole = wholeLog.Take(marker.sample, marker.type, a);
+            ASSERT_EQ(onlyLog.Take(marker.sample, marker.type, b), inWhole) << marker.sample;
+            EXPECT_EQ(onlyLog.InLeadIn(marker.sample), wholeLog.InLeadIn(marker.sample));
+            if (!inWhole) continue;
+            ++found;
+            EXPECT_EQ(b.kind, a.kind) << marker.sample;
+            EXPECT_EQ(b.us, a.us) << marker.sample;
+            EXPECT_EQ(b.count, a.count) << marker.sample;
+            EXPECT_EQ(b.preambleBits, a.preambleBits) << marker.sample;
+            EXPECT_EQ(b.afterCutout, a.afterCutout) << marker.sample;
+            EXPECT_EQ(b.inCutout, a.inCutout) << marker.sample;
+            EXPECT_EQ(b.oneClass, a.oneClass) << marker.sample;
+        }
+        EXPECT_GE(found, 6u);
     }
 }
 
