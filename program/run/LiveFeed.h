@@ -21,7 +21,7 @@ class LiveFeed {
 public:
     LiveFeed(const RunPlan& plan, Output& outputs);
 
-    // Where the reader's tap copies the measurement to; null when no output
+    // Where the measuring thread copies the measurement to; null when no output
     // asked for the timing so far.
     TimingPublisher* Publisher() { return wantsTiming ? &publisher : nullptr; }
     // Hands on what is new. The bar, if any, is cleared before a line on

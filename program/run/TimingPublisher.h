@@ -1,8 +1,8 @@
-// The timing measured so far, handed from the reader's thread, which feeds
-// the measurement, to the run's thread, which gives it to the outputs
-// (Output::WriteTimingSoFar). After a batch of edges the reader makes a copy
-// when the last one is a tenth of a second old: the per-edge path is not
-// touched, and the lock is taken only to hand a copy over.
+// The timing measured so far, handed from the measuring thread to the run's
+// thread, which gives it to the outputs (Output::WriteTimingSoFar). After a
+// stretch of edges the measuring thread makes a copy when the last one is a
+// tenth of a second old: the per-edge path is not touched, and the lock is
+// taken only to hand a copy over.
 #pragma once
 
 #include <chrono>
@@ -17,8 +17,8 @@ namespace app {
 
 class TimingPublisher {
 public:
-    // On the reader's thread, after the measurement took a batch whose last
-    // edge is at reached.
+    // On the measuring thread, after the measurement took a stretch whose
+    // last edge is at reached.
     void AfterBatch(const timing::TimingAnalyzer& analyzer, std::uint64_t reached);
     // On the run's thread: the copy made since the last call, if any.
     std::optional<monitor::TimingSoFar> TakeNew();
@@ -27,7 +27,7 @@ private:
     using Clock = std::chrono::steady_clock;
     static constexpr auto Every = std::chrono::milliseconds(100);
 
-    Clock::time_point due{};  // the reader's own
+    Clock::time_point due{};  // the measuring thread's own
     std::mutex mutex;
     std::optional<monitor::TimingSoFar> fresh;  // under mutex
 };

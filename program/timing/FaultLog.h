@@ -1,14 +1,14 @@
 // What the timing measured at each place the plug-in's decoder marks a
-// fault, handed from the edge tap (the reader's thread, ahead of the plug-in)
-// to the writers of the results (the main thread, behind it): one producer,
-// one consumer, no lock.
+// fault, handed from the measurement (a thread of its own, fed the edges
+// before the plug-in reads them) to the writers of the results (the main
+// thread, behind the plug-in): one producer, one consumer, no lock.
 //
 // The measurement reads the signal as the decoder does, so it knows where
 // each marker will be and pushes a record for it, in the order the decoder
 // places them; the consumer takes the record of each marker it writes. A
 // record nobody takes is passed over.
 //
-// The reader may run far ahead of the plug-in (a raw file is read at the
+// The measurement may run far ahead of the plug-in (a raw file is read at the
 // speed of memory), so the records wait in blocks chained as they fill. A
 // block the consumer is done with goes back to the producer, which allocates
 // only when more records wait than ever before. Far ahead, the producer
