@@ -1,7 +1,7 @@
 // What the timing measured at each place the plug-in's decoder marks a
 // fault, handed from the measurement (a thread of its own, fed the edges
-// before the plug-in reads them) to the writers of the results (the main
-// thread, behind the plug-in): one producer, one consumer, no lock.
+// before the plug-in reads them) to the stage that passes the results on
+// (behind the plug-in): one producer, one consumer, no lock.
 //
 // The measurement reads the signal as the decoder does, so it knows where
 // each marker will be and pushes a record for it, in the order the decoder
