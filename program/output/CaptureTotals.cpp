@@ -13,6 +13,7 @@ class TotalsOutput : public Output {
 public:
     TotalsOutput(CaptureTotals& totals, std::string name) : totals(totals), name(std::move(name)) {}
     FrameTexts TextsNeeded() const override { return {false, false, false}; }
+    EventsTaken Takes() const override { return {false, false, false}; }
     WriterPlace Place() const override { return WriterPlace::AnyThread; }
     void WriteSummary(const Summary& summary) override { totals.Add(name, summary); }
 

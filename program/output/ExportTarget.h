@@ -37,6 +37,7 @@ public:
 
     RunNeeds Needs() const override { return {.frames = true}; }
     FrameTexts TextsNeeded() const override { return {false, false, false}; }
+    EventsTaken Takes() const override { return {false, false, false}; }
     WriterPlace Place() const override { return WriterPlace::AnyThread; }
     void WriteSummary(const Summary&) override { RunExport(session, path, base); }
 

@@ -50,6 +50,15 @@ struct FrameTexts {
     bool note = true;
 };
 
+// Which events a writer writes anything for: the others may be left out on
+// their way to it (the writer thread copies none of them; the fault notes
+// build no text for markers nobody shows). Every other event always comes.
+struct EventsTaken {
+    bool frames = true;   // WriteFrame
+    bool markers = true;  // WriteMarker, WriteMarkerNote
+    bool packets = true;  // WritePacket
+};
+
 // What an output asks of the pass, beside the events.
 struct RunNeeds {
     // The edges measured as they pass (timing::TimingAnalyzer), for the summary.
@@ -97,6 +106,7 @@ public:
     virtual ~Output() = default;
     virtual RunNeeds Needs() const { return {}; }
     virtual FrameTexts TextsNeeded() const { return {}; }
+    virtual EventsTaken Takes() const { return {}; }
     // Where its events may be written (see WriterThread).
     virtual WriterPlace Place() const { return WriterPlace::RunThread; }
     // Before any other event, once the plan is whole: what the pass reads.

@@ -37,6 +37,17 @@ FrameTexts Outputs::TextsNeeded() const {
     return all;
 }
 
+EventsTaken Outputs::Takes() const {
+    EventsTaken all{false, false, false};
+    for (const auto& output : outputs) {
+        const EventsTaken one = output->Takes();
+        all.frames |= one.frames;
+        all.markers |= one.markers;
+        all.packets |= one.packets;
+    }
+    return all;
+}
+
 WriterPlace Outputs::Place() const {
     WriterPlace place = WriterPlace::AnyThread;
     for (const auto& output : outputs) {

@@ -16,6 +16,7 @@ public:
 
     RunNeeds Needs() const override;
     FrameTexts TextsNeeded() const override;
+    EventsTaken Takes() const override;
     // The nearest of theirs to the run's thread; OwnThread when one asks for
     // it and the others may go anywhere.
     WriterPlace Place() const override;

@@ -22,6 +22,7 @@ public:
     RunNeeds Needs() const override { return {.faultNotes = !quiet}; }
 
     FrameTexts TextsNeeded() const override { return {false, false, false}; }
+    EventsTaken Takes() const override { return {false, false, true}; }
     WriterPlace Place() const override {
         return quiet ? WriterPlace::AnyThread : WriterPlace::OwnThread;
     }

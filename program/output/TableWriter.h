@@ -28,6 +28,9 @@ public:
     RunNeeds Needs() const override { return {.faultNotes = style.frames}; }
 
     FrameTexts TextsNeeded() const override { return {style.frames, style.frames, style.frames}; }
+    EventsTaken Takes() const override {
+        return {style.frames, style.frames && style.markers, false};
+    }
     // --quiet writes only the summary.
     WriterPlace Place() const override {
         return style.frames ? WriterPlace::OwnThread : WriterPlace::AnyThread;

@@ -46,6 +46,7 @@ public:
 
     RunNeeds Needs() const override { return {.timing = true}; }
     FrameTexts TextsNeeded() const override { return {false, false, false}; }
+    EventsTaken Takes() const override { return {false, false, false}; }
     WriterPlace Place() const override { return WriterPlace::AnyThread; }
     void WriteSummary(const Summary& summary) override;
 

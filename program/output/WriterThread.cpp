@@ -104,7 +104,7 @@ struct WriterThread::Batch {
     }
 };
 
-WriterThread::WriterThread(Output& inner) : inner(inner) {
+WriterThread::WriterThread(Output& inner) : inner(inner), takes(inner.Takes()) {
     for (std::size_t i = 0; i < Batches; ++i) batches.push_back(std::make_unique<Batch>());
     filling = batches[0].get();
     for (std::size_t i = 1; i < Batches; ++i) free.push_back(batches[i].get());
@@ -129,16 +129,19 @@ void WriterThread::WriteStart(const CaptureHeader& header) {
 }
 
 void WriterThread::WriteFrame(const FrameView& frame) {
+    if (!takes.frames) return;
     Filling().Add(Batch::Kind::Frame, Filling().frames) = frame;
     if (Filling().Full()) HandOver();
 }
 
 void WriterThread::WriteMarker(const hostside::Marker& marker) {
+    if (!takes.markers) return;
     Filling().Add(Batch::Kind::Marker, Filling().markers) = marker;
     if (Filling().Full()) HandOver();
 }
 
 void WriterThread::WriteMarkerNote(const hostside::Marker& marker, std::string_view note) {
+    if (!takes.markers) return;
     NotedMarker& noted = Filling().Add(Batch::Kind::MarkerNote, Filling().notedMarkers);
     noted.marker = marker;
     noted.note.assign(note);
@@ -146,6 +149,7 @@ void WriterThread::WriteMarkerNote(const hostside::Marker& marker, std::string_v
 }
 
 void WriterThread::WritePacket(const packets::Packet& packet, const packets::Reading& reading) {
+    if (!takes.packets) return;
     ReadPacket& read = Filling().Add(Batch::Kind::Packet, Filling().packets);
     read.packet = packet;
     read.reading = reading;

@@ -35,6 +35,7 @@ public:
 
     RunNeeds Needs() const override { return inner.Needs(); }
     FrameTexts TextsNeeded() const override { return inner.TextsNeeded(); }
+    EventsTaken Takes() const override { return takes; }
     void WriteStart(const CaptureHeader& header) override;
     void WriteFrame(const FrameView& frame) override;
     void WriteMarker(const hostside::Marker& marker) override;
@@ -70,6 +71,7 @@ private:
     void Replay(Batch& batch);
 
     Output& inner;
+    const EventsTaken takes;  // the others are not copied
     void (*afterBatch)() = nullptr;
     std::vector<std::unique_ptr<Batch>> batches;
     Batch* filling = nullptr;

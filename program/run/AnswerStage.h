@@ -31,6 +31,7 @@ public:
 
     RunNeeds Needs() const override { return inner.Needs(); }
     FrameTexts TextsNeeded() const override { return inner.TextsNeeded(); }
+    EventsTaken Takes() const override { return inner.Takes(); }
     void WriteFrame(const FrameView& frame) override { inner.WriteFrame(frame); }
     void WriteMarker(const hostside::Marker& marker) override { inner.WriteMarker(marker); }
     void WriteMarkerNote(const hostside::Marker& marker, std::string_view note) override {

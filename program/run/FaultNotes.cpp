@@ -101,7 +101,8 @@ bool MeasureMarker(const hostside::Marker& marker, timing::FaultLog& log,
 
 }  // namespace
 
-FaultNotes::FaultNotes(Output& inner) : inner(inner), markerNotes(inner.TextsNeeded().note) {}
+FaultNotes::FaultNotes(Output& inner)
+    : inner(inner), markerNotes(inner.TextsNeeded().note && inner.Takes().markers) {}
 
 // The batch's counts were fixed before its first marker came here, and the
 // plug-in committed each of its markers after reading only edges the capture

@@ -20,9 +20,11 @@ namespace {
 class Recorder : public Output {
 public:
     // Throws at the event of this number (counted from 0), if given.
-    explicit Recorder(std::size_t failAt = ~std::size_t{0}) : failAt(failAt) {}
+    explicit Recorder(std::size_t failAt = ~std::size_t{0}, EventsTaken takes = {})
+        : failAt(failAt), takes(takes) {}
 
     FrameTexts TextsNeeded() const override { return {true, true, true}; }
+    EventsTaken Takes() const override { return takes; }
     WriterPlace Place() const override { return WriterPlace::OwnThread; }
     void WriteFrame(const FrameView& f) override {
         Add("frame " + std::to_string(f.index) + " " + std::to_string(f.frame.startSample) + " " +
@@ -65,6 +67,7 @@ private:
         threads.push_back(std::this_thread::get_id());
     }
     std::size_t failAt;
+    EventsTaken takes;
 };
 
 // Every kind of event, many batches' worth, from objects reused from one
@@ -124,6 +127,24 @@ TEST(WriterThread, WritesEveryEventAsTheRunsThreadWouldInOrderWithWhatItHeld) {
     for (const std::thread::id& id : behind.threads) EXPECT_EQ(id, behind.threads.front());
     EXPECT_NE(behind.threads.front(), std::this_thread::get_id());
     EXPECT_EQ(behind.summaryThread, std::this_thread::get_id());
+}
+
+TEST(WriterThread, LeavesOutOnlyTheEventsItsOutputTakesNothingFrom) {
+    Recorder direct;
+    PassEvents(direct, 2000);
+    std::vector<std::string> packetsOnly;
+    for (const std::string& line : direct.lines) {
+        if (line.rfind("frame ", 0) != 0 && line.rfind("marker ", 0) != 0 &&
+            line.rfind("noted ", 0) != 0) {
+            packetsOnly.push_back(line);
+        }
+    }
+    Recorder behind(~std::size_t{0}, {false, false, true});
+    {
+        WriterThread writer(behind);
+        PassEvents(writer, 2000);
+    }
+    EXPECT_EQ(behind.lines, packetsOnly);
 }
 
 TEST(WriterThread, AFailedWriteComesBackToTheRunAndNothingAfterItIsWritten) {
