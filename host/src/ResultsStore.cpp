@@ -63,12 +63,6 @@ void ResultsStore::WakeReader() {
     run->changed.notify_all();
 }
 
-void ResultsStore::PaceWorker() {
-    if (RunState* run = pacer.load(std::memory_order_acquire); run != nullptr && Held() > MostHeld) {
-        WaitForRoom(*run);
-    }
-}
-
 void ResultsStore::WaitForRoom(RunState& run) {
     constexpr auto Patience = std::chrono::seconds(5);
     std::unique_lock<std::mutex> lock(run.mutex);

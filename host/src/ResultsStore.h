@@ -56,7 +56,9 @@ public:
         markersCommitted.store(markersAdded, std::memory_order_release);
         framesCommitted.store(framesAdded, std::memory_order_release);
         if (framesAdded >= wakeAt.load(std::memory_order_relaxed)) [[unlikely]] WakeReader();
-        if (pacer.load(std::memory_order_acquire) != nullptr) [[unlikely]] PaceWorker();
+        if (RunState* run = pacer.load(std::memory_order_acquire); run != nullptr) {
+            if (Held() > MostHeld) [[unlikely]] WaitForRoom(*run);
+        }
     }
 
     // The run whose host waits for this store's frames (set as it is registered).
@@ -128,8 +130,6 @@ private:
     // The first slot of the block a new frame or marker at index opens.
     Frame* NewFrameBlock(U64 index);
     StoredMarker* NewMarkerBlock(U64 index);
-    // Worker side, at a commit once the host frees results: waits for room.
-    void PaceWorker();
     // Worker side, at the commit that reached wakeAt: wakes the waiting host.
     void WakeReader();
     static constexpr U64 NoWake = ~U64{0};
