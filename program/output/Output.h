@@ -30,6 +30,22 @@ struct FrameView {
     // On the last frame of a packet, once the packet is read: what it means
     // and what is wrong with it (see PacketGate).
     std::string note;
+
+    // As operator=, into a view reused from frame to frame: its texts keep
+    // their room, and an empty one over an empty one costs nothing (most
+    // outputs ask for one text or none).
+    void CopyFrom(const FrameView& other) {
+        index = other.index;
+        frame = other.frame;
+        CopyText(text, other.text);
+        CopyText(value, other.value);
+        CopyText(note, other.note);
+    }
+
+private:
+    static void CopyText(std::string& to, const std::string& from) {
+        if (!from.empty() || !to.empty()) to.assign(from);
+    }
 };
 
 // Reads one channel's edges as the pass reads them: on the reader's thread, a

@@ -130,7 +130,7 @@ void WriterThread::WriteStart(const CaptureHeader& header) {
 
 void WriterThread::WriteFrame(const FrameView& frame) {
     if (!takes.frames) return;
-    Filling().Add(Batch::Kind::Frame, Filling().frames) = frame;
+    Filling().Add(Batch::Kind::Frame, Filling().frames).CopyFrom(frame);
     if (Filling().Full()) HandOver();
 }
 

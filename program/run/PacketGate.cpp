@@ -53,11 +53,8 @@ void PacketGate::HoldFrame(const FrameView& frame) {
     if (heldCount == held.size()) held.emplace_back();
     Held& item = held[heldCount++];
     item.isFrame = true;
-    item.frame.index = frame.index;
-    item.frame.frame = frame.frame;
-    item.frame.text = frame.text;
-    item.frame.value = frame.value;
-    item.frame.note.clear();
+    item.frame.CopyFrom(frame);
+    item.frame.note.clear();  // the gate's own, once the packet is read
     lastFrame = heldCount - 1;
     heldFrames = true;
 }
