@@ -1,6 +1,10 @@
 #include "run/MeasuringThread.h"
 
 #include <algorithm>
+#include <string>
+#include <system_error>
+
+#include "hostside/HostError.h"
 
 namespace app {
 
@@ -9,8 +13,15 @@ MeasuringThread::MeasuringThread(timing::TimingAnalyzer& analyzer, TimingPublish
     : analyzer(analyzer),
       publisher(publisher),
       log(log),
-      ring(std::make_unique<std::uint64_t[]>(RingEdges)),
-      thread([this] { Run(); }) {}
+      // Not cleared: every slot is written before it is read.
+      ring(std::make_unique_for_overwrite<std::uint64_t[]>(RingEdges)) {
+    try {
+        thread = std::thread([this] { Run(); });
+    } catch (const std::system_error& error) {
+        throw hostside::HostError(std::string("could not start the timing measurement's thread (") +
+                                  error.what() + "): free system resources and run again");
+    }
+}
 
 MeasuringThread::~MeasuringThread() {
     if (joined) return;
