@@ -80,7 +80,8 @@ void AnalyzerCore::WakeAll() {
 void AnalyzerCore::Stop() {
     run.stop.store(true, std::memory_order_relaxed);
     WakeAll();
-    // The worker stopping itself can only raise the flag; it unwinds at its next edge.
+    // The worker stopping itself can only raise the flag; it unwinds when its
+    // cursor takes its next stretch of edges (a few thousand at most).
     if (workerId.load() == std::this_thread::get_id()) return;
     std::lock_guard<std::mutex> threadLock(threadMutex);
     if (worker.joinable()) worker.join();

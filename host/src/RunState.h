@@ -23,8 +23,9 @@ public:
         changed.notify_all();
     }
 
-    // Read at every edge by the worker: on a cache line of its own, so that the
-    // host taking the mutex or waking a waiter does not take it from the worker.
+    // Read by the worker at every stretch of edges its cursor takes: on a cache
+    // line of its own, so that the host taking the mutex or waking a waiter
+    // does not take it from the worker.
     alignas(64) std::atomic<bool> stop{false};
     alignas(64) std::mutex mutex;  // guards idle, ended, failure
     std::condition_variable changed;
