@@ -32,7 +32,7 @@ public:
     RunNeeds Needs() const override { return {.faultNotes = true}; }
     FrameTexts TextsNeeded() const override { return {false, false, false}; }
     EventsTaken Takes() const override { return {false, false, true}; }
-    WriterPlace Place() const override { return WriterPlace::OwnThread; }
+    WriterPlace Place() const override { return WriterPlace::AnyThread; }  // as PacketWriter
     void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;
     void BeginAnswers() override { answers = true; }
     void WriteAnswer(const AnswerEvent& answer) override;

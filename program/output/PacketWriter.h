@@ -23,9 +23,8 @@ public:
 
     FrameTexts TextsNeeded() const override { return {false, false, false}; }
     EventsTaken Takes() const override { return {false, false, true}; }
-    WriterPlace Place() const override {
-        return quiet ? WriterPlace::AnyThread : WriterPlace::OwnThread;
-    }
+    // A line a packet is too little to be worth a thread and the copies to it.
+    WriterPlace Place() const override { return WriterPlace::AnyThread; }
     void WriteFrame(const FrameView&) override {}
     void WriteMarker(const hostside::Marker&) override {}
     void WritePacket(const packets::Packet& packet, const packets::Reading& reading) override;

@@ -32,9 +32,18 @@ private:
     std::size_t used = 0;
 };
 
+// A frame as the batch keeps it: its texts lie one after another in the
+// batch's characters, so that a batch is a few sequential stretches of
+// memory for the writer to read, not a string of its own for every text.
+struct KeptFrame {
+    U64 index;
+    Frame frame;
+    std::uint32_t textLength, valueLength, noteLength;
+};
+
 struct NotedMarker {
     hostside::Marker marker;
-    std::string note;
+    std::uint32_t noteLength;  // in the batch's characters, as a frame's
 };
 
 struct ReadPacket {
@@ -71,7 +80,8 @@ struct WriterThread::Batch {
     };
 
     std::vector<Event> events;
-    Slots<FrameView> frames;
+    Slots<KeptFrame> frames;
+    std::string characters;  // the frames' texts and the markers' notes, in order
     Slots<hostside::Marker> markers;
     Slots<NotedMarker> notedMarkers;
     Slots<ReadPacket> packets;
@@ -83,6 +93,11 @@ struct WriterThread::Batch {
 
     Batch() { events.reserve(BatchEvents + 1); }
 
+    std::uint32_t Keep(std::string_view text) {
+        characters.append(text);
+        return static_cast<std::uint32_t>(text.size());
+    }
+
     template <typename T>
     T& Add(Kind kind, Slots<T>& slots) {
         events.push_back({kind, slots.Used()});
@@ -93,6 +108,7 @@ struct WriterThread::Batch {
     void Clear() {
         events.clear();
         frames.Clear();
+        characters.clear();
         markers.Clear();
         notedMarkers.Clear();
         packets.Clear();
@@ -130,7 +146,13 @@ void WriterThread::WriteStart(const CaptureHeader& header) {
 
 void WriterThread::WriteFrame(const FrameView& frame) {
     if (!takes.frames) return;
-    Filling().Add(Batch::Kind::Frame, Filling().frames).CopyFrom(frame);
+    Batch& batch = Filling();
+    KeptFrame& kept = batch.Add(Batch::Kind::Frame, batch.frames);
+    kept.index = frame.index;
+    kept.frame = frame.frame;
+    kept.textLength = batch.Keep(frame.text);
+    kept.valueLength = batch.Keep(frame.value);
+    kept.noteLength = batch.Keep(frame.note);
     if (Filling().Full()) HandOver();
 }
 
@@ -144,7 +166,7 @@ void WriterThread::WriteMarkerNote(const hostside::Marker& marker, std::string_v
     if (!takes.markers) return;
     NotedMarker& noted = Filling().Add(Batch::Kind::MarkerNote, Filling().notedMarkers);
     noted.marker = marker;
-    noted.note.assign(note);
+    noted.noteLength = Filling().Keep(note);
     if (Filling().Full()) HandOver();
 }
 
@@ -260,17 +282,30 @@ void WriterThread::Work() {
 
 void WriterThread::Replay(Batch& batch) {
     using Kind = Batch::Kind;
+    const char* text = batch.characters.data();
+    auto next = [&text](std::uint32_t length) {
+        const std::string_view piece(text, length);
+        text += length;
+        return piece;
+    };
     for (const Batch::Event& event : batch.events) {
         switch (event.kind) {
-            case Kind::Frame:
-                inner.WriteFrame(batch.frames[event.at]);
+            case Kind::Frame: {
+                const KeptFrame& kept = batch.frames[event.at];
+                view.index = kept.index;
+                view.frame = kept.frame;
+                view.text.assign(next(kept.textLength));
+                view.value.assign(next(kept.valueLength));
+                view.note.assign(next(kept.noteLength));
+                inner.WriteFrame(view);
                 break;
+            }
             case Kind::Marker:
                 inner.WriteMarker(batch.markers[event.at]);
                 break;
             case Kind::MarkerNote: {
                 const NotedMarker& noted = batch.notedMarkers[event.at];
-                inner.WriteMarkerNote(noted.marker, noted.note);
+                inner.WriteMarkerNote(noted.marker, next(noted.noteLength));
                 break;
             }
             case Kind::Packet: {

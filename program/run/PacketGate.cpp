@@ -67,7 +67,8 @@ void PacketGate::HoldMarker(const hostside::Marker& marker) {
 }
 
 const packets::Packet& PacketGate::Measured(const packets::Packet& packet) {
-    if (measure == nullptr) return packet;
+    // What is measured is put on the packet's faults: none, nothing to copy.
+    if (measure == nullptr || packet.faultCount == 0) return packet;
     measured = packet;
     measure->Measure(measured);
     return measured;

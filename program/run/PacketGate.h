@@ -20,7 +20,7 @@
 namespace app {
 
 // Adds to a packet's faults what was measured at them (FaultNotes), before
-// the packet is read and shown.
+// the packet is read and shown; a packet without faults it leaves as it is.
 class PacketMeasure {
 public:
     virtual ~PacketMeasure() = default;

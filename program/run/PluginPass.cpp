@@ -3,7 +3,8 @@
 // --ignore-pulses and hands the edges it keeps to the timing measurement, on
 // a thread of its own too, before the plug-in's worker reads them; the pump
 // hands the plug-in's frames and markers, as it commits them, through the
-// fault notes and the packet gate to the outputs.
+// fault notes and the packet gate to the outputs, whose rows and objects a
+// writer thread may build (WriterThread).
 #include <unistd.h>
 
 #include <chrono>
@@ -225,16 +226,7 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
         taker->SetMeasuring(*capture, *measuring);
     }
 
-    // With the outputs on a thread of their own, the stages above get one too:
-    // the pump then only takes the results and their texts from the session.
-    // (Not when the live feed writes to the outputs: its events would come
-    // from two threads.)
-    std::unique_ptr<WriterThread> stages;
-    if (writer && !needs.inputNotes && !needs.timingSoFar) {
-        stages = std::make_unique<WriterThread>(*first);
-    }
-    ResultPump pump(session, stages ? static_cast<Output&>(*stages) : *first, plan.base,
-                    WrittenFor(needs));
+    ResultPump pump(session, *first, plan.base, WrittenFor(needs));
     SourceReader reader(*plan.source, capture);
     const std::optional<Interruption> stop =
         DecodeWhileReading(session, source, *capture, pump, live, plan.progress, !writer);
@@ -265,8 +257,6 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
         totals.dropped =
             Summary::DroppedPulses{filter.MaxPulse(), filter.Dropped(), filter.WidestDropped()};
     }
-    // The stages are this thread's again once they have passed on every result.
-    if (stages) stages->Flush();
     // With the reader's thread still running, the summary stays as it was
     // when the reader measured: no timing, no findings.
     totals.inputStillOpen = !readerEnded;
