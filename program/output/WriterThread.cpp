@@ -1,6 +1,8 @@
 #include "output/WriterThread.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace app {
@@ -81,7 +83,10 @@ struct WriterThread::Batch {
 
     std::vector<Event> events;
     Slots<KeptFrame> frames;
-    std::string characters;  // the frames' texts and the markers' notes, in order
+    // The frames' texts and the markers' notes, in order: the first `used`
+    // bytes. It grows to what a batch has needed and stays so.
+    std::vector<char> characters;
+    std::size_t used = 0;
     Slots<hostside::Marker> markers;
     Slots<NotedMarker> notedMarkers;
     Slots<ReadPacket> packets;
@@ -94,7 +99,12 @@ struct WriterThread::Batch {
     Batch() { events.reserve(BatchEvents + 1); }
 
     std::uint32_t Keep(std::string_view text) {
-        characters.append(text);
+        if (text.empty()) return 0;
+        if (used + text.size() > characters.size()) {
+            characters.resize(std::max(2 * characters.size(), used + text.size()));
+        }
+        std::memcpy(characters.data() + used, text.data(), text.size());
+        used += text.size();
         return static_cast<std::uint32_t>(text.size());
     }
 
@@ -108,7 +118,7 @@ struct WriterThread::Batch {
     void Clear() {
         events.clear();
         frames.Clear();
-        characters.clear();
+        used = 0;
         markers.Clear();
         notedMarkers.Clear();
         packets.Clear();
