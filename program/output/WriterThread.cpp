@@ -1,8 +1,6 @@
 #include "output/WriterThread.h"
 
-#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <string>
 
 namespace app {
@@ -34,18 +32,9 @@ private:
     std::size_t used = 0;
 };
 
-// A frame as the batch keeps it: its texts lie one after another in the
-// batch's characters, so that a batch is a few sequential stretches of
-// memory for the writer to read, not a string of its own for every text.
-struct KeptFrame {
-    U64 index;
-    Frame frame;
-    std::uint32_t textLength, valueLength, noteLength;
-};
-
 struct NotedMarker {
     hostside::Marker marker;
-    std::uint32_t noteLength;  // in the batch's characters, as a frame's
+    std::string note;
 };
 
 struct ReadPacket {
@@ -82,11 +71,7 @@ struct WriterThread::Batch {
     };
 
     std::vector<Event> events;
-    Slots<KeptFrame> frames;
-    // The frames' texts and the markers' notes, in order: the first `used`
-    // bytes. It grows to what a batch has needed and stays so.
-    std::vector<char> characters;
-    std::size_t used = 0;
+    Slots<FrameView> frames;
     Slots<hostside::Marker> markers;
     Slots<NotedMarker> notedMarkers;
     Slots<ReadPacket> packets;
@@ -98,16 +83,6 @@ struct WriterThread::Batch {
 
     Batch() { events.reserve(BatchEvents + 1); }
 
-    std::uint32_t Keep(std::string_view text) {
-        if (text.empty()) return 0;
-        if (used + text.size() > characters.size()) {
-            characters.resize(std::max(2 * characters.size(), used + text.size()));
-        }
-        std::memcpy(characters.data() + used, text.data(), text.size());
-        used += text.size();
-        return static_cast<std::uint32_t>(text.size());
-    }
-
     template <typename T>
     T& Add(Kind kind, Slots<T>& slots) {
         events.push_back({kind, slots.Used()});
@@ -118,7 +93,6 @@ struct WriterThread::Batch {
     void Clear() {
         events.clear();
         frames.Clear();
-        used = 0;
         markers.Clear();
         notedMarkers.Clear();
         packets.Clear();
@@ -156,13 +130,7 @@ void WriterThread::WriteStart(const CaptureHeader& header) {
 
 void WriterThread::WriteFrame(const FrameView& frame) {
     if (!takes.frames) return;
-    Batch& batch = Filling();
-    KeptFrame& kept = batch.Add(Batch::Kind::Frame, batch.frames);
-    kept.index = frame.index;
-    kept.frame = frame.frame;
-    kept.textLength = batch.Keep(frame.text);
-    kept.valueLength = batch.Keep(frame.value);
-    kept.noteLength = batch.Keep(frame.note);
+    Filling().Add(Batch::Kind::Frame, Filling().frames).CopyFrom(frame);
     if (Filling().Full()) HandOver();
 }
 
@@ -176,7 +144,7 @@ void WriterThread::WriteMarkerNote(const hostside::Marker& marker, std::string_v
     if (!takes.markers) return;
     NotedMarker& noted = Filling().Add(Batch::Kind::MarkerNote, Filling().notedMarkers);
     noted.marker = marker;
-    noted.noteLength = Filling().Keep(note);
+    noted.note.assign(note);
     if (Filling().Full()) HandOver();
 }
 
@@ -292,30 +260,17 @@ void WriterThread::Work() {
 
 void WriterThread::Replay(Batch& batch) {
     using Kind = Batch::Kind;
-    const char* text = batch.characters.data();
-    auto next = [&text](std::uint32_t length) {
-        const std::string_view piece(text, length);
-        text += length;
-        return piece;
-    };
     for (const Batch::Event& event : batch.events) {
         switch (event.kind) {
-            case Kind::Frame: {
-                const KeptFrame& kept = batch.frames[event.at];
-                view.index = kept.index;
-                view.frame = kept.frame;
-                view.text.assign(next(kept.textLength));
-                view.value.assign(next(kept.valueLength));
-                view.note.assign(next(kept.noteLength));
-                inner.WriteFrame(view);
+            case Kind::Frame:
+                inner.WriteFrame(batch.frames[event.at]);
                 break;
-            }
             case Kind::Marker:
                 inner.WriteMarker(batch.markers[event.at]);
                 break;
             case Kind::MarkerNote: {
                 const NotedMarker& noted = batch.notedMarkers[event.at];
-                inner.WriteMarkerNote(noted.marker, next(noted.noteLength));
+                inner.WriteMarkerNote(noted.marker, noted.note);
                 break;
             }
             case Kind::Packet: {

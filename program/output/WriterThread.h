@@ -50,6 +50,10 @@ public:
     void EndBatch() override;
     void WriteSummary(const Summary& summary) override;
 
+    // Hands over what is filling and waits until everything is written: the
+    // output is then the caller's to read until the next event.
+    void Flush();
+
     // Called on the writer's thread after each batch it wrote (the run's
     // check of standard output, which must not race the writing).
     void AfterEachBatch(void (*check)()) { afterBatch = check; }
@@ -60,9 +64,6 @@ private:
     Batch& Filling() { return *filling; }
     // The batch filled so far goes to the writer; waits for room.
     void HandOver();
-    // Hands over what is filling and waits until everything is written: the
-    // output is then the caller's until the next event.
-    void Flush();
     // Waits until the writer has written every batch handed over.
     void AwaitWritten();
     void RethrowFailure();
@@ -71,7 +72,6 @@ private:
 
     Output& inner;
     const EventsTaken takes;  // the others are not copied
-    FrameView view;           // the writer's: each frame as it is written
     void (*afterBatch)() = nullptr;
     std::vector<std::unique_ptr<Batch>> batches;
     Batch* filling = nullptr;

@@ -226,7 +226,17 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
         taker->SetMeasuring(*capture, *measuring);
     }
 
-    ResultPump pump(session, *first, plan.base, WrittenFor(needs));
+    // With the outputs on a thread of their own, the stages above get one too
+    // (the table's rows and JSON's objects are work enough to be worth it):
+    // the pump then only takes the results and their texts from the session.
+    // Not when the live feed writes to the outputs: their events would come
+    // from two threads.
+    std::unique_ptr<WriterThread> stages;
+    if (writer && !needs.inputNotes && !needs.timingSoFar) {
+        stages = std::make_unique<WriterThread>(*first);
+    }
+    ResultPump pump(session, stages ? static_cast<Output&>(*stages) : *first, plan.base,
+                    WrittenFor(needs));
     SourceReader reader(*plan.source, capture);
     const std::optional<Interruption> stop =
         DecodeWhileReading(session, source, *capture, pump, live, plan.progress, !writer);
@@ -257,6 +267,8 @@ int RunPluginPass(PluginHost& host, RunPlan& plan, Output& outputs) {
         totals.dropped =
             Summary::DroppedPulses{filter.MaxPulse(), filter.Dropped(), filter.WidestDropped()};
     }
+    // The stages are this thread's again once they have passed on every result.
+    if (stages) stages->Flush();
     // With the reader's thread still running, the summary stays as it was
     // when the reader measured: no timing, no findings.
     totals.inputStillOpen = !readerEnded;
