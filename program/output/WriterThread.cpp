@@ -151,7 +151,7 @@ void WriterThread::WriteMarkerNote(const hostside::Marker& marker, std::string_v
 void WriterThread::WritePacket(const packets::Packet& packet, const packets::Reading& reading) {
     if (!takes.packets) return;
     ReadPacket& read = Filling().Add(Batch::Kind::Packet, Filling().packets);
-    read.packet = packet;
+    packets::CopyKept(read.packet, packet);
     read.reading = reading;
     if (Filling().Full()) HandOver();
 }

@@ -1,6 +1,9 @@
 #include "packets/Packet.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 namespace packets {
 
@@ -43,6 +46,24 @@ void Fault::SetLimit(std::string_view text) {
 
 std::string_view Fault::Limit() const {
     return std::string_view(limit.data());
+}
+
+// The packet is copied as bytes around its two arrays: whatever fields come
+// before, between or after them are copied whole.
+void CopyKept(Packet& to, const Packet& from) {
+    static_assert(std::is_trivially_copyable_v<Packet> && std::is_standard_layout_v<Packet>);
+    constexpr std::size_t bytesAt = offsetof(Packet, bytes);
+    constexpr std::size_t bytesEnd = bytesAt + sizeof(Packet::bytes);
+    constexpr std::size_t faultsAt = offsetof(Packet, faults);
+    constexpr std::size_t faultsEnd = faultsAt + sizeof(Packet::faults);
+    static_assert(bytesEnd <= faultsAt);
+    auto* target = reinterpret_cast<unsigned char*>(&to);
+    const auto* source = reinterpret_cast<const unsigned char*>(&from);
+    std::memcpy(target, source, bytesAt);
+    std::memcpy(target + bytesEnd, source + bytesEnd, faultsAt - bytesEnd);
+    std::memcpy(target + faultsEnd, source + faultsEnd, sizeof(Packet) - faultsEnd);
+    std::copy_n(from.bytes.begin(), from.Bytes().size(), to.bytes.begin());
+    std::copy_n(from.faults.begin(), from.faultCount, to.faults.begin());
 }
 
 std::span<const std::uint8_t> Packet::Bytes() const {

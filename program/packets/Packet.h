@@ -127,4 +127,9 @@ struct Packet {
     Fault* AddFault(const Fault& fault);
 };
 
+// Copies what is read of a packet into a reused one: every field, and of the
+// bytes and faults the kept ones; the slots past the counts keep what they
+// held, as nothing reads them. A fraction of a whole packet's 1.6 KB.
+void CopyKept(Packet& to, const Packet& from);
+
 }  // namespace packets

@@ -2,6 +2,7 @@
 // packets, the layout state, the filters and the texts of faulty packets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -453,6 +454,47 @@ TEST(PacketJson, WholeAndBrokenPackets) {
 // A faulty packet with a fault in each of its bytes says more than a table
 // column holds, in µs (two bytes in UTF-8): the JSON carries every word, the
 // table cuts between characters and says so.
+// A packet copied into one reused from a longer packet with more faults
+// reads as the packet itself, whatever the reused one held past its counts.
+TEST(PacketJson, APacketCopiedIntoAReusedOneReadsAsItself) {
+    Packet longer = WholePacket("C1 02 3F 8C 11 22 33 44 55 66", 10);
+    for (int i = 0; i < 5; ++i) {
+        Fault fault;
+        fault.type = FaultType::OutOfProfile;
+        fault.sample = 100 + static_cast<std::uint64_t>(i);
+        fault.AddMicroseconds(70);
+        fault.SetLimit("one 52-64 us");
+        longer.AddFault(fault);
+    }
+    Packet shorter = WholePacket("03 90", 9000);
+    shorter.number = 12;
+    shorter.afterCutout = true;
+    Fault one;
+    one.type = FaultType::BitTiming;
+    one.byte = 1;
+    one.AddMicroseconds(58);
+    shorter.AddFault(one);
+    Packet broken;
+    broken.number = 13;
+    broken.broken = true;
+    broken.AddByte(0x7F);
+
+    for (const Packet* original : {&shorter, &broken, &longer}) {
+        Packet reused = longer;
+        CopyKept(reused, *original);
+        std::string expected, copied;
+        PacketReader first({}, 1'000'000), second({}, 1'000'000);
+        AppendPacketJson(expected, *original, first.Read(*original));
+        AppendPacketJson(copied, reused, second.Read(reused));
+        EXPECT_EQ(copied, expected);
+        EXPECT_TRUE(std::equal(reused.Bytes().begin(), reused.Bytes().end(),
+                               original->Bytes().begin(), original->Bytes().end()));
+        ASSERT_EQ(reused.Faults().size(), original->Faults().size());
+        EXPECT_EQ(reused.cutoutStart, original->cutoutStart);
+        EXPECT_EQ(reused.faultsNotKept, original->faultsNotKept);
+    }
+}
+
 TEST(PacketText, LongTextsWholeInJsonAndCutBetweenCharactersInTables) {
     PacketReader reader({}, 1'000'000);
     Packet packet = WholePacket("03 3F 9D 01 02 03 04 05 06 07 08 09");

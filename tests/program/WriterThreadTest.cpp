@@ -94,7 +94,7 @@ void PassEvents(Output& out, int rounds) {
         out.WriteMarker(marker);
         if (i % 7 == 0) out.WriteMarkerNote(marker, "halves " + std::to_string(i) + " µs");
         packet.number = n;
-        packet.byteCount = static_cast<std::uint32_t>(i % 6);
+        packet.byteCount = static_cast<std::uint32_t>(i % 6) + 1;  // bytes[0] among them
         packet.bytes[0] = static_cast<std::uint8_t>(i);
         reading.meaning.address = static_cast<std::uint32_t>(i % 128);
         out.WritePacket(packet, reading);
@@ -104,8 +104,16 @@ void PassEvents(Output& out, int rounds) {
         if (i % 11 == 0) out.WriteAck(AckEvent{n, {}, true});
         operation.text = "verify CV" + std::to_string(i);
         if (i % 13 == 0) out.WriteOperation(OperationEvent{operation});
-        if (i % 17 == 0) out.WriteTimingSoFar(monitor::TimingSoFar{.reached = n});
-        if (i % 19 == 0) out.WriteInputNote(InputNote{.source = "pipe " + std::to_string(i)});
+        if (i % 17 == 0) {
+            monitor::TimingSoFar soFar;
+            soFar.reached = n;
+            out.WriteTimingSoFar(soFar);
+        }
+        if (i % 19 == 0) {
+            InputNote note;
+            note.source = "pipe " + std::to_string(i);
+            out.WriteInputNote(note);
+        }
         if (i % 97 == 0) out.EndBatch();
     }
 }
