@@ -23,7 +23,8 @@ PacketGate::PacketGate(Output& inner, const packets::ReaderChoices& choices,
     : inner(inner),
       reader(choices, sampleRateHz),
       filter(filter),
-      notes(inner.TextsNeeded().note) {}
+      notes(inner.TextsNeeded().note),
+      holds(this->filter.Active() || notes) {}
 
 void PacketGate::WriteFrame(const FrameView& frame) {
     // A preamble closes a packet that broke off before it.
@@ -50,6 +51,11 @@ void PacketGate::WriteMarker(const hostside::Marker& marker) {
 }
 
 void PacketGate::HoldFrame(const FrameView& frame) {
+    if (!holds) {
+        inner.WriteFrame(frame);
+        ++heldCount;
+        return;
+    }
     if (heldCount == held.size()) held.emplace_back();
     Held& item = held[heldCount++];
     item.isFrame = true;
@@ -60,6 +66,11 @@ void PacketGate::HoldFrame(const FrameView& frame) {
 }
 
 void PacketGate::HoldMarker(const hostside::Marker& marker) {
+    if (!holds) {
+        inner.WriteMarker(marker);
+        ++heldCount;
+        return;
+    }
     if (heldCount == held.size()) held.emplace_back();
     Held& item = held[heldCount++];
     item.isFrame = false;
@@ -103,7 +114,7 @@ void PacketGate::Close(const packets::Packet& packet) {
 }
 
 void PacketGate::Release(bool show) {
-    for (std::size_t i = 0; show && i < heldCount; ++i) {
+    for (std::size_t i = 0; holds && show && i < heldCount; ++i) {
         if (held[i].isFrame) {
             inner.WriteFrame(held[i].frame);
         } else {

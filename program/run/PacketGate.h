@@ -65,6 +65,10 @@ private:
     packets::PacketFilter filter;
     // The packet's texts put on its last frame, for the outputs that show them.
     bool notes;
+    // Something to hold for: a filter that may drop a packet, or its texts to
+    // put on its last frame. Without, what would be held goes straight on
+    // (and is counted, so that every packet is read where it was).
+    bool holds;
     std::vector<Held> held;  // reused: only the first heldCount count
     std::size_t heldCount = 0;
     std::size_t lastFrame = 0;  // index into held of the last frame, when heldFrames
