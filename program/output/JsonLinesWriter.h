@@ -2,6 +2,7 @@
 // plug-in added them, then one summary object.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -25,6 +26,14 @@ public:
 
     FrameTexts TextsNeeded() const override { return {true, false, false}; }
     WriterPlace Place() const override { return WriterPlace::OwnThread; }
+    // Each object is built from its event alone.
+    std::unique_ptr<Output> TurnCopy(std::ostream& into) const override {
+        return std::make_unique<JsonLinesWriter>(into, measuredFaults);
+    }
+    void WriteText(std::string_view text) override {
+        buffer.Append(text);
+        buffer.Flush();
+    }
     // The first line: what the capture is, so that a consumer can turn
     // samples into times as they come.
     void WriteStart(const CaptureHeader& header) override;

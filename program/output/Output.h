@@ -6,6 +6,8 @@
 // the summary, with what the pass measured, once the pass is over.
 #pragma once
 
+#include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -125,6 +127,13 @@ public:
     virtual EventsTaken Takes() const { return {}; }
     // Where its events may be written (see WriterThread).
     virtual WriterPlace Place() const { return WriterPlace::RunThread; }
+    // For an output whose text for an event depends on no event before it
+    // (JSON Lines): the same writer, writing into out, so that a writer
+    // thread can build batches with two of them in turns and put each
+    // batch's text out in order through WriteText. Null for all others.
+    virtual std::unique_ptr<Output> TurnCopy(std::ostream&) const { return nullptr; }
+    // Text a TurnCopy wrote, put out as the output's own, and flushed.
+    virtual void WriteText(std::string_view) {}
     // Before any other event, once the plan is whole: what the pass reads.
     virtual void WriteStart(const CaptureHeader&) {}
     virtual void WriteFrame(const FrameView&) {}

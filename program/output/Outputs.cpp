@@ -48,6 +48,14 @@ EventsTaken Outputs::Takes() const {
     return all;
 }
 
+std::unique_ptr<Output> Outputs::TurnCopy(std::ostream& into) const {
+    return outputs.size() == 1 ? outputs.front()->TurnCopy(into) : nullptr;
+}
+
+void Outputs::WriteText(std::string_view text) {
+    for (const auto& output : outputs) output->WriteText(text);
+}
+
 WriterPlace Outputs::Place() const {
     WriterPlace place = WriterPlace::AnyThread;
     for (const auto& output : outputs) {

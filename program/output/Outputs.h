@@ -20,6 +20,9 @@ public:
     // The nearest of theirs to the run's thread; OwnThread when one asks for
     // it and the others may go anywhere.
     WriterPlace Place() const override;
+    // Only of one output alone.
+    std::unique_ptr<Output> TurnCopy(std::ostream& into) const override;
+    void WriteText(std::string_view text) override;
     void WriteStart(const CaptureHeader& header) override;
     void WriteFrame(const FrameView& frame) override;
     void WriteMarker(const hostside::Marker& marker) override;

@@ -81,6 +81,8 @@ struct WriterThread::Batch {
     Slots<monitor::TimingSoFar> soFar;
     Slots<InputNote> inputNotes;
 
+    std::uint64_t number = 0;  // its place among the batches handed over
+
     Batch() { events.reserve(BatchEvents + 1); }
 
     template <typename T>
@@ -104,11 +106,49 @@ struct WriterThread::Batch {
     }
 };
 
+// A copy of the output building a batch's text into a string of its own.
+struct WriterThread::Turn {
+    class Sink : public std::streambuf {
+    public:
+        explicit Sink(std::string& text) : text(text) {}
+
+    protected:
+        int_type overflow(int_type c) override {
+            if (!traits_type::eq_int_type(c, traits_type::eof())) {
+                text.push_back(traits_type::to_char_type(c));
+            }
+            return traits_type::not_eof(c);
+        }
+        std::streamsize xsputn(const char* piece, std::streamsize count) override {
+            text.append(piece, static_cast<std::size_t>(count));
+            return count;
+        }
+
+    private:
+        std::string& text;
+    };
+
+    std::string text;
+    Sink sink{text};
+    std::ostream stream{&sink};
+    std::unique_ptr<Output> copy;
+};
+
 WriterThread::WriterThread(Output& inner) : inner(inner), takes(inner.Takes()) {
     for (std::size_t i = 0; i < Batches; ++i) batches.push_back(std::make_unique<Batch>());
     filling = batches[0].get();
     for (std::size_t i = 1; i < Batches; ++i) free.push_back(batches[i].get());
-    writer = std::thread([this] { Work(); });
+    for (int i = 0; i < 2; ++i) {
+        auto turn = std::make_unique<Turn>();
+        turn->copy = inner.TurnCopy(turn->stream);
+        if (!turn->copy) break;
+        turns.push_back(std::move(turn));
+    }
+    if (turns.empty()) {
+        writers.emplace_back([this] { Work(nullptr); });
+    } else {
+        for (const auto& turn : turns) writers.emplace_back([this, &turn] { Work(turn.get()); });
+    }
 }
 
 // What was handed over is written before the thread ends, and so is what
@@ -116,11 +156,14 @@ WriterThread::WriterThread(Output& inner) : inner(inner), takes(inner.Takes()) {
 WriterThread::~WriterThread() {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!failure && !filling->events.empty()) full.push_back(filling);
+        if (!failure && !filling->events.empty()) {
+            filling->number = handedOver++;
+            full.push_back(filling);
+        }
         stopping = true;
     }
     changed.notify_all();
-    writer.join();
+    for (std::thread& writer : writers) writer.join();
 }
 
 void WriterThread::WriteStart(const CaptureHeader& header) {
@@ -207,6 +250,7 @@ void WriterThread::WriteSummary(const Summary& summary) {
 void WriterThread::HandOver() {
     std::unique_lock<std::mutex> lock(mutex);
     if (failure) RethrowFailure();
+    filling->number = handedOver++;
     full.push_back(filling);
     changed.notify_all();
     changed.wait(lock, [this] { return !free.empty() || failure; });
@@ -218,7 +262,7 @@ void WriterThread::HandOver() {
 
 void WriterThread::AwaitWritten() {
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [this] { return (full.empty() && !writing) || failure; });
+    changed.wait(lock, [this] { return (full.empty() && writing == 0) || failure; });
     if (failure) RethrowFailure();
 }
 
@@ -228,78 +272,102 @@ void WriterThread::RethrowFailure() {
     std::rethrow_exception(failure);
 }
 
-void WriterThread::Work() {
+void WriterThread::Work(Turn* turn) {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        changed.wait(lock, [this] { return !full.empty() || stopping; });
-        if (full.empty()) return;
+        changed.wait(lock, [this] { return !full.empty() || stopping || failure; });
+        if (failure || full.empty()) return;
         Batch* batch = full.front();
         full.pop_front();
-        writing = true;
+        ++writing;
         lock.unlock();
         std::exception_ptr failed;
         try {
-            Replay(*batch);
-            if (afterBatch != nullptr) afterBatch();
+            if (turn != nullptr) {
+                Replay(*batch, *turn->copy);
+                turn->copy->EndBatch();  // all of it into the text
+            } else {
+                Replay(*batch, inner);
+            }
         } catch (...) {
             failed = std::current_exception();
         }
         lock.lock();
-        writing = false;
+        // Batches go out in the order they came.
+        changed.wait(lock, [&] { return putOut == batch->number || failure || failed; });
+        if (!failed && !failure) {
+            lock.unlock();
+            try {
+                PutOut(*batch, turn);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            lock.lock();
+        }
+        ++putOut;
+        --writing;
         free.push_back(batch);
-        if (failed) {
+        if (failed && !failure) {
             // Nothing after a failed write is written: its lines would not follow.
             failure = failed;
             for (Batch* waiting : full) free.push_back(waiting);
             full.clear();
         }
         changed.notify_all();
-        if (failed) return;
+        if (failure) return;
     }
 }
 
-void WriterThread::Replay(Batch& batch) {
+void WriterThread::PutOut(const Batch&, Turn* turn) {
+    if (turn != nullptr) {
+        inner.WriteText(turn->text);
+        turn->text.clear();
+    }
+    if (afterBatch != nullptr) afterBatch();
+}
+
+void WriterThread::Replay(Batch& batch, Output& into) {
     using Kind = Batch::Kind;
     for (const Batch::Event& event : batch.events) {
         switch (event.kind) {
             case Kind::Frame:
-                inner.WriteFrame(batch.frames[event.at]);
+                into.WriteFrame(batch.frames[event.at]);
                 break;
             case Kind::Marker:
-                inner.WriteMarker(batch.markers[event.at]);
+                into.WriteMarker(batch.markers[event.at]);
                 break;
             case Kind::MarkerNote: {
                 const NotedMarker& noted = batch.notedMarkers[event.at];
-                inner.WriteMarkerNote(noted.marker, noted.note);
+                into.WriteMarkerNote(noted.marker, noted.note);
                 break;
             }
             case Kind::Packet: {
                 const ReadPacket& read = batch.packets[event.at];
-                inner.WritePacket(read.packet, read.reading);
+                into.WritePacket(read.packet, read.reading);
                 break;
             }
             case Kind::BeginAnswers:
-                inner.BeginAnswers();
+                into.BeginAnswers();
                 break;
             case Kind::Answer: {
                 const AnswerCopy& copy = batch.answers[event.at];
-                inner.WriteAnswer(AnswerEvent{copy.answer, copy.context});
+                into.WriteAnswer(AnswerEvent{copy.answer, copy.context});
                 break;
             }
             case Kind::Ack:
-                inner.WriteAck(batch.acks[event.at]);
+                into.WriteAck(batch.acks[event.at]);
                 break;
             case Kind::Operation:
-                inner.WriteOperation(OperationEvent{batch.operations[event.at]});
+                into.WriteOperation(OperationEvent{batch.operations[event.at]});
                 break;
             case Kind::TimingSoFar:
-                inner.WriteTimingSoFar(batch.soFar[event.at]);
+                into.WriteTimingSoFar(batch.soFar[event.at]);
                 break;
             case Kind::InputNote:
-                inner.WriteInputNote(batch.inputNotes[event.at]);
+                into.WriteInputNote(batch.inputNotes[event.at]);
                 break;
             case Kind::EndBatch:
-                inner.EndBatch();
+                into.EndBatch();
                 break;
         }
     }

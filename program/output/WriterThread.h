@@ -7,6 +7,10 @@
 // thread. A few batches wait at most: a run faster than its output waits for
 // it, and memory stays flat.
 //
+// An output whose text for an event depends on nothing before it (JSON Lines,
+// Output::TurnCopy) is built by two copies of it in turns, a batch each, on
+// two threads; each batch's text is put out in the order the batches came.
+//
 // Only for outputs that read nothing of the session or the run while events
 // come (Output::Place). The summary is written on the caller's thread,
 // once every event before it is. A failure on the writer's thread (memory
@@ -19,6 +23,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <streambuf>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,6 +65,7 @@ public:
     void AfterEachBatch(void (*check)()) { afterBatch = check; }
 
     struct Batch;
+    struct Turn;
 
 private:
     Batch& Filling() { return *filling; }
@@ -67,23 +74,29 @@ private:
     // Waits until the writer has written every batch handed over.
     void AwaitWritten();
     void RethrowFailure();
-    void Work();
-    void Replay(Batch& batch);
+    // turn: the copy that builds the batches' text; null: the output itself.
+    void Work(Turn* turn);
+    // What the batch's text needs to go out once the batches before it have.
+    void PutOut(const Batch& batch, Turn* turn);
+    void Replay(Batch& batch, Output& into);
 
     Output& inner;
     const EventsTaken takes;  // the others are not copied
     void (*afterBatch)() = nullptr;
     std::vector<std::unique_ptr<Batch>> batches;
+    std::vector<std::unique_ptr<Turn>> turns;
     Batch* filling = nullptr;
 
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Batch*> full;  // handed over, in order
     std::vector<Batch*> free;
-    bool writing = false;      // the writer holds a batch
+    unsigned writing = 0;      // batches the writers hold
+    std::uint64_t handedOver = 0;  // batches numbered as they are handed over
+    std::uint64_t putOut = 0;      // batches out, in that order
     bool stopping = false;
     std::exception_ptr failure;
-    std::thread writer;
+    std::vector<std::thread> writers;
 };
 
 }  // namespace app

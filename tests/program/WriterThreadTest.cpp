@@ -6,6 +6,8 @@
 // run unwinds.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -153,6 +155,54 @@ TEST(WriterThread, LeavesOutOnlyTheEventsItsOutputTakesNothingFrom) {
         PassEvents(writer, 2000);
     }
     EXPECT_EQ(behind.lines, packetsOnly);
+}
+
+// Writes each event as a line of its own, from that event alone: the writer
+// thread builds batches with two copies in turns. The first copy is slow, so
+// that the other finishes later batches first: they must still go out in order.
+class LineWriter : public Output {
+public:
+    explicit LineWriter(std::ostream& out, bool slow = false) : out(out), slow(slow) {}
+
+    std::unique_ptr<Output> TurnCopy(std::ostream& into) const override {
+        return std::make_unique<LineWriter>(into, copies++ == 0);
+    }
+    void WriteText(std::string_view text) override { written.append(text); }
+    void WriteFrame(const FrameView& f) override {
+        if (slow && f.index % 500 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        out << "frame " << f.index << " " << f.text << "\n";
+    }
+    void WriteMarker(const hostside::Marker& m) override { out << "marker " << m.sample << "\n"; }
+    void WritePacket(const packets::Packet& p, const packets::Reading&) override {
+        out << "packet " << p.number << "\n";
+    }
+    void WriteSummary(const Summary&) override { written.append("summary\n"); }
+
+    std::string written;
+
+private:
+    std::ostream& out;
+    bool slow;
+    mutable int copies = 0;
+};
+
+TEST(WriterThread, BatchesBuiltInTurnsGoOutInTheOrderTheyCame) {
+    std::ostringstream direct;
+    LineWriter alone(direct);
+    PassEvents(alone, 6000);
+    alone.WriteSummary(Summary{});
+    std::string expected = direct.str();
+    expected += alone.written;
+
+    std::ostringstream unused;
+    LineWriter original(unused);
+    {
+        WriterThread writer(original);
+        PassEvents(writer, 6000);
+        writer.WriteSummary(Summary{});
+    }
+    EXPECT_EQ(original.written, expected);
+    EXPECT_TRUE(unused.str().empty());  // every line came through the copies
 }
 
 TEST(WriterThread, AFailedWriteComesBackToTheRunAndNothingAfterItIsWritten) {
