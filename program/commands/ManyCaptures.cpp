@@ -112,14 +112,19 @@ public:
         AppendJsonString(file, tag);
         tag += ',';
     }
+    // A line at a time: the tag in place of a line's opening brace, the rest
+    // copied whole up to its newline (pieces may end inside a line).
     void Copy(std::string_view text, std::string& out) {
-        for (char c : text) {
-            if (lineStart && c == '{') {
+        while (!text.empty()) {
+            if (lineStart && text.front() == '{') {
                 out += tag;
-            } else {
-                out += c;
+                text.remove_prefix(1);
             }
-            lineStart = c == '\n';
+            const std::size_t newline = text.find('\n');
+            const std::size_t taken = newline == std::string_view::npos ? text.size() : newline + 1;
+            out.append(text.data(), taken);
+            text.remove_prefix(taken);
+            lineStart = newline != std::string_view::npos;
         }
     }
 
