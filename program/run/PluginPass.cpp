@@ -141,10 +141,6 @@ std::shared_ptr<hostside::Capture> AttachCapture(hostside::AnalyzerSession& sess
     return capture;
 }
 
-// What happens to the plug-in's results once they are passed on: the export
-// reads every frame (and no marker), the view the texts of recent ones, and
-// otherwise they are freed as they go, so a capture of any length decodes in
-// flat memory.
 // The outputs' rows and objects are built on a thread of their own when each
 // of them may be and one of them builds text for every event, unless standard
 // output is a terminal: its rows share it with the progress bar, and a
@@ -161,6 +157,10 @@ std::unique_ptr<WriterThread> WriterFor(Output& outputs, bool ownThread) {
     return writer;
 }
 
+// What happens to the plug-in's results once they are passed on: the export
+// reads every frame (and no marker), the view the texts of recent ones, and
+// otherwise they are freed as they go, so a capture of any length decodes in
+// flat memory.
 Written WrittenFor(const RunNeeds& needs) {
     if (needs.frames) return Written::MarkersReleased;
     if (needs.recentFrames) return Written::RecentKept;
