@@ -298,7 +298,7 @@ void WriterThread::Work(Turn* turn) {
         if (!failed && !failure) {
             lock.unlock();
             try {
-                PutOut(*batch, turn);
+                PutOut(turn);
             } catch (...) {
                 failed = std::current_exception();
             }
@@ -318,7 +318,7 @@ void WriterThread::Work(Turn* turn) {
     }
 }
 
-void WriterThread::PutOut(const Batch&, Turn* turn) {
+void WriterThread::PutOut(Turn* turn) {
     if (turn != nullptr) {
         inner.WriteText(turn->text);
         turn->text.clear();

@@ -1,7 +1,8 @@
 // An output written on a thread of its own: the run's stages (the packets
-// read, the fault notes, the answers) go on building events on the run's
-// thread while the rows and objects of the events before them are built and
-// written here. The events are copied into batches, handed over a batch at a
+// read, the fault notes, the answers) go on building events while the rows
+// and objects of the events before them are built and written here (and, in
+// front of the stages, the stages go on reading while the run takes the next
+// results from the session). The events are copied into batches, handed over a batch at a
 // time (one lock a batch, not an event) and written in the order they came,
 // so what is written is byte for byte what the output writes on the run's
 // thread. A few batches wait at most: a run faster than its output waits for
@@ -23,8 +24,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <streambuf>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,10 +63,10 @@ public:
     // check of standard output, which must not race the writing).
     void AfterEachBatch(void (*check)()) { afterBatch = check; }
 
+private:
     struct Batch;
     struct Turn;
 
-private:
     Batch& Filling() { return *filling; }
     // The batch filled so far goes to the writer; waits for room.
     void HandOver();
@@ -76,8 +75,8 @@ private:
     void RethrowFailure();
     // turn: the copy that builds the batches' text; null: the output itself.
     void Work(Turn* turn);
-    // What the batch's text needs to go out once the batches before it have.
-    void PutOut(const Batch& batch, Turn* turn);
+    // A batch's text out, once the batches before it are.
+    void PutOut(Turn* turn);
     void Replay(Batch& batch, Output& into);
 
     Output& inner;
